@@ -1,0 +1,52 @@
+#include "CliApp.h"
+
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/UserSettings.h"
+
+#include <QTextStream>
+
+namespace rb::cli {
+
+namespace {
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+void usage(QTextStream& s) {
+    s << "Usage: reelbatch-cli COMMAND [ARGS]\n"
+         "Commands:\n"
+         "  --version          print the product title and version\n"
+         "  --help             show this help\n";
+    s.flush();
+}
+} // namespace
+
+int Run(const QStringList& arguments) {
+    InitIdentity();
+    const QStringList args = arguments.mid(1);
+    if (args.isEmpty()) {
+        usage(err());
+        return 2;
+    }
+    const QString cmd = args.first();
+    if (cmd == QLatin1String("--version") || cmd == QLatin1String("version")) {
+        out() << AppTitle() << " (" << InsideVersion << ")\n";
+        out().flush();
+        return 0;
+    }
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("help")) {
+        usage(out());
+        return 0;
+    }
+    err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
+    usage(err());
+    return 2;
+}
+
+} // namespace rb::cli

@@ -1,0 +1,39 @@
+#pragma once
+// Whole-file text reading and writing, folder making and the raw file handle wrapper the
+// joining engine uses. Files that hold the user's data are replaced atomically.
+#include <QByteArray>
+#include <QString>
+
+namespace rb {
+
+// True when the path names an ordinary, visible file.
+bool FileExists(const QString& path);
+// True when the path names a folder.
+bool FolderExists(const QString& path);
+// Creates every missing folder along the path; 0 on success, else the errno of the first failure.
+int MakeFolder(const QString& path);
+// The whole file, lines joined by CR LF, without the final CR LF; "" when it cannot be read.
+QString ReadTextFile(const QString& path);
+// Replaces the file with the text and one CR LF. Returns false (and an error text) on failure;
+// the quiet callers ignore the result. The old file stays whole when writing fails.
+bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
+// Replaces the file with exactly these bytes: a temporary file beside it, then a rename.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Raw file handles (64-bit sizes and positions).
+struct FileHandleRecord {
+    int handle = -1;
+    QString path;
+};
+enum class FileAccess { Read, Write };
+enum class FileCreation { OpenExisting, CreateAlways };
+enum class SeekMethod { Begin, Current, End };
+
+FileHandleRecord OpenFileHandle(const QString& path, FileAccess access, FileCreation creation);
+void CloseFileHandle(FileHandleRecord& rec);
+qint64 FileHandleSize(const FileHandleRecord& rec);
+qint64 SeekFileHandle(const FileHandleRecord& rec, qint64 distance, SeekMethod method);
+qint64 ReadFileHandle(const FileHandleRecord& rec, char* buffer, qint64 count);
+qint64 WriteFileHandle(const FileHandleRecord& rec, const char* buffer, qint64 count);
+
+} // namespace rb

@@ -1,0 +1,60 @@
+#pragma once
+// The user's options in memory (g_Options) and their persisted form under the settings root.
+#include <QString>
+
+namespace rb {
+
+struct AppOptions {
+    struct GeneralGroup {
+        bool bCloseAddWindow = false;
+        bool bDisplaySplash = false;
+        qint32 lVideoPlayerMode = 0; // 1 based on MS-DirectShow, 0 based on FFMPEG
+        bool bOpenAddMenu = false;
+        QString sItemsMainDir;
+    } General;
+    struct ViewGroup {
+        bool bDisplayPlayer = false;
+        bool bDisplayGridLine = false;
+        bool bDisplayGridHotTrack = false;
+        bool bDisplayTitle = false;
+        qint32 lAppColor = 0;
+        qint32 lTextColor = 0;
+        qint32 lMainWidth = 0;
+        qint32 lMainHeight = 0;
+    } View;
+    struct EventsGroup {
+        bool bOpenDestFolder = false;
+        bool bTurnOffComputer = false;
+        bool bPlaySound = false;
+        QString sPlayAtEnd;
+        bool bNoticeApp = false;
+        QString sAppNotice;
+    } Events;
+    struct IDvTagsGroup {
+        QString sAuthor;
+        QString sTitle;
+        QString sComment;
+    } IDvTags;
+};
+
+extern AppOptions g_Options;
+
+// Reads every option (all but "MainScen") with its fallback. The stored items list folder
+// stays as stored; an empty one is left empty for the caller to default.
+AppOptions ReadStoredOptions();
+// Writes every value of the three sections. Values that cannot be written are skipped.
+void WriteStoredOptions(const AppOptions& o);
+
+// The items list main directory used when none is stored: the data folder's "Main/".
+QString DefaultItemsMainDir();
+// The end sound used when none is stored.
+QString DefaultEndSound();
+
+void SaveWidthHeight(qint32 lWidth, qint32 lHeight);
+QString ReadMainScen();
+void SaveMainScen(const QString& name);
+
+// Text-to-number the way stored settings are read: "abc", "" and out-of-range give 0.
+qint32 SettingToInt(const QString& text);
+
+} // namespace rb

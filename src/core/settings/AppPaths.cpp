@@ -1,0 +1,92 @@
+#include "AppPaths.h"
+
+#include "Identity.h"
+#include "core/files/FileHelpers.h"
+#include "core/text/TextHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace rb {
+
+namespace {
+QString g_shipped;
+
+QString home() { return QString::fromLocal8Bit(qgetenv("REELBATCH_HOME")); }
+
+QString xdg(const char* var, const QString& fallbackBelowHome) {
+    QString v = QString::fromLocal8Bit(qgetenv(var));
+    if (v.isEmpty()) v = QDir::homePath() + QLatin1Char('/') + fallbackBelowHome;
+    return v;
+}
+} // namespace
+
+QString DataDir() {
+    const QString h = home();
+    if (!h.isEmpty()) return WithTrailingSlash(h) + QStringLiteral("data/");
+    return WithTrailingSlash(xdg("XDG_DATA_HOME", QStringLiteral(".local/share"))) + ProductTitle + QLatin1Char('/');
+}
+
+QString ConfigDir() {
+    const QString h = home();
+    if (!h.isEmpty()) return WithTrailingSlash(h) + QStringLiteral("config/");
+    return WithTrailingSlash(xdg("XDG_CONFIG_HOME", QStringLiteral(".config"))) + CompanyKey + QLatin1Char('/') +
+           ProductTitle + QLatin1Char('/');
+}
+
+void SetShippedDataDir(const QString& dir) { g_shipped = WithTrailingSlash(dir); }
+
+QString ShippedDataDir() {
+    if (!g_shipped.isEmpty()) return g_shipped;
+    const QString env = QString::fromLocal8Bit(qgetenv("REELBATCH_SHIPPED_DATA"));
+    if (!env.isEmpty()) return WithTrailingSlash(env);
+    // Installed beside the executable (share/reelbatch), or the source tree's data/ for a build.
+    const QString app = QCoreApplication::applicationDirPath();
+    for (const QString& cand : {app + QStringLiteral("/../share/reelbatch"), app + QStringLiteral("/data"),
+                                QStringLiteral(REELBATCH_SOURCE_DATA)}) {
+        if (QFileInfo(cand).isDir()) return WithTrailingSlash(QDir(cand).absolutePath());
+    }
+    return {};
+}
+
+bool PrepareDataFolders() {
+    MakeFolder(ConfigDir());
+    const QString data = DataDir();
+    if (MakeFolder(data) != 0) return false;
+    const QString shipped = ShippedDataDir();
+    if (shipped.isEmpty()) return true;
+    // Each shipped file is copied once; the list of those copied lets a user remove one for good.
+    // Files the program cannot do without are restored whenever they are missing.
+    const QString markerPath = data + QStringLiteral(".seeded");
+    QStringList seeded = ReadTextFile(markerPath).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    bool changed = false;
+    QDirIterator it(shipped, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = src.mid(shipped.size());
+        const QString dst = data + rel;
+        const bool always = AlwaysRestoredFiles().contains(rel);
+        if (QFileInfo::exists(dst) || (seeded.contains(rel) && !always)) continue;
+        MakeFolder(GetParentFolder(dst));
+        if (QFile::copy(src, dst)) {
+            QFile(dst).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            if (!seeded.contains(rel)) {
+                seeded << rel;
+                changed = true;
+            }
+        }
+    }
+    if (changed) WriteTextFile(seeded.join(QStringLiteral("\r\n")), markerPath);
+    return true;
+}
+
+const QStringList& AlwaysRestoredFiles() {
+    static const QStringList files{QStringLiteral("Scens/A General.xml")};
+    return files;
+}
+
+} // namespace rb

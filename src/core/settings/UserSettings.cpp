@@ -1,0 +1,39 @@
+#include "UserSettings.h"
+
+#include "Identity.h"
+#include "RegistryRoutines.h"
+
+namespace rb {
+
+namespace {
+RegistryRoutines userKey(const QString& application, const QString& section) {
+    RegistryRoutines reg;
+    reg.hkey = HKEY_CURRENT_USER_;
+    reg.KeyRoot = QStringLiteral("Software\\") + application;
+    reg.Subkey = section;
+    return reg;
+}
+} // namespace
+
+QString GetSetting(const QString& application, const QString& section, const QString& key,
+                   const QString& defaultValue) {
+    return userKey(application, section).GetRegistryValue(key, defaultValue).toString();
+}
+
+bool SaveSetting(const QString& application, const QString& section, const QString& key, const QString& value) {
+    const RegistryRoutines reg = userKey(application, section);
+    if (!reg.KeyExists() && reg.CreateKey().isEmpty()) return false;
+    return reg.SetRegistryValue(key, value, REG_SZ);
+}
+
+void EnsureSettingsRoot() {
+    RegistryRoutines reg;
+    reg.hkey = HKEY_LOCAL_MACHINE_;
+    reg.KeyRoot = SettingsRoot();
+    for (const char* section : {"General", "Events", "IDv Tags"}) {
+        reg.Subkey = QString::fromLatin1(section);
+        if (!reg.KeyExists()) reg.CreateKey();
+    }
+}
+
+} // namespace rb

@@ -1,0 +1,59 @@
+#include "Startup.h"
+
+#include "frmMain.h"
+#include "g_frmSplash.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/StartupRules.h"
+#include "core/settings/UserSettings.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace rb::gui {
+
+frmMain* RunStartup(const QString& commandLine) {
+    InitIdentity();
+    QApplication::setApplicationName(ProductTitle);
+    QApplication::setApplicationDisplayName(AppTitle());
+    PrepareDataFolders();
+    EnsureSettingsRoot();
+
+    g_bDisplaySplash = true;
+    QPointer<g_frmSplash> splash = new g_frmSplash;
+    SetSplashWindow(splash);
+    splash->show();
+    splash->repaint();
+    splash->FadeIn();
+
+    SetSplashStatus(QStringLiteral("Loading options..."));
+    g_Options = ReadStoredOptions();
+    g_bDisplaySplash = g_Options.General.bDisplaySplash;
+    auto* main = new frmMain;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->LoadWindow();
+    SetSplashStatus(QStringLiteral("Loading audio properties..."));
+    SetSplashStatus(QStringLiteral("Loading GUI..."));
+
+    if (splash) {
+        splash->hide();
+        splash->close();
+    }
+    SetSplashWindow(nullptr);
+
+    if (StartsHidden(commandLine)) {
+        main->show();
+        main->showMinimized();
+        main->hide();
+    } else {
+        main->show();
+    }
+    const QString problem = RegistryRoutines::TakeStoreProblem();
+    if (!problem.isEmpty()) MsgBox(problem);
+    return main;
+}
+
+} // namespace rb::gui

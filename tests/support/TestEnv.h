@@ -1,0 +1,33 @@
+#pragma once
+// A private REELBATCH_HOME per test process, and small media files made with the ffmpeg tool.
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace rb::test {
+
+// Points REELBATCH_HOME (data and config folders) and the settings store at a fresh
+// temporary folder for as long as it lives.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& rel) const { return m_dir.path() + QLatin1Char('/') + rel; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs a program with arguments (no shell); returns its exit code, -1 when it did not run.
+int RunProgram(const QString& program, const QStringList& args, QString* stdOut = nullptr, QString* stdErr = nullptr,
+               int timeoutMs = 120000);
+// Makes a clip with the ffmpeg tool from lavfi sources. `extraArgs` go before the output.
+// Returns false when ffmpeg failed.
+bool MakeClip(const QString& path, double seconds, bool video = true, bool audio = true,
+              const QStringList& extraArgs = {});
+// Reads one entry with ffprobe ("format=duration", "stream=codec_name" with a selector).
+QString Probe(const QString& path, const QString& entries, const QString& streamSelector = QString());
+
+} // namespace rb::test
