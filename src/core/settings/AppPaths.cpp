@@ -61,7 +61,7 @@ bool PrepareDataFolders() {
     if (shipped.isEmpty()) return true;
     // Each shipped file is copied once; the list of those copied lets a user remove one for good.
     // Files the program cannot do without are restored whenever they are missing.
-    const QString markerPath = data + QStringLiteral(".seeded");
+    const QString markerPath = ConfigDir() + QStringLiteral("seeded.txt");
     QStringList seeded = ReadTextFile(markerPath).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     bool changed = false;
     QDirIterator it(shipped, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

@@ -51,7 +51,12 @@ private:
         }
         sqlite3_busy_timeout(m_db, 10000);
         const int rc = ensureSchema();
-        if (rc == SQLITE_OK) return;
+        if (rc == SQLITE_OK) {
+            // Write-ahead logging keeps the store whole through a crash; NORMAL skips the
+            // sync of every single commit, which settings do not need.
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            return;
+        }
         close();
         if ((rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) && mayRecover) {
             moveAside(path);

@@ -1,0 +1,176 @@
+#include "core/files/DialogResult.h"
+#include "core/files/FileHelpers.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/StartupRules.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace rb;
+
+namespace {
+QByteArray readAll(const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeRaw(const QString& p, const QByteArray& b) {
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(b);
+}
+} // namespace
+
+TEST(Files, MakeFolderCreatesEveryLevelOnce) {
+    test::TempHome home;
+    const QString target = home.file("a/b c/ä/");
+    EXPECT_EQ(MakeFolder(target), 0);
+    EXPECT_TRUE(QDir(target).exists());
+    EXPECT_EQ(MakeFolder(target), 0);
+    EXPECT_EQ(MakeFolder("/"), 0);
+    // A file in the way is a failure code, not a crash.
+    writeRaw(home.file("plain"), "x");
+    EXPECT_NE(MakeFolder(home.file("plain/sub")), 0);
+}
+
+TEST(Files, ReadTextFileJoinsLinesWithCrLf) {
+    test::TempHome home;
+    const QString p = home.file("t.txt");
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\r\nb"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\nb\n", "a\r\nb"},
+        {"a\rb", "a\r\nb"},
+        {"\r\n", "\r\n"},
+        {"", ""},
+        {"x", "x"}, // one character: shorter than three, nothing is cut
+        {"Grüße\r\n", "Grüße"},
+    };
+    for (const auto& c : cases) {
+        writeRaw(p, c.bytes);
+        EXPECT_EQ(ReadTextFile(p), c.text) << c.bytes.toStdString();
+    }
+    EXPECT_EQ(ReadTextFile(home.file("missing")), "");
+    EXPECT_EQ(ReadTextFile(home.path()), ""); // a folder is not a file
+}
+
+TEST(Files, WritesAreAtomicAndEndWithCrLf) {
+    test::TempHome home;
+    const QString p = home.file("notes");
+    EXPECT_TRUE(WriteTextFile("a\r\nb", p));
+    EXPECT_EQ(readAll(p), QByteArray("a\r\nb\r\n"));
+    // A write that cannot complete leaves the old file whole and no temporary beside it.
+    QDir(home.path()).mkdir("locked");
+    const QString locked = home.file("locked/list.flst");
+    EXPECT_TRUE(WriteTextFile("old", locked));
+    QFile::setPermissions(home.file("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    QString err;
+    const bool ok = WriteTextFile("new", locked, &err);
+    QFile::setPermissions(home.file("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!ok) { // root may write anyway; then there is nothing to show
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_EQ(readAll(locked), QByteArray("old\r\n"));
+        EXPECT_EQ(QDir(home.file("locked")).entryList(QDir::Files).size(), 1);
+    }
+    EXPECT_FALSE(WriteTextFile("x", home.file("no/such/folder/f")));
+}
+
+TEST(Files, RawHandlesUse64BitPositions) {
+    test::TempHome home;
+    const QString p = home.file("big.bin");
+    FileHandleRecord w = OpenFileHandle(p, FileAccess::Write, FileCreation::CreateAlways);
+    ASSERT_GE(w.handle, 0);
+    const qint64 far = 5LL * 1024 * 1024 * 1024; // past 4 GiB, sparse
+    EXPECT_EQ(SeekFileHandle(w, far, SeekMethod::Begin), far);
+    EXPECT_EQ(WriteFileHandle(w, "xyz", 3), 3);
+    EXPECT_EQ(FileHandleSize(w), far + 3);
+    CloseFileHandle(w);
+    EXPECT_EQ(w.handle, -1);
+    EXPECT_TRUE(w.path.isEmpty());
+    EXPECT_EQ(WriteFileHandle(w, "x", 1), 0);
+
+    FileHandleRecord r = OpenFileHandle(p, FileAccess::Read, FileCreation::OpenExisting);
+    char buf[3];
+    EXPECT_EQ(SeekFileHandle(r, -3, SeekMethod::End), far);
+    EXPECT_EQ(ReadFileHandle(r, buf, 3), 3);
+    EXPECT_EQ(QByteArray(buf, 3), "xyz");
+    CloseFileHandle(r);
+    EXPECT_EQ(OpenFileHandle(home.file("missing"), FileAccess::Read, FileCreation::OpenExisting).handle, -1);
+}
+
+TEST(Dialogs, OpenResultRecord) {
+    QString last;
+    DialogResult one = MakeOpenDialogResult({"/home/u/clip one.avi"}, &last);
+    EXPECT_EQ(one.count, 1);
+    EXPECT_EQ(one.names, QStringList{"clip one.avi"});
+    EXPECT_EQ(one.folder, "/home/u");
+    EXPECT_EQ(last, "/home/u/clip one.avi");
+    EXPECT_FALSE(one.cancelled);
+
+    DialogResult root = MakeOpenDialogResult({"/clip.avi"});
+    EXPECT_EQ(root.folder, ""); // the caller adds the "/"
+
+    QStringList many;
+    for (int i = 1; i <= 1001; ++i) many << QStringLiteral("/v/f%1.avi").arg(i);
+    DialogResult lots = MakeOpenDialogResult(many, &last);
+    EXPECT_EQ(lots.count, 1001);
+    EXPECT_EQ(lots.folder, "/v");
+    EXPECT_EQ(lots.names[999], "f1000.avi");
+    EXPECT_EQ(lots.names[1000], "");
+    EXPECT_EQ(last, "/v");
+
+    last = "unchanged";
+    DialogResult none = MakeOpenDialogResult({}, &last);
+    EXPECT_TRUE(none.cancelled);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(last, "unchanged");
+
+    DialogResult save = MakeSaveDialogResult("/home/u/out.avs");
+    EXPECT_EQ(save.names, QStringList{"/home/u/out.avs"});
+    EXPECT_EQ(save.folder, "/home/u/");
+}
+
+TEST(Dialogs, SupportedFormatsFilter) {
+    const QString f = SupportedFormatsFilter();
+    const QStringList items = f.split(QChar(0));
+    ASSERT_EQ(items.size(), 20); // nine pairs, then the closing pair of NULs
+    EXPECT_EQ(items[0], "All supported audio files (*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;)");
+    EXPECT_EQ(items[15], "*.*.qt;*.mov");
+    EXPECT_EQ(items[17], "*.wmv;*.asf");
+    EXPECT_TRUE(f.endsWith(QString(2, QChar(0))));
+    const QStringList qt = ToQtNameFilters(SupportedFormatPairs());
+    EXPECT_EQ(qt[1], "AVI files (*.avi)");
+    EXPECT_EQ(qt[7], "QuickTime files (*.qt *.mov)");
+}
+
+TEST(Startup, CommandLineAndExitQuestion) {
+    EXPECT_TRUE(StartsHidden(CommandLineText({"reelbatch", "-st"})));
+    for (const QStringList& args : {QStringList{"reelbatch"}, QStringList{"reelbatch", "-st "}, QStringList{"reelbatch", "/st"},
+                                    QStringList{"reelbatch", "-st", "x"}, QStringList{"reelbatch", "-ST"}})
+        EXPECT_FALSE(StartsHidden(CommandLineText(args))) << args.join(' ').toStdString();
+    EXPECT_EQ(ExitQuestion(), "Are you sure you want to exit 'Reelbatch 1.0' ?");
+}
+
+TEST(DataFolder, SeededOnceWithoutOverwriting) {
+    test::TempHome home;
+    QTemporaryDir shipped;
+    QDir(shipped.path()).mkpath("Scens");
+    writeRaw(shipped.path() + "/Scens/A General.xml", "general");
+    writeRaw(shipped.path() + "/Scens/Other.xml", "other");
+    writeRaw(shipped.path() + "/credits.txt", "credits");
+    SetShippedDataDir(shipped.path());
+    ASSERT_TRUE(PrepareDataFolders());
+    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "credits");
+    EXPECT_TRUE(QDir(ConfigDir()).exists());
+    writeRaw(DataDir() + "credits.txt", "mine");
+    QFile::remove(DataDir() + "Scens/Other.xml");
+    QFile::remove(DataDir() + "Scens/A General.xml");
+    ASSERT_TRUE(PrepareDataFolders());
+    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "mine");              // the user's change stays
+    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/Other.xml"));          // a removed file stays removed
+    EXPECT_EQ(readAll(DataDir() + "Scens/A General.xml"), "general");   // but the default comes back
+}

@@ -1,0 +1,115 @@
+#include "core/settings/AppOptions.h"
+#include "core/settings/Prompt.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/Identity.h"
+#include "gui/app/Startup.h"
+#include "gui/app/frmMain.h"
+#include "gui/app/g_frmSplash.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace rb;
+using namespace rb::gui;
+
+namespace {
+QString general(const char* name) {
+    RegistryRoutines r;
+    r.KeyRoot = SettingsRoot();
+    r.Subkey = "General";
+    return r.GetRegistryValue(name).toString();
+}
+} // namespace
+
+class StartupFixture : public ::testing::Test {
+protected:
+    test::TempHome home;
+    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    void SetUp() override { SetPromptService(prompt); }
+    void TearDown() override { SetPromptService(nullptr); }
+};
+
+TEST_F(StartupFixture, StartsShownOrHiddenAndCreatesTheSettingsRoot) {
+    QPointer<frmMain> shown = RunStartup("");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->windowTitle(), "Reelbatch 1.0");
+    RegistryRoutines r;
+    r.KeyRoot = SettingsRoot();
+    for (const char* s : {"General", "Events", "IDv Tags"}) {
+        r.Subkey = s;
+        EXPECT_TRUE(r.KeyExists()) << s;
+    }
+    // No splash is left behind.
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<g_frmSplash*>(w) && w->isVisible());
+    prompt->push(PromptAnswer::Yes);
+    shown->close();
+
+    QPointer<frmMain> hidden = RunStartup("-st");
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->isVisible());
+    prompt->push(PromptAnswer::Yes);
+    hidden->close();
+    QApplication::processEvents();
+}
+
+TEST_F(StartupFixture, ExitQuestionAndWhatIsSaved) {
+    QPointer<frmMain> w = RunStartup("");
+    w->resize(900, 600);
+    w->scenarioCombo()->addItem("My Scenario");
+    w->scenarioCombo()->setCurrentText("My Scenario");
+
+    prompt->push(PromptAnswer::No);
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(AppExiting);
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0], "Are you sure you want to exit 'Reelbatch 1.0' ?");
+    EXPECT_EQ(general("MainScen"), "");
+
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(AppExiting);
+    EXPECT_EQ(general("MainScen"), "My Scenario");
+    EXPECT_EQ(general("l_Width"), QString::number(900 * 15));
+    EXPECT_EQ(general("l_Height"), QString::number(600 * 15));
+    AppExiting = false;
+}
+
+TEST_F(StartupFixture, MaximisedWindowKeepsTheSavedSize) {
+    QPointer<frmMain> w = RunStartup("");
+    SaveWidthHeight(12345, 6789);
+    w->showMaximized();
+    prompt->push(PromptAnswer::Yes);
+    w->close();
+    EXPECT_EQ(general("l_Width"), "12345");
+    EXPECT_EQ(general("l_Height"), "6789");
+    // The next start uses the saved size (twips to pixels).
+    g_Options = ReadStoredOptions();
+    QPointer<frmMain> again = RunStartup("");
+    EXPECT_EQ(again->width(), (12345 + 7) / 15);
+    prompt->push(PromptAnswer::Yes);
+    again->close();
+    AppExiting = false;
+}
+
+TEST(Splash, ShowsIdentityAndStatus) {
+    g_frmSplash s;
+    EXPECT_EQ(s.findChild<QLabel*>("lblAppTitle")->text(), "Reelbatch 1.0");
+    EXPECT_EQ(s.findChild<QLabel*>("lblVersion")->text(), "Version 1.0.4");
+    EXPECT_EQ(s.status(), "Loading...");
+    EXPECT_EQ(s.size(), QSize(268, 83));
+    SetSplashWindow(&s);
+    g_bDisplaySplash = false;
+    SetSplashStatus("Loading options...");
+    EXPECT_EQ(s.status(), "Loading...");
+    g_bDisplaySplash = true;
+    SetSplashStatus("Loading options...");
+    EXPECT_EQ(s.status(), "Loading options...");
+    SetSplashWindow(nullptr);
+    g_bDisplaySplash = false;
+}
