@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "Identity.h"
+#include "PathHistory.h"
+#include "core/files/FileHelpers.h"
 #include "RegistryRoutines.h"
 
 namespace rb {
@@ -64,6 +66,16 @@ AppOptions ReadStoredOptions() {
     o.IDvTags.sTitle = text(t, "txtIDvTitle");
     o.IDvTags.sAuthor = text(t, "txtIDvAuthor");
     o.IDvTags.sComment = text(t, "txtIDvComment");
+    return o;
+}
+
+AppOptions LoadOptions() {
+    AppOptions o = ReadStoredOptions();
+    if (o.General.sItemsMainDir.isEmpty()) {
+        o.General.sItemsMainDir = DefaultItemsMainDir();
+        MakeFolder(o.General.sItemsMainDir);
+        PutOnTopOfPathHistory(o.General.sItemsMainDir);
+    }
     return o;
 }
 

@@ -45,6 +45,10 @@ AppOptions ReadStoredOptions();
 // Writes every value of the three sections. Values that cannot be written are skipped.
 void WriteStoredOptions(const AppOptions& o);
 
+// Reads the options and, when no items list folder is stored, takes the default one,
+// creates it and puts it on top of the destination history.
+AppOptions LoadOptions();
+
 // The items list main directory used when none is stored: the data folder's "Main/".
 QString DefaultItemsMainDir();
 // The end sound used when none is stored.

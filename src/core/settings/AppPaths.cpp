@@ -1,5 +1,6 @@
 #include "AppPaths.h"
 
+#include "EndSound.h"
 #include "Identity.h"
 #include "core/files/FileHelpers.h"
 #include "core/text/TextHelpers.h"
@@ -57,6 +58,7 @@ bool PrepareDataFolders() {
     MakeFolder(ConfigDir());
     const QString data = DataDir();
     if (MakeFolder(data) != 0) return false;
+    EnsureNotifyWav(data + QStringLiteral("sound/notify.wav"));
     const QString shipped = ShippedDataDir();
     if (shipped.isEmpty()) return true;
     // Each shipped file is copied once; the list of those copied lets a user remove one for good.

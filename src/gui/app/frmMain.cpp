@@ -1,5 +1,8 @@
 #include "frmMain.h"
 
+#include "frmAbout2.h"
+#include "frmNotes.h"
+#include "frmOptions.h"
 #include "g_frmSplash.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
@@ -45,7 +48,43 @@ void frmMain::buildMenus() {
     QAction* exit = file->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QAction* opt = options->addAction(QStringLiteral("Options..."));
+    opt->setObjectName(QStringLiteral("mnuOptions"));
+    connect(opt, &QAction::triggered, this, [this] { ShowOptions(); });
+    if (IsOn(Edition().HasNotes)) {
+        QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+        QAction* notes = tools->addAction(QStringLiteral("Notes"));
+        notes->setObjectName(QStringLiteral("mnuNotes"));
+        connect(notes, &QAction::triggered, this, &frmMain::ShowNotes);
+    }
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, &frmMain::ShowAbout);
 }
+
+bool frmMain::ShowOptions(const QString& page) {
+    frmOptions dlg(this);
+    connect(&dlg, &frmOptions::textColorPicked, this, [this](qint32) { ApplyViewOptions(); });
+    connect(&dlg, &frmOptions::optionsApplied, this, &frmMain::ApplyViewOptions);
+    dlg.OpenPage(page);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void frmMain::ShowNotes() {
+    auto* notes = findChild<frmNotes*>();
+    if (!notes) notes = new frmNotes(this);
+    notes->show();
+    notes->raise();
+}
+
+void frmMain::ShowAbout() {
+    frmAbout2 dlg(this);
+    dlg.exec();
+}
+
+void frmMain::ApplyViewOptions() {}
 
 void frmMain::LoadWindow() {
     SetSplashStatus(QStringLiteral("Loading GUI..."));

@@ -19,6 +19,13 @@ public:
     void LoadWindow();
     QComboBox* scenarioCombo() const { return m_cboScens; }
 
+    // Opens the options window modally at a page; returns true when OK stored the options.
+    bool ShowOptions(const QString& page = QStringLiteral("General"));
+    void ShowNotes();
+    void ShowAbout();
+    // Applies the view options of g_Options (colours, grid look).
+    void ApplyViewOptions();
+
 protected:
     void closeEvent(QCloseEvent* ev) override;
 

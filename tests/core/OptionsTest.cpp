@@ -1,0 +1,145 @@
+#include "core/files/FileHelpers.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/EndSound.h"
+#include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
+#include "core/settings/Prompt.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/UserSettings.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace rb;
+
+namespace {
+RegistryRoutines section(const char* s) {
+    RegistryRoutines r;
+    r.KeyRoot = SettingsRoot();
+    r.Subkey = s;
+    return r;
+}
+} // namespace
+
+TEST(Options, EmptySectionsLoadEveryFallback) {
+    test::TempHome home;
+    EnsureSettingsRoot();
+    const AppOptions o = LoadOptions();
+    EXPECT_FALSE(o.General.bCloseAddWindow || o.General.bDisplaySplash || o.General.bOpenAddMenu);
+    EXPECT_FALSE(o.View.bDisplayPlayer || o.View.bDisplayGridLine || o.View.bDisplayGridHotTrack || o.View.bDisplayTitle);
+    EXPECT_EQ(o.View.lAppColor, 0);
+    EXPECT_EQ(o.View.lTextColor, 0);
+    EXPECT_EQ(o.General.lVideoPlayerMode, 0);
+    EXPECT_EQ(o.View.lMainWidth, 0);
+    EXPECT_EQ(o.View.lMainHeight, 0);
+    EXPECT_EQ(o.General.sItemsMainDir, DataDir() + "Main/");
+    EXPECT_TRUE(QDir(DataDir() + "Main/").exists());
+    EXPECT_EQ(ReadPathHistory().value(0), DataDir() + "Main/");
+    EXPECT_EQ(o.Events.sPlayAtEnd, DataDir() + "sound/notify.wav");
+    EXPECT_TRUE(o.IDvTags.sTitle.isEmpty() && o.IDvTags.sAuthor.isEmpty() && o.IDvTags.sComment.isEmpty());
+    EXPECT_EQ(ReadMainScen(), "A General");
+}
+
+TEST(Options, ValuesOfTheWrongKindFallBack) {
+    test::TempHome home;
+    EnsureSettingsRoot();
+    const RegistryRoutines g = section("General");
+    const struct {
+        const char* mode;
+        int expect;
+    } modes[] = {{"1", 1}, {"2", 0}, {"", 0}, {"abc", 0}, {" 1", 0}};
+    for (const auto& m : modes) {
+        g.SetRegistryValue("VideoPlayerMode", m.mode, REG_SZ);
+        EXPECT_EQ(ReadStoredOptions().General.lVideoPlayerMode, m.expect) << m.mode;
+    }
+    g.SetRegistryValue("picColor", "abc", REG_SZ);
+    g.SetRegistryValue("l_Width", "99999999999", REG_SZ);
+    g.SetRegistryValue("chkDisplayTitle", "yes", REG_SZ);
+    g.SetRegistryValue("picTextColor", "255", REG_SZ);
+    const AppOptions o = ReadStoredOptions();
+    EXPECT_EQ(o.View.lAppColor, 0);
+    EXPECT_EQ(o.View.lMainWidth, 0);
+    EXPECT_FALSE(o.View.bDisplayTitle);
+    EXPECT_EQ(o.View.lTextColor, 255);
+}
+
+TEST(Options, WritingStoresEverySettingAsText) {
+    test::TempHome home;
+    EnsureSettingsRoot();
+    AppOptions o;
+    o.View.lAppColor = 16774399;
+    o.General.sItemsMainDir = "/srv/lists/";
+    o.Events.bPlaySound = true;
+    o.IDvTags.sAuthor = "Ann";
+    WriteStoredOptions(o);
+    EXPECT_EQ(section("General").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\General").size(), 11);
+    EXPECT_EQ(section("Events").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\Events").size(), 6);
+    EXPECT_EQ(section("IDv Tags").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\IDv Tags").size(), 3);
+    EXPECT_EQ(section("General").GetRegistryValue("picColor").toString(), "16774399");
+    EXPECT_EQ(section("Events").GetRegistryValue("chkPlaySound").toString(), "1");
+    const AppOptions back = ReadStoredOptions();
+    EXPECT_EQ(back.General.sItemsMainDir, "/srv/lists/");
+    EXPECT_EQ(back.IDvTags.sAuthor, "Ann");
+
+    // Without the sections nothing is written and nothing breaks.
+    test::TempHome fresh;
+    WriteStoredOptions(o);
+    SaveWidthHeight(100, 200);
+    EXPECT_EQ(ReadStoredOptions().View.lMainWidth, 0);
+}
+
+TEST(PathHistory, NewestFirstAtMostSixteen) {
+    test::TempHome home;
+    EXPECT_TRUE(ReadPathHistory().isEmpty());
+    EXPECT_TRUE(FileExists(PathHistoryFile())); // a missing file is created
+    for (int i = 1; i <= 17; ++i) PutOnTopOfPathHistory(QStringLiteral("/v/%1/").arg(i));
+    QStringList h = ReadPathHistory();
+    ASSERT_EQ(h.size(), 16);
+    EXPECT_EQ(h.first(), "/v/17/");
+    EXPECT_EQ(h.last(), "/v/2/"); // the oldest went
+    PutOnTopOfPathHistory("/v/5/");
+    h = ReadPathHistory();
+    EXPECT_EQ(h.size(), 16);
+    EXPECT_EQ(h.first(), "/v/5/");
+    EXPECT_EQ(h.count("/v/5/"), 1);
+    QFile f(PathHistoryFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("/v/5/\r\n/v/17/\r\n"));
+}
+
+TEST(PathHistory, OpenDestinationFolderAsksBeforeCreating) {
+    test::TempHome home;
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    SetPromptService(prompt);
+    QString path = home.file("new/dest");
+    prompt->push(PromptAnswer::No);
+    EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Declined);
+    EXPECT_EQ(path, home.file("new/dest/"));
+    EXPECT_EQ(prompt->asked.value(0), "The folder " + path + " does not exist." + QString(44, ' ') +
+                                          "\r\n\r\nWould you like to create it?");
+    EXPECT_FALSE(QDir(path).exists());
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Created);
+    EXPECT_TRUE(QDir(path).exists());
+    EXPECT_EQ(ReadPathHistory().value(0), path);
+    EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Exists);
+    EXPECT_EQ(prompt->asked.size(), 2);
+
+    WriteTextFile("x", home.file("file"));
+    QString blocked = home.file("file/sub");
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_EQ(EnsureDestinationFolder(blocked), FolderCheck::Failed);
+    EXPECT_EQ(prompt->asked.last(), "The path: " + blocked + " cannot be created.");
+    SetPromptService(nullptr);
+}
+
+TEST(EndSound, ShippedChimeIsAValidWave) {
+    test::TempHome home;
+    ASSERT_TRUE(PrepareDataFolders());
+    const QString wav = DataDir() + "sound/notify.wav";
+    EXPECT_EQ(test::Probe(wav, "stream=codec_name,sample_rate,channels", "a:0"), "pcm_s16le\n22050\n1");
+    EXPECT_NEAR(test::Probe(wav, "format=duration").toDouble(), 0.6, 0.01);
+}

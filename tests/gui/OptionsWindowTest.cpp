@@ -1,0 +1,163 @@
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
+#include "core/settings/RegistryRoutines.h"
+#include "core/settings/UserSettings.h"
+#include "gui/app/frmAbout2.h"
+#include "gui/app/frmNotes.h"
+#include "gui/app/frmOptions.h"
+#include "gui/widgets/ColorSwatch.h"
+#include "support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace rb;
+using namespace rb::gui;
+
+namespace {
+RegistryRoutines section(const char* s) {
+    RegistryRoutines r;
+    r.KeyRoot = SettingsRoot();
+    r.Subkey = s;
+    return r;
+}
+int valueCount(const char* s) {
+    return static_cast<int>(section(s).EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\" + s).size());
+}
+QByteArray readAll(const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    test::TempHome home;
+    void SetUp() override {
+        PrepareDataFolders();
+        EnsureSettingsRoot();
+    }
+};
+
+TEST_F(OptionsWindow, LoadsFallbacksIntoTheControls) {
+    frmOptions w;
+    EXPECT_EQ(w.currentPage(), "General");
+    EXPECT_EQ(w.findChild<QLabel*>("lblTitle")->text(), "General");
+    EXPECT_TRUE(w.findChild<QRadioButton*>("ptnBasedonFFMpeg")->isChecked());
+    EXPECT_EQ(w.findChild<QComboBox*>("txtToPath")->currentText(), DataDir() + "Main/");
+    EXPECT_EQ(w.findChild<QLineEdit*>("txtPlayAtEnd")->text(), "notify.wav");
+    EXPECT_EQ(w.findChild<QLineEdit*>("txtPlayAtEnd")->toolTip(), DataDir() + "sound/notify.wav");
+    EXPECT_EQ(w.findChild<QLabel*>("lblTagsExplanation")->text(),
+              "Explanation:\r\n\r\n[file_name] - The source file name.\r\n[source_extension] - The source file extension.\r\n"
+              "[convert_extension] - The destination file extension.\r\n[123] - The item to convert number.\r\n");
+    for (const char* page : {"Events", "View", "IDv Tags", "General"}) {
+        w.OpenPage(page);
+        EXPECT_EQ(w.currentPage(), page);
+    }
+    EXPECT_FALSE(w.findChild<QCheckBox*>("chkDisplayPlayer")->isVisible());
+}
+
+TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {
+    {
+        frmOptions w;
+        w.chooseAppColor(0x00FF00);
+        QSignalSpy rebuilt(&w, &frmOptions::itemsMainDirChanged);
+        w.cmdOK_Click();
+        EXPECT_EQ(rebuilt.count(), 0); // the items list folder did not change
+    }
+    EXPECT_EQ(valueCount("General"), 11);
+    EXPECT_EQ(valueCount("Events"), 6);
+    EXPECT_EQ(valueCount("IDv Tags"), 3);
+    EXPECT_EQ(section("General").GetRegistryValue("picColor").toString(), QString::number(0x00FF00));
+    EXPECT_EQ(g_Options.View.lAppColor, 0x00FF00);
+
+    {
+        frmOptions w;
+        QSignalSpy picked(&w, &frmOptions::textColorPicked);
+        w.chooseTextColor(0x0000FF);
+        EXPECT_EQ(picked.count(), 1); // the main window shows it at once
+        w.cmdCancel_Click();
+    }
+    EXPECT_EQ(section("General").GetRegistryValue("picTextColor").toString(), "0");
+
+    {
+        frmOptions w;
+        QSignalSpy rebuilt(&w, &frmOptions::itemsMainDirChanged);
+        w.findChild<QComboBox*>("txtToPath")->setEditText(home.file("other/"));
+        w.cmdOK_Click();
+        EXPECT_EQ(rebuilt.count(), 1);
+    }
+    EXPECT_EQ(g_Options.General.sItemsMainDir, home.file("other/"));
+}
+
+TEST_F(OptionsWindow, PlaySoundEnablesItsControls) {
+    section("Events").SetRegistryValue("chkPlaySound", "1", REG_SZ);
+    frmOptions w;
+    auto* box = w.findChild<QLineEdit*>("txtPlayAtEnd");
+    auto* add = w.findChild<QPushButton*>("cmdAddSound");
+    auto* test = w.findChild<QPushButton*>("cmdTestSound");
+    EXPECT_TRUE(box->isEnabled() && add->isEnabled() && test->isEnabled());
+    w.findChild<QCheckBox*>("chkPlaySound")->click();
+    EXPECT_FALSE(box->isEnabled() || add->isEnabled() || test->isEnabled());
+    w.findChild<QCheckBox*>("chkPlaySound")->click();
+    EXPECT_TRUE(box->isEnabled() && add->isEnabled() && test->isEnabled());
+    w.chooseSound("/usr/share/sounds/bell.wav");
+    EXPECT_EQ(box->text(), "bell.wav");
+    w.cmdOK_Click();
+    EXPECT_EQ(section("Events").GetRegistryValue("txtPlayAtEnd").toString(), "/usr/share/sounds/bell.wav");
+}
+
+TEST_F(OptionsWindow, NotesRoundTripExactly) {
+    const QString file = frmNotes::NotesFile();
+    QFile::remove(file);
+    {
+        frmNotes n;
+        EXPECT_TRUE(QFile::exists(file)); // a missing file is created
+        EXPECT_EQ(n.textBox()->toPlainText(), "");
+        n.close();
+    }
+    EXPECT_EQ(readAll(file), "\r\n");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("a\r\nb\r\n");
+    }
+    auto* n = new frmNotes;
+    EXPECT_EQ(n->textBox()->toPlainText(), "a\nb");
+    n->close();
+    EXPECT_EQ(readAll(file), "a\r\nb\r\n");
+}
+
+TEST_F(OptionsWindow, AboutShowsIdentityAndCredits) {
+    QFile f(DataDir() + "credits.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Site: [PROG_COMPANY_URL]\r\nThanks.\r\n");
+    f.close();
+    frmAbout2 a;
+    EXPECT_EQ(a.windowTitle(), "About");
+    EXPECT_EQ(a.findChild<QLabel*>("lblTitle")->text(), "Reelbatch 1.0");
+    EXPECT_EQ(a.findChild<QLabel*>("lblHomePage")->text(), "Reelbatch 1.0 - Home Page");
+    EXPECT_EQ(a.findChild<QLabel*>("lblVersionInside")->text(), "Inside version: 1.0.4");
+    EXPECT_EQ(a.findChild<QLabel*>("lblHomePage")->property("url").toString(), "https://reelbatch.example/reelbatch.html");
+    EXPECT_EQ(a.findChild<QLabel*>("lblSupport")->property("url").toString(), "https://reelbatch.example/support");
+    EXPECT_EQ(a.findChild<QPlainTextEdit*>("txtCredit")->toPlainText(), "Site: https://reelbatch.example\nThanks.");
+    auto* tabs = a.findChild<QTabBar*>("cTabControl1");
+    EXPECT_EQ(tabs->tabText(0), "About   ");
+    EXPECT_EQ(tabs->tabText(1), "Credits        ");
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(a.findChild<QWidget*>("picAbout")->isHidden());
+    EXPECT_FALSE(a.findChild<QWidget*>("picCredits")->isHidden());
+    QFile::remove(DataDir() + "credits.txt");
+    EXPECT_EQ(frmAbout2::CreditsText(), "");
+}
