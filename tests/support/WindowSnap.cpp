@@ -1,0 +1,56 @@
+// Developer aid: renders one window offscreen into a PNG so its look can be checked.
+//   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits]
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/UserSettings.h"
+#include "gui/app/frmAbout2.h"
+#include "gui/app/frmMain.h"
+#include "gui/app/frmNotes.h"
+#include "gui/app/frmOptions.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTimer>
+
+using namespace rb;
+using namespace rb::gui;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 3) return 2;
+    InitIdentity();
+    PrepareDataFolders();
+    EnsureSettingsRoot();
+    g_Options = LoadOptions();
+    const QString what = a[1].section(':', 0, 0);
+    const QString arg = a[1].section(':', 1);
+    QWidget* w = nullptr;
+    if (what == "main") {
+        auto* m = new frmMain;
+        m->LoadWindow();
+        w = m;
+    } else if (what == "options") {
+        auto* o = new frmOptions;
+        if (!arg.isEmpty()) o->OpenPage(arg);
+        w = o;
+    } else if (what == "notes") {
+        auto* n = new frmNotes;
+        n->textBox()->setPlainText("Convert the holiday clips for the phone.\nAsk about the DVD menu.");
+        w = n;
+    } else if (what == "about") {
+        auto* ab = new frmAbout2;
+        if (arg == "credits") ab->findChild<QTabBar*>("cTabControl1")->setCurrentIndex(1);
+        w = ab;
+    }
+    if (!w) return 2;
+    w->show();
+    QTimer::singleShot(300, [&] {
+        w->grab().save(a[2]);
+        app.quit();
+    });
+    return app.exec();
+}
