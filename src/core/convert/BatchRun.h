@@ -1,0 +1,99 @@
+#pragma once
+// The run machinery the converter, the joiner, the splitter and the command line share: it
+// works through the items one after the other, driven by the conversion control's progress,
+// error and done events, and reports what the windows show through its signals.
+#include "ConvertPort.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace rb {
+
+struct RunSettings {
+    QString destFolder;      // ends with "/" once the run starts
+    QString namePattern;     // the scenario's naming pattern
+    QString formatItem;      // the scenario's destination format item
+    ControlSettings control; // passed to the control at the start
+};
+
+class BatchRun : public QObject {
+    Q_OBJECT
+public:
+    BatchRun(ConvertPort& control, RunItems& items, QObject* parent = nullptr);
+
+    // Starts a run. The destination folder is checked (and offered for creation) first;
+    // returns false when the run did not start.
+    bool Start(const RunSettings& settings);
+    // Asks "Abort operation?"; on Yes stops the running conversion. Returns true when aborted.
+    bool Abort();
+    // Stops at once without asking (the command line's interrupt).
+    void AbortNow();
+
+    bool isRunning() const { return m_running; }
+    int currentItem() const { return m_current; }
+    bool abortFlag() const { return m_abort; }
+    int itemCount() const { return m_items.ItemCount(); }
+    const RunSettings& settings() const { return m_settings; }
+
+    // One flag for every tool window: set by any error of the run in progress.
+    static bool RunErrorFlag();
+    static void SetRunErrorFlag(bool on);
+
+    // The log line as AddToLog writes it: date and time, ":", the text.
+    static QString LogLine(const QString& text);
+    // "(<overall>) Reelbatch 1.0"
+    static QString RunCaption(const QString& overallText);
+    // Where the details of the last conversion error are kept.
+    static QString LastErrorFile();
+    // Seconds left from the elapsed and processed seconds of the current item.
+    static int TimeLeft(int elapsed, int processed, int sourceSeconds);
+
+    // The control's events.
+    void onProgress(int percent, int seconds, double fps);
+    void onError(int code, const QString& message);
+    void onDone();
+    // One tick of the one-second timer (public so tests can step time).
+    void tick();
+
+signals:
+    void logLine(const QString& line);
+    void currentLabel(const QString& text);
+    void totalLabel(const QString& text);
+    void currentBar(int value, const QString& text);
+    void overallBar(int value, int maximum, const QString& text);
+    void fpsLabel(const QString& text);
+    void timeLeftLabel(const QString& text);
+    void errorLinkVisible(bool visible);
+    // The run caption, also for the main window; the plain title when the run is over.
+    void captionChanged(const QString& caption);
+    // Start, Exit and the main window's Convert are enabled exactly when this is false.
+    void runningChanged(bool running);
+    // Also after Abort: Exit comes back at once.
+    void exitEnabled(bool enabled);
+    // The finish step; the end-of-batch actions follow when the run was not aborted.
+    void finished(bool aborted);
+
+private:
+    void AddToLog(const QString& text);
+    void ConvertNextItem();
+    void doneHandling();
+    void finish();
+    void moveOnLater();
+    QString overallText(int value) const;
+
+    ConvertPort& m_control;
+    RunItems& m_items;
+    RunSettings m_settings;
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_abort = false;
+    bool m_errorBoxShown = false;
+    bool m_converting = false;
+    int m_current = 0;
+    int m_elapsed = 0;
+    int m_processed = 0;
+    int m_sourceSeconds = 0;
+};
+
+} // namespace rb

@@ -1,0 +1,41 @@
+#pragma once
+// The conversion control as a run drives it. The real control and the scripted one of the
+// tests both stand behind it; their progress, error and done events reach the run through
+// BatchRun's handlers, on the run's thread.
+#include "ControlSettings.h"
+
+#include <QString>
+#include <optional>
+
+namespace rb {
+
+class ConvertPort {
+public:
+    virtual ~ConvertPort() = default;
+    virtual void ApplySettings(const ControlSettings& settings) = 0;
+    // 0 when the file was opened and probed.
+    virtual int OpenSource(const QString& path) = 0;
+    virtual int DurationSeconds() const = 0;
+    virtual void SetSourceFile(const QString& path) = 0;
+    virtual void SetDestinationFile(const QString& path) = 0;
+    // Empty after a conversion that produced nothing.
+    virtual QString DestinationFile() const = 0;
+    virtual void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+                          std::optional<int> sizeLimitMB) = 0;
+    virtual void SetTags(const QString& title, const QString& author, const QString& comment) = 0;
+    virtual void Prepare() = 0;
+    virtual void Start() = 0;
+    virtual void Abort() = 0;
+};
+
+// The items a run works through: rows counted from 1, cells by column key.
+class RunItems {
+public:
+    virtual ~RunItems() = default;
+    virtual int ItemCount() const = 0;
+    virtual QString Cell(int row, const QString& key) const = 0;
+    // Shows a text (or a percent, with its bar) in the row's progress cell.
+    virtual void DrowProgress(int row, const QString& text, bool percent) = 0;
+};
+
+} // namespace rb

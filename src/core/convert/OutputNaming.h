@@ -1,0 +1,36 @@
+#pragma once
+// How every tool names the files it writes: the scenario's item patterns with their
+// placeholders, the tag texts, the joiner's pattern, split parts and temporary files.
+#include <QDateTime>
+#include <QString>
+
+namespace rb {
+
+// "MP3 - MPEG-1 Audio Layer 3" -> "MP3": the format list entry up to its first " -".
+QString ConvertExtension(const QString& formatItem);
+
+// Replaces "[123]", "[file_name]", "[source_extension]" and "[convert_extension]", in that
+// order, exactly and case-sensitively.
+QString ExpandItemPlaceholders(const QString& text, int itemNumber, const QString& displayName,
+                               const QString& formatItem);
+
+// The converter's output path: the expanded pattern, lower-cased, behind the folder.
+QString ConverterOutputPath(const QString& destFolder, const QString& pattern, int itemNumber,
+                            const QString& displayName, const QString& formatItem);
+
+// The joiner's output path from its own pattern ("[source_extension]", "[dest_extension]",
+// "[time]", "[date]"), lower-cased, behind the folder.
+QString JoinerOutputPath(const QString& destFolder, const QString& pattern, const QString& formatItem,
+                         const QDateTime& now);
+inline const QString kDefaultJoinedFileName = QStringLiteral("Joined_File-[date]-[time].[dest_extension]");
+
+// "1.AVI", "2.AVI", ... in the destination folder.
+QString SplitPartPath(const QString& destFolder, int partNumber, const QString& formatItem);
+QString JoinerBridgePath(const QString& destFolder, const QString& displayName);
+QString JoinedTempPath(const QString& destFolder);
+QString BurnerTrackPath(const QString& tempFolder, const QString& displayName);
+
+// "The file: \r\n<path>\r\nis already exists, overwrite it?"
+QString OverwriteQuestion(const QString& path);
+
+} // namespace rb

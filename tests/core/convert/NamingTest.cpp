@@ -1,0 +1,84 @@
+#include "core/convert/ControlSettings.h"
+#include "core/convert/OutputNaming.h"
+#include "core/scenarios/ValueLists.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace rb;
+
+TEST(Naming, ItemPatterns) {
+    const QString mp3 = "MP3 - MPEG-1 Audio Layer 3";
+    const QString avi = "AVI - Audio-Video Interleave";
+    const struct {
+        int pattern; // 1 to 6, as the naming list numbers them
+        int item;
+        const char* name;
+        QString format;
+        const char* out;
+    } cases[] = {
+        {4, 3, "Holiday.Trip.MOV", mp3, "/out/holidaytrip_3.mov.mp3"},
+        {1, 1, "Holiday.Trip.MOV", mp3, "/out/holidaytrip.mp3"},
+        {1, 7, "README", avi, "/out/.avi"},
+        {1, 7, "clip.avi", avi, "/out/clip.avi"},
+        {2, 1, "README", avi, "/out/.readme.avi"},
+        {5, 12, "Clip One.mp4", avi, "/out/12.avi"},
+        {6, 2, "a.b.c.flv", mp3, "/out/2.flv.mp3"},
+        {3, 10, "Clip One.mp4", avi, "/out/clip one_10.avi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConverterOutputPath("/out", PrefixList()[c.pattern - 1], c.item, c.name, c.format).toStdString(), c.out)
+            << c.pattern << " " << c.name;
+    // A placeholder in other letter case stays, and lower-casing turns it into the literal text.
+    EXPECT_EQ(ConverterOutputPath("/out/", "[File_Name].[convert_extension]", 1, "x.avi", avi), "/out/[file_name].avi");
+    EXPECT_EQ(ConvertExtension("3GP2 - 3rd Generation Portables"), "3GP2");
+}
+
+TEST(Naming, TagsExpandWithoutLowerCasing) {
+    EXPECT_EQ(ExpandItemPlaceholders("[file_name] part [123] ([source_extension] to [convert_extension])", 4,
+                                     "Big.Day.MOV", "MP4 - MPEG4 Container"),
+              "BigDay part 4 (mov to MP4)");
+}
+
+TEST(Naming, JoinerSplitAndTemporaryNames) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime t(QDate(2023, 11, 12), QTime(14, 5, 9));
+    const QString date = QLocale().toString(t.date(), QLocale::ShortFormat).replace('/', '-');
+    EXPECT_EQ(JoinerOutputPath("/out/", kDefaultJoinedFileName, "MPEG - Moving Picture Experts Group", t),
+              ("/out/joined_file-" + date + "-14-05-09.mpeg").toLower());
+    EXPECT_EQ(JoinerOutputPath("/o", "x.[source_extension]", "AVI - Audio-Video Interleave", t), "/o/x.[source_extension]");
+    EXPECT_EQ(SplitPartPath("/out", 2, "AVI - Audio-Video Interleave"), "/out/2.AVI");
+    EXPECT_EQ(JoinerBridgePath("/out/", "clip.avi"), "/out/tmp/clip.avi.mpeg");
+    EXPECT_EQ(JoinedTempPath("/out/"), "/out/tmp/TempJoinedFile.mpeg");
+    EXPECT_EQ(BurnerTrackPath("/out/tmpcd/", "Clip.AVI"), "/out/tmpcd/clip.avi.wav");
+    EXPECT_EQ(OverwriteQuestion("/out/a.avi"), "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(ControlSettings, FromScenarioValues) {
+    QMap<QString, QString> v{{"ConvertTo", "WAV - Waveform Audio Format"},
+                             {"VideoCodec", "Empty"},
+                             {"VideoRate", "Avg/Max 700/1400 kbps (VCD Compliant)"},
+                             {"AudioSample", "44.1 KHz (CD)"},
+                             {"AudioChannels", "Stereo"},
+                             {"VideoBitrate", "700"},
+                             {"VideoMinRate", "-1"},
+                             {"VideoFPSx", "29.97"},
+                             {"txtAudioSample", "48000"},
+                             {"AudioRate", "not an item"}};
+    const ControlSettings s = ControlSettingsFromScenario([&](const QString& e) { return v.value(e, "-1"); });
+    EXPECT_EQ(s.OutputFormat, 13);
+    EXPECT_EQ(s.VideoCodec, 2);
+    EXPECT_EQ(s.VideoRatePreset, 12);
+    EXPECT_EQ(s.AudioRatePreset, 1);
+    EXPECT_EQ(s.AudioSampleRate, 44);
+    EXPECT_EQ(s.AudioChannels, 2);
+    EXPECT_EQ(s.VideoBitrate, 700);
+    EXPECT_FALSE(s.VideoMinRate.has_value());
+    EXPECT_DOUBLE_EQ(*s.FpsValue, 29.97);
+    EXPECT_EQ(s.TypedSampleRate, 48000);
+    EXPECT_EQ(LeadingNumber("12abc"), 12);
+    EXPECT_EQ(LeadingNumber("abc"), 0);
+    EXPECT_EQ(RoundHalfEven(2.5), 2);
+    EXPECT_EQ(RoundHalfEven(3.5), 4);
+}

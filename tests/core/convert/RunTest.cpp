@@ -1,0 +1,358 @@
+#include "core/convert/BatchRun.h"
+#include "core/convert/EndEvents.h"
+#include "core/convert/PowerControl.h"
+#include "core/convert/TurnOffCountdown.h"
+#include "core/files/FileHelpers.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Prompt.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace rb;
+
+namespace {
+
+// A conversion control that follows a script: each item either succeeds, fails with an error
+// before its done event, or produces nothing. Its events are delivered later, as the real
+// control's are.
+class ScriptedControl : public ConvertPort {
+public:
+    enum Outcome { Succeed, Fail, NoOutput, Hang };
+    QList<Outcome> script;
+    QStringList opened;
+    QStringList unopenable;
+    QList<std::optional<int>> starts, sizes;
+    QStringList titles;
+    BatchRun* run = nullptr;
+    ControlSettings applied;
+    int aborts = 0;
+
+    void ApplySettings(const ControlSettings& s) override { applied = s; }
+    int OpenSource(const QString& p) override {
+        opened << p;
+        return unopenable.contains(p) ? 1 : 0;
+    }
+    int DurationSeconds() const override { return 100; }
+    void SetSourceFile(const QString&) override {}
+    void SetDestinationFile(const QString& p) override { m_dest = p; }
+    QString DestinationFile() const override { return m_dest; }
+    void SetRange(std::optional<int> s, std::optional<int>, std::optional<int> mb) override {
+        starts << s;
+        sizes << mb;
+    }
+    void SetTags(const QString& t, const QString&, const QString&) override { titles << t; }
+    void Prepare() override {}
+    void Start() override {
+        const Outcome o = script.isEmpty() ? Succeed : script.takeFirst();
+        if (o == Hang) return;
+        QMetaObject::invokeMethod(run, [this, o] {
+            run->onProgress(0, 0, 0);
+            run->onProgress(50, 50, 25.0);
+            if (o == Fail) {
+                run->onError(6, "adapted the sample rate"); // ignored
+                run->onError(3, "Error opening the codec\r\nsecond line");
+                m_dest.clear();
+            } else if (o == NoOutput) {
+                m_dest.clear();
+            } else {
+                WriteTextFile("x", m_dest);
+            }
+            run->onDone();
+        }, Qt::QueuedConnection);
+    }
+    void Abort() override {
+        ++aborts;
+        m_dest.clear();
+        QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QString m_dest;
+};
+
+class Items : public RunItems {
+public:
+    QList<QMap<QString, QString>> rows;
+    QMap<int, QStringList> shown;
+    int ItemCount() const override { return static_cast<int>(rows.size()); }
+    QString Cell(int row, const QString& key) const override { return rows.value(row - 1).value(key); }
+    void DrowProgress(int row, const QString& text, bool percent) override {
+        shown[row] << (percent ? text + "%" : text);
+    }
+    void add(const QString& source, QMap<QString, QString> extra = {}) {
+        extra["COL_SOURCE"] = source;
+        extra["File"] = source.section('/', -1);
+        if (!extra.contains("COL_RANGE_ALL")) extra["COL_RANGE_ALL"] = "1";
+        rows << extra;
+    }
+};
+
+class Run : public ::testing::Test {
+protected:
+    test::TempHome home;
+    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    ScriptedControl control;
+    Items items;
+    BatchRun run{control, items};
+    QStringList log;
+    QList<bool> finished;
+    QStringList captions;
+    RunSettings settings;
+
+    void SetUp() override {
+        PrepareDataFolders();
+        g_Options.Events.sPlayAtEnd = "/s/end.wav";
+        SetPromptService(prompt);
+        control.run = &run;
+        QObject::connect(&run, &BatchRun::logLine, [this](const QString& l) { log << l.section(':', 3); });
+        QObject::connect(&run, &BatchRun::finished, [this](bool aborted) { finished << aborted; });
+        QObject::connect(&run, &BatchRun::captionChanged, [this](const QString& c) { captions << c; });
+        settings.destFolder = home.file("out");
+        settings.namePattern = "[file_name].[convert_extension]";
+        settings.formatItem = "AVI - Audio-Video Interleave";
+        QDir().mkpath(home.file("out"));
+    }
+    void TearDown() override { SetPromptService(nullptr); }
+    void waitForEnd() {
+        for (int i = 0; i < 1000 && finished.isEmpty(); ++i) QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(Run, ConvertsEveryItemAndLogs) {
+    items.add("/m/a.mp4", {{"COL_TAG_TITLE", "[file_name] #[123]"}});
+    items.add("/m/b.mp4");
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    ASSERT_EQ(finished, QList<bool>{false});
+    EXPECT_EQ(log, (QStringList{" - Opening a.mp4", " - Start convert...", " - Success.", " - Opening b.mp4",
+                                " - Start convert...", " - Success.", " - Done."}));
+    EXPECT_EQ(items.shown[1], (QStringList{"Preparing...", "50%", "Done."}));
+    EXPECT_EQ(control.titles.value(0), "a #1");
+    EXPECT_TRUE(FileExists(home.file("out/a.avi")));
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    // The caption follows the overall progress: item 2 at 50 % is 150 of 200.
+    EXPECT_TRUE(captions.contains("(25 %) Reelbatch 1.0"));
+    EXPECT_TRUE(captions.contains("(75 %) Reelbatch 1.0"));
+    EXPECT_EQ(captions.last(), "Reelbatch 1.0");
+    EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
+TEST_F(Run, FailedItemSuppressesSuccessAndTurnOff) {
+    items.add("/m/a.mp4");
+    items.add("/m/b.mp4");
+    items.add("/m/c.mp4");
+    control.script = {ScriptedControl::Fail, ScriptedControl::Succeed, ScriptedControl::Fail};
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(finished, QList<bool>{false});
+    EXPECT_FALSE(log.contains(" - Success."));
+    EXPECT_FALSE(log.contains(" - Done."));
+    EXPECT_TRUE(log.contains(" opening the codec (3)")); // "Error" is taken out of the first line
+    EXPECT_TRUE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+    EXPECT_EQ(items.shown[1].mid(2), (QStringList{"Conversion Error (3)", "Done."}));
+    EXPECT_EQ(items.shown[2].last(), "Done.");
+    // The error box shows once per run; the details file keeps the whole last message.
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0], "Erorr: opening the codec (3)\r\n\r\nFormat is not supported!\r\n\r\n"
+                                "Try to set a different Codec, FPS, Rate or the format himself." + QString(17, ' '));
+    EXPECT_EQ(ReadTextFile(BatchRun::LastErrorFile()), "Error opening the codec\r\nsecond line");
+    EXPECT_TRUE(BatchRun::RunErrorFlag());
+    EndEventChecks checks;
+    checks.turnOffComputer = checks.playSound = true;
+    const EndEventsPlan plan = PlanEndEvents(checks, settings.destFolder);
+    EXPECT_FALSE(plan.startCountdown);
+    EXPECT_FALSE(plan.soundToPlay.isEmpty());
+}
+
+TEST_F(Run, OverwriteQuestionAnswers) {
+    items.add("/m/a.mp4");
+    items.add("/m/b.mp4");
+    items.add("/m/c.mp4");
+    WriteTextFile("old", home.file("out/a.avi"));
+    WriteTextFile("old", home.file("out/b.avi"));
+    prompt->push(PromptAnswer::No);     // a: skipped
+    prompt->push(PromptAnswer::Cancel); // b: ends the run
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(finished, QList<bool>{true});
+    EXPECT_EQ(prompt->asked.value(0), "The file: \r\n" + home.file("out/a.avi") + "\r\nis already exists, overwrite it?");
+    EXPECT_EQ(items.shown[1].last(), "Done.");
+    EXPECT_EQ(items.shown[2].last(), "Aborted.");
+    EXPECT_FALSE(items.shown.contains(3));
+    EXPECT_TRUE(control.opened.isEmpty());
+    EXPECT_EQ(ReadTextFile(home.file("out/a.avi")), "old");
+    EXPECT_FALSE(log.contains(" - Done."));
+}
+
+TEST_F(Run, UnopenableSourceMovesOnToTheNextItem) {
+    items.add("/m/gone.mp4");
+    items.add("/m/b.mp4");
+    control.unopenable << "/m/gone.mp4";
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(finished, QList<bool>{false});
+    EXPECT_EQ(prompt->asked.value(0), "Error opening the source file.");
+    EXPECT_EQ(items.shown[1].last(), "Error opening the source file.");
+    EXPECT_EQ(items.shown[2].last(), "Done.");
+    EXPECT_TRUE(BatchRun::RunErrorFlag());
+}
+
+TEST_F(Run, RangesAndSizeLimits) {
+    items.add("/m/a.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", "12.5"}, {"COL_RANGE_LENGTH_TIME", "30"}});
+    items.add("/m/b.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", ""}, {"COL_RANGE_MB", "700"}});
+    items.add("/m/c.mp4", {{"COL_RANGE_ALL", "1"}, {"COL_RANGE_START_TIME", "5"}, {"COL_RANGE_MB", "5"}});
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(control.starts, (QList<std::optional<int>>{12, std::nullopt, std::nullopt}));
+    EXPECT_EQ(control.sizes, (QList<std::optional<int>>{std::nullopt, 700, std::nullopt}));
+}
+
+TEST_F(Run, AbortAsksThenStops) {
+    items.add("/m/a.mp4");
+    items.add("/m/b.mp4");
+    control.script = {ScriptedControl::Hang};
+    ASSERT_TRUE(run.Start(settings));
+    prompt->push(PromptAnswer::No);
+    EXPECT_FALSE(run.Abort());
+    EXPECT_TRUE(run.isRunning());
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_TRUE(run.Abort());
+    waitForEnd();
+    EXPECT_EQ(prompt->asked.value(0), "Abort operation?" + QString(33, ' '));
+    EXPECT_EQ(finished, QList<bool>{true});
+    EXPECT_EQ(control.aborts, 1);
+    EXPECT_EQ(items.shown[1].last(), "Aborted.");
+    EXPECT_FALSE(items.shown.contains(2));
+    EXPECT_TRUE(log.contains("Aborted"));
+}
+
+TEST_F(Run, DestinationFolderIsOfferedForCreation) {
+    items.add("/m/a.mp4");
+    settings.destFolder = home.file("new/dest");
+    prompt->push(PromptAnswer::No);
+    EXPECT_FALSE(run.Start(settings));
+    EXPECT_EQ(prompt->asked.value(0), "The folder " + home.file("new/dest/") + " not exist.\r\nWould you like to create it?");
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_TRUE(FileExists(home.file("new/dest/a.avi")));
+}
+
+TEST(RunArithmetic, TimeLeft) {
+    EXPECT_EQ(BatchRun::TimeLeft(10, 0, 100), 0);
+    EXPECT_EQ(BatchRun::TimeLeft(10, 20, 100), 40);
+    EXPECT_EQ(BatchRun::TimeLeft(5, 2, 3), 2); // 2.5 rounds to the even 2
+    EXPECT_EQ(BatchRun::TimeLeft(10, 120, 100), 0);
+    EXPECT_EQ(BatchRun::RunCaption("42 %"), "(42 %) Reelbatch 1.0");
+}
+
+namespace {
+class FakePower : public PowerControl {
+public:
+    bool allowed = true;
+    bool accept = true;
+    int powerOffs = 0;
+    bool CanPowerOff(QString* why) override {
+        if (why) *why = allowed ? "yes" : "no";
+        return allowed;
+    }
+    bool PowerOff(QString* why) override {
+        ++powerOffs;
+        if (why && !accept) *why = "Access denied";
+        return accept;
+    }
+    std::shared_ptr<void> InhibitSleep(const QString&) override { return nullptr; }
+};
+} // namespace
+
+TEST(TurnOff, CountsDownFromThirtyThenShutsDown) {
+    auto power = std::make_shared<FakePower>();
+    SetPowerControl(power);
+    TurnOffCountdown c;
+    QList<int> shown;
+    QList<bool> shut;
+    QObject::connect(&c, &TurnOffCountdown::secondsShown, [&](int s) { shown << s; });
+    QObject::connect(&c, &TurnOffCountdown::shutDown, [&](bool ok) { shut << ok; });
+    c.StartShutDown(30);
+    while (shut.isEmpty()) c.tick();
+    EXPECT_EQ(shown.first(), 30);
+    EXPECT_EQ(shown.last(), 0);
+    EXPECT_EQ(shown.count(30), 2); // the start shows it, then the first tick
+    EXPECT_EQ(shown.size(), 32);
+    EXPECT_EQ(shut, QList<bool>{true});
+    EXPECT_EQ(power->powerOffs, 1);
+
+    TurnOffCountdown now;
+    QList<bool> nowShut;
+    QObject::connect(&now, &TurnOffCountdown::shutDown, [&](bool ok) { nowShut << ok; });
+    now.StartShutDown(30);
+    now.ShutdownNow();
+    EXPECT_EQ(nowShut.size(), 1);
+    EXPECT_EQ(now.secondsLeft(), 0);
+
+    TurnOffCountdown cancel;
+    bool cancelled = false;
+    QObject::connect(&cancel, &TurnOffCountdown::cancelled, [&] { cancelled = true; });
+    cancel.StartShutDown(30);
+    cancel.Cancel();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(cancel.isCounting());
+    EXPECT_EQ(power->powerOffs, 2);
+    SetPowerControl(nullptr);
+}
+
+TEST(TurnOff, RefusalsAreReportedWithTheirNumbers) {
+    auto power = std::make_shared<FakePower>();
+    SetPowerControl(power);
+    ShutdownReport r;
+    EXPECT_FALSE(ShutdownSystem(32, &r));
+    EXPECT_EQ(r.number, 0x8004062Fu);
+    EXPECT_EQ(r.description, "Invalid parameter to ShutdownSystem: 32");
+    EXPECT_TRUE(r.source.endsWith(".mShutDown"));
+    power->allowed = false;
+    EXPECT_FALSE(ShutdownSystem(1, &r));
+    EXPECT_EQ(r.number, 0x8004062Eu);
+    EXPECT_TRUE(r.description.startsWith("Can't enable shutdown: You do not have the privileges to shutdown this system. ["));
+    EXPECT_EQ(power->powerOffs, 0);
+    power->allowed = true;
+    power->accept = false;
+    EXPECT_FALSE(ShutdownSystem(1, &r));
+    EXPECT_EQ(r.number, 0x8004062Bu);
+    EXPECT_EQ(r.description, "ShutdownSystem failed: Access denied");
+    SetPowerControl(nullptr);
+}
+
+TEST(EndEvents, PlanFollowsChecksAndOptions) {
+    BatchRun::SetRunErrorFlag(false);
+    g_Options.Events.sPlayAtEnd = "/s/end.wav";
+    g_Options.Events.bNoticeApp = true;
+    g_Options.Events.sAppNotice = "notify-send 'Batch done'";
+    EndEventChecks all{true, true, true};
+    EndEventsPlan p = PlanEndEvents(all, "/out/");
+    EXPECT_EQ(p.soundToPlay, "/s/end.wav");
+    EXPECT_EQ(p.folderToOpen, "/out/");
+    EXPECT_EQ(p.noticeCommand, "notify-send 'Batch done'");
+    EXPECT_TRUE(p.startCountdown);
+    g_Options.Events.bNoticeApp = false;
+    p = PlanEndEvents(EndEventChecks{}, "/out/");
+    EXPECT_TRUE(p.soundToPlay.isEmpty() && p.folderToOpen.isEmpty() && p.noticeCommand.isEmpty() && !p.startCountdown);
+    g_Options = AppOptions{};
+}
+
+TEST(EndEvents, NoticeProgramGetsItsArgumentsWithoutAShell) {
+    test::TempHome home;
+    const QString marker = home.file("it ran; rm -rf x");
+    ASSERT_TRUE(StartNoticeProgram("touch \"" + marker + "\""));
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_FALSE(StartNoticeProgram("   "));
+}
