@@ -100,7 +100,7 @@ void BatchRun::ConvertNextItem() {
     const QString out = ConverterOutputPath(m_settings.destFolder, m_settings.namePattern, m_current, display,
                                             m_settings.formatItem);
     if (FileExists(out)) {
-        const PromptAnswer a = Ask(OverwriteQuestion(out), PromptButtons::YesNoCancel);
+        const PromptAnswer a = m_overwrite ? m_overwrite(out) : Ask(OverwriteQuestion(out), PromptButtons::YesNoCancel);
         if (a == PromptAnswer::No) {
             moveOnLater();
             return;

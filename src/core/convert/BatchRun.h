@@ -3,6 +3,9 @@
 // works through the items one after the other, driven by the conversion control's progress,
 // error and done events, and reports what the windows show through its signals.
 #include "ConvertPort.h"
+#include "core/settings/Prompt.h"
+
+#include <functional>
 
 #include <QObject>
 #include <QString>
@@ -29,6 +32,9 @@ public:
     bool Abort();
     // Stops at once without asking (the command line's interrupt).
     void AbortNow();
+
+    // Who answers the overwrite question (Yes, No or Cancel); the prompt service by default.
+    void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) { m_overwrite = std::move(policy); }
 
     bool isRunning() const { return m_running; }
     int currentItem() const { return m_current; }
@@ -94,6 +100,7 @@ private:
     int m_elapsed = 0;
     int m_processed = 0;
     int m_sourceSeconds = 0;
+    std::function<PromptAnswer(const QString&)> m_overwrite;
 };
 
 } // namespace rb
