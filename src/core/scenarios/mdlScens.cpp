@@ -96,8 +96,12 @@ QString GetScenValue(const QString& element, const QString& name, QString* parse
 }
 
 bool LoadScen(ScenarioModel& model, const QString& name, QString* parseMessage) {
+    return LoadScenFile(model, ScenFilePath(name), parseMessage);
+}
+
+bool LoadScenFile(ScenarioModel& model, const QString& path, QString* parseMessage) {
     ScenarioDocument doc;
-    const bool ok = doc.load(ScenFilePath(name));
+    const bool ok = doc.load(path);
     if (!ok) {
         report(doc, parseMessage);
         return false;
@@ -182,6 +186,7 @@ void CheckScens() {
 }
 
 ScenarioModel& CurrentScenario() {
+    // Lives until the process ends, so no window or tool can outlive it.
     static ScenarioModel* model = new ScenarioModel;
     return *model;
 }

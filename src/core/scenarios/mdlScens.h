@@ -43,6 +43,8 @@ QString GetScenValue(const QString& element, const QString& name, QString* parse
 // (a missing element or a text that is no item keeps the field). False when the file could
 // not be parsed; the fields then keep their values.
 bool LoadScen(ScenarioModel& model, const QString& name, QString* parseMessage = nullptr);
+// The same from a scenario file named by its path, wherever it lies.
+bool LoadScenFile(ScenarioModel& model, const QString& path, QString* parseMessage = nullptr);
 // What selecting a scenario in the editor's list does: LoadScen, then the sample, video
 // rate and audio rate rules run again so the derived numbers show the presets.
 bool SelectScen(ScenarioModel& model, const QString& name, QString* parseMessage = nullptr);

@@ -94,6 +94,9 @@ TEST_F(ScensFixture, WrittenAndLoadedBackGivesTheSameValues) {
     EXPECT_EQ(b.current(), a.current());
     EXPECT_TRUE(b.audioProfileEnabled());
     EXPECT_FALSE(IsScenChanged(b, "Round trip"));
+    ScenarioModel byPath;
+    ASSERT_TRUE(LoadScenFile(byPath, ScenFilePath("Round trip")));
+    EXPECT_EQ(byPath.current(), a.current());
     EXPECT_EQ(GetScenValue("txtAudioSample", "Round trip"), "a&b<c>");
     EXPECT_EQ(GetScenValue("VideoFPSx", "Round trip"), "");
     EXPECT_EQ(GetScenValue("NoSuchElement", "Round trip"), "");
