@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "core/scenarios/mdlScens.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/UserSettings.h"
@@ -22,7 +23,8 @@ void usage(QTextStream& s) {
     s << "Usage: reelbatch-cli COMMAND [ARGS]\n"
          "Commands:\n"
          "  --version          print the product title and version\n"
-         "  --help             show this help\n";
+         "  --help             show this help\n"
+         "  scenarios          list the converting scenarios\n";
     s.flush();
 }
 } // namespace
@@ -42,6 +44,13 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("help")) {
         usage(out());
+        return 0;
+    }
+    if (cmd == QLatin1String("scenarios")) {
+        PrepareDataFolders();
+        CheckScens();
+        for (const QString& name : ListScens()) out() << name << "\n";
+        out().flush();
         return 0;
     }
     err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
