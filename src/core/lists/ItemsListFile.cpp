@@ -4,9 +4,18 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QHash>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <dirent.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace rb {
 
@@ -15,11 +24,40 @@ namespace {
 const QByteArray ItemMark = QByteArrayLiteral("<ITEM>");
 const QByteArray ItemEnd = QByteArrayLiteral("</ITEM>");
 
+// Up to 16 bytes compared as two machine words.
+struct Pattern {
+    quint64 word[2] = {0, 0};
+    quint64 mask[2] = {0, 0};
+    qsizetype size = 0;
+
+    explicit Pattern(const QByteArray& b = {}) : size(b.size()) {
+        char w[16] = {}, m[16] = {};
+        for (qsizetype i = 0; i < size && i < 16; ++i)
+            w[i] = b[i], m[i] = char(0xff);
+        std::memcpy(word, w, 16);
+        std::memcpy(mask, m, 16);
+    }
+    // True when the text at p[i] starts with the pattern.
+    bool at(const char* p, qsizetype i, qsizetype n) const {
+        if (i + 16 <= n) {
+            quint64 a, b;
+            std::memcpy(&a, p + i, 8);
+            std::memcpy(&b, p + i + 8, 8);
+            return (((a ^ word[0]) & mask[0]) | ((b ^ word[1]) & mask[1])) == 0;
+        }
+        if (i + size > n) return false;
+        const char* w = reinterpret_cast<const char*>(word);
+        return std::memcmp(p + i, w, size_t(size)) == 0;
+    }
+};
+
 struct FileTag {
     QByteArray name;  // "Item Name"
     QByteArray open;  // "<Item Name>"
     QByteArray close; // "</Item Name>"
     int column;
+    QString ItemRecord::*field;
+    Pattern openAt, closeAt;
 };
 
 // The tags in file order.
@@ -29,7 +67,9 @@ const std::array<FileTag, ItemColumnCount>& FileTags() {
         for (int i = 0; i < ItemColumnCount; ++i) {
             const int column = FileFieldOrder()[i];
             const QByteArray name = ItemColumns()[column - 1].fileTag.toLatin1();
-            t[i] = {name, '<' + name + '>', "</" + name + '>', column};
+            const QByteArray open = '<' + name + '>', close = "</" + name + '>';
+            t[i] = {name,          open,          close, column, ItemColumns()[column - 1].field,
+                    Pattern(open), Pattern(close)};
         }
         return t;
     }();
@@ -114,17 +154,30 @@ struct Slot {
     qsizetype closeStart;
 };
 
-// The file-order index of a tag name, -1 for any other name. `expected` is tried first, as
-// the fields of a well-formed record come in file order.
-int TagIndex(const char* name, qsizetype len, int expected) {
-    const auto& tags = FileTags();
-    auto same = [&](int i) {
-        return tags[i].name.size() == len && std::memcmp(tags[i].name.constData(), name, size_t(len)) == 0;
-    };
-    if (expected >= 0 && expected < ItemColumnCount && same(expected)) return expected;
+// The file-order index of a tag name, -1 for any other name.
+int TagIndex(const std::array<FileTag, ItemColumnCount>& tags, const char* name, qsizetype len) {
     for (int i = 0; i < ItemColumnCount; ++i)
-        if (same(i)) return i;
+        if (tags[i].name.size() == len && std::memcmp(tags[i].name.constData(), name, size_t(len)) == 0)
+            return i;
     return -1;
+}
+
+// The position of the next "<" from `from`, or n. Values are short, so sixteen bytes are
+// looked at in one step rather than calling into the library for every value.
+inline qsizetype NextLessThan(const char* p, qsizetype from, qsizetype n) {
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    while (i + 16 <= n) {
+        const int hits =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), lt));
+        if (hits) return i + __builtin_ctz(unsigned(hits));
+        i += 16;
+    }
+#endif
+    while (i < n && p[i] != '<')
+        ++i;
+    return i;
 }
 
 QString IconNumber(const QString& v) {
@@ -136,27 +189,70 @@ QString IconNumber(const QString& v) {
 
 } // namespace
 
+namespace {
+// Appends a value as UTF-8; `out` has room for 3 bytes per UTF-16 unit.
+char* PutUtf8(char* out, const QString& v) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(v.constData());
+    const qsizetype n = v.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            c = 0xFFFD; // a lone half of a pair
+        }
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+char* Put(char* out, const QByteArray& b) {
+    std::memcpy(out, b.constData(), size_t(b.size()));
+    return out + b.size();
+}
+} // namespace
+
 QByteArray ItemsListBytes(const std::vector<ItemRecord>& items) {
     const auto& tags = FileTags();
-    QString text;
-    qsizetype guess = 2;
-    for (const ItemRecord& r : items) {
-        guess += 13 + 460;
+    qsizetype tagBytes = ItemMark.size() + ItemEnd.size();
+    for (const FileTag& t : tags)
+        tagBytes += t.open.size() + t.close.size();
+    qsizetype room = 2 + qsizetype(items.size()) * tagBytes;
+    for (const ItemRecord& r : items)
         for (const FileTag& t : tags)
-            guess += r.at(t.column).size();
-    }
-    text.reserve(guess);
+            room += 3 * (r.*(t.field)).size();
+    QByteArray bytes(room, Qt::Uninitialized);
+    char* out = bytes.data();
     for (const ItemRecord& r : items) {
-        text += QLatin1String(ItemMark);
+        out = Put(out, ItemMark);
         for (const FileTag& t : tags) {
-            text += QLatin1String(t.open);
-            text += r.at(t.column);
-            text += QLatin1String(t.close);
+            out = Put(out, t.open);
+            out = PutUtf8(out, r.*(t.field));
+            out = Put(out, t.close);
         }
-        text += QLatin1String(ItemEnd);
+        out = Put(out, ItemEnd);
     }
-    text += QLatin1String("\r\n");
-    return text.toUtf8();
+    *out++ = '\r';
+    *out++ = '\n';
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 bool WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items, QString* error) {
@@ -170,51 +266,192 @@ bool SourceFileExists(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+// The path may point into the list's text, so it is copied to get its terminating NUL.
+bool NativeFileExists(const QByteArray& path) {
+    struct stat st {};
+    return !path.isEmpty() && !path.contains('\0') &&
+           ::stat(std::string(path.constData(), size_t(path.size())).c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+// The existence check on paths in the file system's own encoding.
+std::vector<bool> NativeFilesExist(const std::vector<QByteArray>& paths) {
+    std::vector<bool> exists(paths.size(), false);
+    // Items of a list mostly come from a few folders. A folder with many of them is listed
+    // once instead of asking for every file on its own.
+    std::unordered_map<std::string_view, std::vector<size_t>> byFolder;
+    std::string_view lastFolder;
+    std::vector<size_t>* lastGroup = nullptr;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const QByteArray& path = paths[i];
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0 || path.contains('\0')) {
+            exists[i] = NativeFileExists(path);
+            continue;
+        }
+        const std::string_view folder(path.constData(), size_t(slash + 1));
+        if (!lastGroup || folder != lastFolder) {
+            lastFolder = folder;
+            lastGroup = &byFolder[folder];
+        }
+        lastGroup->push_back(i);
+    }
+    for (const auto& [folder, group] : byFolder) {
+        DIR* d = group.size() >= 16 ? ::opendir(std::string(folder).c_str()) : nullptr;
+        if (!d) {
+            for (size_t i : group)
+                exists[i] = NativeFileExists(paths[i]);
+            continue;
+        }
+        // The names go into one buffer first; the sets look into it once it stops growing.
+        std::string names;
+        std::vector<std::pair<size_t, size_t>> regularAt, unsureAt;
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+            const size_t len = std::strlen(e->d_name);
+            (e->d_type == DT_REG ? regularAt : unsureAt).emplace_back(names.size(), len);
+            names.append(e->d_name, len);
+        }
+        ::closedir(d);
+        std::unordered_set<std::string_view> regular(regularAt.size() * 2), unsure;
+        for (const auto& [at, len] : regularAt)
+            regular.emplace(names.data() + at, len);
+        for (const auto& [at, len] : unsureAt)
+            unsure.emplace(names.data() + at, len);
+        for (size_t i : group) {
+            const std::string_view name(paths[i].constData() + folder.size(),
+                                        size_t(paths[i].size()) - folder.size());
+            if (regular.count(name))
+                exists[i] = true;
+            else if (unsure.count(name))
+                exists[i] = NativeFileExists(paths[i]);
+        }
+    }
+    return exists;
+}
+} // namespace
+
+std::vector<bool> SourceFilesExist(const std::vector<QString>& paths) {
+    std::vector<QByteArray> native;
+    native.reserve(paths.size());
+    for (const QString& p : paths)
+        native.push_back(p.contains(QChar(0)) ? QByteArray() : QFile::encodeName(p));
+    return NativeFilesExist(native);
+}
+
 ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sourceExists) {
     ItemsListContent result;
     const char* p = bytes.constData();
     const qsizetype n = bytes.size();
     const bool utf8 = IsValidUtf8(p, n);
-    auto decode = [&](qsizetype from, qsizetype to) {
-        return NormaliseLineEnds(utf8 ? QString::fromUtf8(p + from, to - from)
-                                      : FromWindows1252(p + from, to - from));
-    };
     const auto& tags = FileTags();
+    static const QString Zero = QStringLiteral("0"), One = QStringLiteral("1");
+    static const std::array<QString, 10> Digits = [] {
+        std::array<QString, 10> d;
+        for (int i = 0; i < 10; ++i)
+            d[i] = QString::number(i);
+        return d;
+    }();
+    static const Pattern ItemAt(ItemMark);
+    enum { IncAt = 0, TypeAt = 1, SourceAt = 6, PercentAt = 24 };
+
+    // Neighbouring items often share values (codec, rates, range): the text of the field
+    // before is reused when the bytes are the same, so they share one string.
+    QByteArrayView lastBytes[ItemColumnCount];
+    QString lastValue[ItemColumnCount];
+    auto decode = [&](int t, QByteArrayView b) -> QString {
+        if (b.isEmpty()) return {};
+        if (b == lastBytes[t]) return lastValue[t];
+        QString v = utf8 ? QString::fromUtf8(b) : FromWindows1252(b.data(), b.size());
+        if (std::memchr(b.data(), '\r', size_t(b.size())) || std::memchr(b.data(), '\n', size_t(b.size())))
+            v = NormaliseLineEnds(v);
+        lastBytes[t] = b;
+        lastValue[t] = v;
+        return v;
+    };
 
     Slot found[ItemColumnCount];
+    auto field = [&](int t) {
+        const Slot& s = found[t];
+        return s.openEnd >= 0 && s.closeStart >= 0 ? QByteArrayView(p + s.openEnd, s.closeStart - s.openEnd)
+                                                   : QByteArrayView();
+    };
+    // The source paths as the file system wants them, for the check at the end.
+    std::vector<QByteArray> nativeSources;
+    auto finishPiece = [&](qsizetype from, qsizetype to) {
+        if (to - from <= 4) return;
+        ItemRecord& r = result.items.emplace_back();
+        for (int t = 0; t < ItemColumnCount; ++t) {
+            if (t == IncAt || t == TypeAt || t == PercentAt) continue;
+            const QByteArrayView b = field(t);
+            if (!b.isEmpty()) r.*(tags[t].field) = decode(t, b);
+        }
+        r.Inc = field(IncAt) == "1" ? One : Zero;
+        const QByteArrayView type = field(TypeAt);
+        if (type.size() == 1 && type[0] >= '0' && type[0] <= '9')
+            r.Type = Digits[type[0] - '0'];
+        else if (!type.isEmpty())
+            r.Type = IconNumber(decode(TypeAt, type));
+        // Loaded items start idle: the stored fraction is not used.
+        r.COL_PERCENT = Zero;
+        if (!sourceExists) {
+            const QByteArrayView src = field(SourceAt);
+            const bool asIs = utf8 && !src.contains('\r') && !src.contains('\n');
+            nativeSources.push_back(
+                asIs ? QByteArray::fromRawData(src.data(), src.size())
+                     : (r.Source.contains(QChar(0)) ? QByteArray() : QFile::encodeName(r.Source)));
+        }
+    };
+    // What a "<" at i starts. The tags of a well-formed record come in file order, so the
+    // closing tag of the field just opened and the opening tag of the next field are tried
+    // before the name is read out.
+    int expected = 0, open = -1;
+    auto opening = [&](int t, qsizetype end) {
+        if (found[t].openEnd < 0) found[t].openEnd = end;
+        expected = t + 1;
+        open = t;
+    };
+    auto closing = [&](int t, qsizetype start) {
+        Slot& s = found[t];
+        if (s.openEnd >= 0 && s.closeStart < 0) s.closeStart = start;
+        open = -1;
+    };
     auto reset = [&] {
         for (Slot& s : found)
             s = {-1, -1};
-    };
-    auto finishPiece = [&](qsizetype from, qsizetype to) {
-        if (to - from <= 4) return;
-        auto field = [&](int fileIndex) {
-            const Slot& s = found[fileIndex];
-            return s.openEnd >= 0 && s.closeStart >= 0 ? decode(s.openEnd, s.closeStart) : QString();
-        };
-        ItemRecord r;
-        r.Source = field(6);
-        if (!sourceExists || !sourceExists(r.Source)) {
-            ++result.dropped;
-            return;
-        }
-        for (int i = 0; i < ItemColumnCount; ++i)
-            if (i != 6) r.at(tags[i].column) = field(i);
-        r.Inc = r.Inc == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-        r.Type = IconNumber(r.Type);
-        SetProgress(r, r.Progress, false);
-        result.items.push_back(std::move(r));
+        expected = 0;
+        open = -1;
     };
 
+    result.items.reserve(size_t(n / 400 + 1));
     reset();
     qsizetype pieceStart = 0;
     qsizetype pos = 0;
-    int expected = 0;
     while (pos < n) {
-        const void* hit = std::memchr(p + pos, '<', size_t(n - pos));
-        if (!hit) break;
-        const qsizetype i = static_cast<const char*>(hit) - p;
-        // A tag name runs to the next ">"; another "<" first means this one opens no tag.
+        const qsizetype i = NextLessThan(p, pos, n);
+        if (i >= n) break;
+        if (open >= 0 && tags[open].closeAt.at(p, i, n)) {
+            const int t = open;
+            closing(t, i);
+            pos = i + tags[t].close.size();
+            continue;
+        }
+        if (expected < ItemColumnCount && tags[expected].openAt.at(p, i, n)) {
+            const int t = expected;
+            pos = i + tags[t].open.size();
+            opening(t, pos);
+            continue;
+        }
+        if (ItemAt.at(p, i, n)) {
+            finishPiece(pieceStart, i);
+            ++result.highestPieceIndex;
+            pieceStart = i + ItemMark.size();
+            reset();
+            pos = pieceStart;
+            continue;
+        }
+        // Any other "<": its name runs to the next ">"; another "<" first means no tag.
         qsizetype j = i + 1;
         const qsizetype limit = qMin(n, i + 2 + 16);
         while (j < limit && p[j] != '>' && p[j] != '<')
@@ -222,25 +459,13 @@ ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sour
         if (j < limit && p[j] == '>') {
             const char* name = p + i + 1;
             const qsizetype len = j - i - 1;
-            if (len == 4 && std::memcmp(name, "ITEM", 4) == 0) {
-                finishPiece(pieceStart, i);
-                ++result.highestPieceIndex;
-                pieceStart = j + 1;
-                reset();
-                expected = 0;
-                pos = j + 1;
-                continue;
-            }
-            const bool closing = len > 0 && name[0] == '/';
-            const int t = closing ? TagIndex(name + 1, len - 1, expected - 1) : TagIndex(name, len, expected);
+            const bool isClose = len > 0 && name[0] == '/';
+            const int t = isClose ? TagIndex(tags, name + 1, len - 1) : TagIndex(tags, name, len);
             if (t >= 0) {
-                Slot& s = found[t];
-                if (!closing) {
-                    if (s.openEnd < 0) s.openEnd = j + 1;
-                    expected = t + 1;
-                } else if (s.openEnd >= 0 && s.closeStart < 0) {
-                    s.closeStart = i;
-                }
+                if (isClose)
+                    closing(t, i);
+                else
+                    opening(t, j + 1);
                 pos = j + 1;
                 continue;
             }
@@ -248,6 +473,24 @@ ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sour
         pos = i + 1;
     }
     finishPiece(pieceStart, n);
+
+    // Items whose source file is gone are left out.
+    std::vector<bool> keep;
+    if (sourceExists) {
+        keep.reserve(result.items.size());
+        for (const ItemRecord& r : result.items)
+            keep.push_back(sourceExists(r.Source));
+    } else {
+        keep = NativeFilesExist(nativeSources);
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < result.items.size(); ++i) {
+        if (!keep[i]) continue;
+        if (out != i) result.items[out] = std::move(result.items[i]);
+        ++out;
+    }
+    result.dropped = int(result.items.size() - out);
+    result.items.resize(out);
     return result;
 }
 

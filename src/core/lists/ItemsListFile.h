@@ -17,10 +17,12 @@ QByteArray ItemsListBytes(const std::vector<ItemRecord>& items);
 // Replaces the file atomically. On failure the old file stays as it was and false is returned.
 bool WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items, QString* error = nullptr);
 
-// Decides whether a record's source file is still there.
+// Decides whether a record's source file is still there; an empty check asks the file system.
 using SourceCheck = std::function<bool(const QString& path)>;
 // True when a regular file is at the path (the check used while loading a list).
 bool SourceFileExists(const QString& path);
+// The same for many paths at once, listing each folder that holds many of them only once.
+std::vector<bool> SourceFilesExist(const std::vector<QString>& paths);
 
 struct ItemsListContent {
     std::vector<ItemRecord> items; // the records kept, first record first
@@ -33,9 +35,9 @@ struct ItemsListContent {
 // value is exactly "1", its type the stored number ("" when not a number), and it starts idle
 // (stored percentages are not used). Text that is not UTF-8 is read as Windows-1252, the code
 // page older list files were written in.
-ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sourceExists = SourceFileExists);
+ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sourceExists = {});
 // The same for a file; a missing or unreadable file is an empty list.
-ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourceExists = SourceFileExists);
+ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourceExists = {});
 
 // The text between the first "<tag>" and the first "</tag>" after it; empty when the text is 4
 // characters or shorter or either tag is missing.

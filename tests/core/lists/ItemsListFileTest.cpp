@@ -140,6 +140,42 @@ TEST_F(ListFiles, LoadingRules) {
     }
 }
 
+// A folder holding many sources is listed once; what it says must match asking per file.
+TEST_F(ListFiles, ManySourcesInOneFolder) {
+    QDir(m_dir.path()).mkdir(QStringLiteral("clips"));
+    QDir(m_dir.path()).mkdir(QStringLiteral("clips/sub.avi"));
+    std::vector<QString> paths;
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i) {
+        const QString p = path(QStringLiteral("clips/clip %1 ä.avi").arg(i));
+        if (i % 3 != 0) source(QStringLiteral("clips/clip %1 ä.avi").arg(i));
+        paths.push_back(p);
+    }
+    QFile::link(paths[1], path(QStringLiteral("clips/link.avi")));
+    QFile::link(path(QStringLiteral("clips/sub.avi")), path(QStringLiteral("clips/dirlink.avi")));
+    for (const char* extra :
+         {"clips/link.avi", "clips/dirlink.avi", "clips/sub.avi", "clips/", "clips/.", "clips/nothing.avi"})
+        paths.push_back(path(QString::fromLatin1(extra)));
+    for (const QString& p : paths)
+        bytes += record(p);
+    write(QStringLiteral("many.flst"), bytes + "\r\n");
+
+    std::vector<QString> expected;
+    for (const QString& p : paths)
+        if (SourceFileExists(p)) expected.push_back(p);
+    ASSERT_EQ(expected.size(), 40u - 14u + 1u); // two of three clips, and the link to a clip
+    const ItemsListContent got = ReadItemsListFile(path(QStringLiteral("many.flst")));
+    std::vector<QString> kept;
+    for (const ItemRecord& r : got.items)
+        kept.push_back(r.Source);
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(got.dropped, int(paths.size() - expected.size()));
+    std::vector<bool> each;
+    for (const QString& p : paths)
+        each.push_back(SourceFileExists(p));
+    EXPECT_EQ(SourceFilesExist(paths), each);
+}
+
 TEST_F(ListFiles, NotUtf8IsReadAsWindows1252) {
     const QString src = source(QStringLiteral("x.avi"));
     QByteArray bytes = record(src, {{"Item Name", "PLACE"}});
