@@ -80,7 +80,18 @@ bool IsValidUtf8(const char* s, qsizetype n) {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     qsizetype i = 0;
     while (i < n) {
-        // Plain ASCII runs are checked eight bytes at a time.
+        // Plain ASCII runs are checked many bytes at a time.
+#ifdef __SSE2__
+        if (i + 64 <= n) {
+            const auto* q = reinterpret_cast<const __m128i*>(p + i);
+            const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                             _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+            if (_mm_movemask_epi8(any) == 0) {
+                i += 64;
+                continue;
+            }
+        }
+#endif
         if (i + 8 <= n) {
             quint64 w;
             std::memcpy(&w, p + i, 8);

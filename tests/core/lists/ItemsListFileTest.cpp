@@ -26,7 +26,8 @@ const char* const Fixture =
     "<Size>2.75 MB</Size><Progress>Error.</Progress><Source>@DIR@/日本の歌 (live).mp3</Source>"
     "<Range>0:00:10 - 0:00:20</Range><RangeAll>0</RangeAll><RangeStart>10</RangeStart><RangeLen>10</RangeLen>"
     "<RangeMB>5</RangeMB><Info></Info><TagTitle></TagTitle><TagAuth>Anna &lt;A&gt;</TagAuth>"
-    "<TagComment></TagComment><VidCodec></VidCodec><VidResolution></VidResolution><VidFPS></VidFPS>"
+    "<TagComment>Live 🎬 at the "
+    "Fuji-Rock</TagComment><VidCodec></VidCodec><VidResolution></VidResolution><VidFPS></VidFPS>"
     "<VidBitrate></VidBitrate><AudCodec>mp3</AudCodec><AudSamples>48000</AudSamples>"
     "<AudBitrate>192 kb/s</AudBitrate><AudChannels>1</AudChannels><COL_PERCENT>0</COL_PERCENT></ITEM>\r\n";
 
