@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <cstring>
@@ -505,9 +506,16 @@ ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sour
     return result;
 }
 
+namespace {
+// Only ordinary files are read: a pipe or device named like a list would never end.
+bool OpenListFile(QFile& f) {
+    return QFileInfo(f.fileName()).isFile() && f.open(QIODevice::ReadOnly);
+}
+} // namespace
+
 ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourceExists) {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+    if (path.isEmpty() || !OpenListFile(f)) return {};
     return ParseItemsList(f.readAll(), sourceExists);
 }
 
@@ -524,7 +532,7 @@ QString ExtractTag(const QString& tag, const QString& text) {
 
 int ListRecordCount(const QString& path) {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return 0;
+    if (path.isEmpty() || !OpenListFile(f)) return 0;
     return int(f.readAll().count(ItemMark));
 }
 

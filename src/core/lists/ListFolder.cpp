@@ -22,7 +22,7 @@ QString TrimBlanks(const QString& s) {
 
 QStringList FileNamesIn(const QString& dir) {
     if (dir.isEmpty()) return {};
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 } // namespace
 

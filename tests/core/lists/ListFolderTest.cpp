@@ -1,10 +1,12 @@
 #include "core/lists/ListFolder.h"
+#include "core/lists/ItemsListFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace rb;
 
@@ -42,11 +44,15 @@ TEST(ListFolder, OnlyNamesHoldingFlstAreLists) {
     QDir(dir).mkdir("folder.flst");
     PrepareListsFolder(dir); // holds files, so nothing is made
     EXPECT_TRUE(names(dir).isEmpty());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "pipe.flst").constData(), 0600), 0);
     touch(dir + "x.flst.bak");
     touch(dir + "My.List.flst");
     touch(dir + "b.flst");
     EXPECT_EQ(names(dir), (QStringList{"b", "MyList", "xflst"}));
     EXPECT_EQ(ListFilesIn(dir).at(1).path, dir + "My.List.flst");
+    // A pipe named like a list is neither listed nor read (reading it would never end).
+    EXPECT_TRUE(ReadItemsListFile(dir + "pipe.flst").items.empty());
+    EXPECT_EQ(ListRecordCount(dir + "pipe.flst"), 0);
 }
 
 TEST(ListFolder, NextNameTakesTheLowestFreeNumber) {
