@@ -16,7 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace rb {
 
@@ -316,29 +316,42 @@ std::vector<bool> NativeFilesExist(const std::vector<QByteArray>& paths) {
                 exists[i] = NativeFileExists(paths[i]);
             continue;
         }
-        // The names go into one buffer first; the sets look into it once it stops growing.
-        std::string names;
-        std::vector<std::pair<size_t, size_t>> regularAt, unsureAt;
+        // The group's file names go into an open-addressed table (items of the same file
+        // chained); each entry of the listing is looked up in it as it comes.
+        const size_t m = group.size();
+        size_t capacity = 16;
+        while (capacity < 2 * m)
+            capacity <<= 1;
+        const size_t mask = capacity - 1;
+        std::vector<int> table(capacity, -1), same(m, -1);
+        auto nameOf = [&](size_t k) {
+            const QByteArray& path = paths[group[k]];
+            return std::string_view(path.constData() + folder.size(), size_t(path.size()) - folder.size());
+        };
+        const std::hash<std::string_view> hash;
+        for (size_t k = 0; k < m; ++k) {
+            const std::string_view name = nameOf(k);
+            size_t h = hash(name) & mask;
+            while (table[h] >= 0 && nameOf(size_t(table[h])) != name)
+                h = (h + 1) & mask;
+            if (table[h] >= 0)
+                same[k] = std::exchange(same[size_t(table[h])], int(k));
+            else
+                table[h] = int(k);
+        }
         while (const dirent* e = ::readdir(d)) {
             if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-            const size_t len = std::strlen(e->d_name);
-            (e->d_type == DT_REG ? regularAt : unsureAt).emplace_back(names.size(), len);
-            names.append(e->d_name, len);
+            const std::string_view name(e->d_name);
+            size_t h = hash(name) & mask;
+            while (table[h] >= 0 && nameOf(size_t(table[h])) != name)
+                h = (h + 1) & mask;
+            // A link, or a file system that does not tell the kind, is asked about the target.
+            for (int k = table[h]; k >= 0; k = same[size_t(k)]) {
+                const size_t i = group[size_t(k)];
+                exists[i] = e->d_type == DT_REG || NativeFileExists(paths[i]);
+            }
         }
         ::closedir(d);
-        std::unordered_set<std::string_view> regular(regularAt.size() * 2), unsure;
-        for (const auto& [at, len] : regularAt)
-            regular.emplace(names.data() + at, len);
-        for (const auto& [at, len] : unsureAt)
-            unsure.emplace(names.data() + at, len);
-        for (size_t i : group) {
-            const std::string_view name(paths[i].constData() + folder.size(),
-                                        size_t(paths[i].size()) - folder.size());
-            if (regular.count(name))
-                exists[i] = true;
-            else if (unsure.count(name))
-                exists[i] = NativeFileExists(paths[i]);
-        }
     }
     return exists;
 }

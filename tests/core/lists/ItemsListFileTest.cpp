@@ -157,6 +157,9 @@ TEST_F(ListFiles, ManySourcesInOneFolder) {
     for (const char* extra :
          {"clips/link.avi", "clips/dirlink.avi", "clips/sub.avi", "clips/", "clips/.", "clips/nothing.avi"})
         paths.push_back(path(QString::fromLatin1(extra)));
+    // The same file more than once, present and missing.
+    for (int i : {2, 3, 2, 3})
+        paths.push_back(paths[size_t(i)]);
     for (const QString& p : paths)
         bytes += record(p);
     write(QStringLiteral("many.flst"), bytes + "\r\n");
@@ -164,7 +167,7 @@ TEST_F(ListFiles, ManySourcesInOneFolder) {
     std::vector<QString> expected;
     for (const QString& p : paths)
         if (SourceFileExists(p)) expected.push_back(p);
-    ASSERT_EQ(expected.size(), 40u - 14u + 1u); // two of three clips, and the link to a clip
+    ASSERT_EQ(expected.size(), 40u - 14u + 1u + 2u); // two of three clips, the link, one clip twice more
     const ItemsListContent got = ReadItemsListFile(path(QStringLiteral("many.flst")));
     std::vector<QString> kept;
     for (const ItemRecord& r : got.items)
