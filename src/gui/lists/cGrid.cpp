@@ -134,6 +134,32 @@ void cGrid::SetCellIcon(int row, int column, int icon) {
     SetCellText(row, column, icon < 0 ? QString() : QString::number(icon));
 }
 
+void cGrid::SetCell(int row, int column, const QString& text, int icon) {
+    const bool iconColumn = column == ColInc || column == ColType;
+    // The icon columns keep their icon number as their text.
+    if (iconColumn) {
+        if (icon >= 0)
+            SetCellIcon(row, column, icon);
+        else if (row == RowCount() + 1)
+            AppendRow(ItemRecord{});
+        return;
+    }
+    SetCellText(row, column, text);
+}
+
+GridCell cGrid::CellAt(int row, int column) const {
+    GridCell c;
+    if (!validCell(row, column)) return c;
+    c.RowNo = row;
+    c.ColumnNo = column;
+    c.IsSelected = IsRowSelected(row);
+    c.DrawFlags = column == ColProgress ? ProgressDrawFlags : 0;
+    const bool iconColumn = column == ColInc || column == ColType;
+    c.Content = iconColumn ? QString() : CellText(row, column);
+    c.IconNo = CellIcon(row, column);
+    return c;
+}
+
 void cGrid::RepaintCell(int row, int column) {
     if (validCell(row, column)) m_model->touch(row - 1, column - 1, column - 1);
 }

@@ -12,6 +12,16 @@ namespace rb::gui {
 
 class ItemsGridModel;
 
+// A snapshot of one cell; change cells through cGrid::SetCell.
+struct GridCell {
+    int RowNo = 0;
+    int ColumnNo = 0;
+    bool IsSelected = false; // its row
+    int DrawFlags = 0;
+    QString Content;
+    int IconNo = -1;
+};
+
 class cGrid : public QTableView {
     Q_OBJECT
 public:
@@ -45,6 +55,9 @@ public:
     void SetCellText(int row, const QString& key, const QString& text);
     int CellIcon(int row, int column) const; // -1 none
     void SetCellIcon(int row, int column, int icon);
+    // Writes the text and, for the icon columns, the icon (-1 keeps it); RowCount() + 1 appends.
+    void SetCell(int row, int column, const QString& text, int icon = -1);
+    GridCell CellAt(int row, int column) const;
     void RepaintCell(int row, int column);
 
     // The current cell; setting it selects its row alone.

@@ -57,6 +57,7 @@ void writeFile(const QString& path, const QByteArray& bytes = {}) {
 class Lists : public ::testing::Test {
 protected:
     void SetUp() override {
+        qunsetenv("REELBATCH_EDITION");
         InitIdentity();
         g_Options = AppOptions{};
         g_Options.General.sItemsMainDir = m_home.file("Main") + QLatin1Char('/');
@@ -399,6 +400,14 @@ TEST_F(Lists, ManyRowsAreAddedAtOnce) {
     g->SetCellText(10001, ColumnKey::File, "appended");
     EXPECT_EQ(g->RowCount(), 10001);
     EXPECT_EQ(g->CellText(10001, ColFile), "appended");
+    g->SetCell(10002, ColType, QString(), 3);
+    EXPECT_EQ(g->RowCount(), 10002);
+    const GridCell cell = g->CellAt(10002, ColType);
+    EXPECT_EQ(cell.IconNo, 3);
+    EXPECT_EQ(cell.Content, "");
+    EXPECT_EQ(g->CellAt(1, ColProgress).DrawFlags, 32801);
+    EXPECT_EQ(g->CellAt(1, ColProgress).Content, "Ready.");
+    g->DeleteRow(10002);
     g->DeleteRow(1);
     EXPECT_EQ(g->RowCount(), 10000);
     g->ClearAll();
