@@ -1,0 +1,62 @@
+#include "cVideoPort.h"
+
+#include "BatchRun.h"
+#include "cVideo.h"
+
+namespace rb {
+
+cVideoPort::cVideoPort(cVideo& control) : m_v(control) {}
+
+void cVideoPort::attach(BatchRun& run) {
+    QObject::connect(&m_v, &cVideo::ConvertProgress, &run, &BatchRun::onProgress);
+    QObject::connect(&m_v, &cVideo::ConvertError, &run, &BatchRun::onError);
+    QObject::connect(&m_v, &cVideo::ConvertDone, &run, &BatchRun::onDone);
+}
+
+void cVideoPort::ApplySettings(const ControlSettings& s) {
+    m_v.SetOutputFormat(s.OutputFormat);
+    m_v.SetVideoCodec(s.VideoCodec);
+    m_v.SetVideoResolution(s.VideoResolution);
+    m_v.SetVideoRatePreset(s.VideoRatePreset);
+    m_v.SetVideoAspect(s.VideoAspect);
+    m_v.SetFpsPreset(s.FpsPreset);
+    m_v.SetAudioCodec(s.AudioCodec);
+    m_v.SetAudioRatePreset(s.AudioRatePreset);
+    m_v.SetAudioSampleRate(s.AudioSampleRate);
+    m_v.SetAudioChannels(s.AudioChannels);
+    if (s.VideoBitrate) m_v.SetVideoBitrate(*s.VideoBitrate);
+    if (s.VideoMinRate) m_v.SetVideoMinRate(*s.VideoMinRate);
+    if (s.VideoMaxRate) m_v.SetVideoMaxRate(*s.VideoMaxRate);
+    if (s.VideoBufferSize) m_v.SetVideoBufferSize(*s.VideoBufferSize);
+    if (s.QMin) m_v.SetQMin(*s.QMin);
+    if (s.QMax) m_v.SetQMax(*s.QMax);
+    if (s.FpsValue) m_v.SetFpsValue(*s.FpsValue);
+    if (s.AudioBitrate) m_v.SetAudioBitrate(*s.AudioBitrate);
+    if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
+}
+
+int cVideoPort::OpenSource(const QString& path) { return m_v.OpenSource(path); }
+int cVideoPort::DurationSeconds() const { return m_v.DurationSeconds().toInt(); }
+void cVideoPort::SetSourceFile(const QString& path) { m_v.SetSourceFile(path); }
+void cVideoPort::SetDestinationFile(const QString& path) { m_v.SetDestinationFile(path); }
+QString cVideoPort::DestinationFile() const { return m_v.DestinationFile(); }
+
+void cVideoPort::SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+                          std::optional<int> sizeLimitMB) {
+    if (startSeconds) m_v.SetStartSeconds(*startSeconds);
+    if (lengthSeconds) m_v.SetLengthSeconds(*lengthSeconds);
+    if (sizeLimitMB) m_v.SetSizeLimitMB(*sizeLimitMB);
+}
+
+void cVideoPort::SetTags(const QString& title, const QString& author, const QString& comment) {
+    m_v.SetTagFlag(true);
+    m_v.SetTagTitle(title);
+    m_v.SetTagAuthor(author);
+    m_v.SetTagComment(comment);
+}
+
+void cVideoPort::Prepare() { m_v.Prepare(); }
+void cVideoPort::Start() { m_v.Start(); }
+void cVideoPort::Abort() { m_v.Abort(); }
+
+} // namespace rb

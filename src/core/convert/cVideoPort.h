@@ -1,0 +1,35 @@
+#pragma once
+// The real conversion control behind the run's port: settings go to cVideo in the order the
+// batch passes them, and cVideo's signals drive the run.
+#include "ConvertPort.h"
+
+namespace rb {
+
+class BatchRun;
+class cVideo;
+
+class cVideoPort : public ConvertPort {
+public:
+    explicit cVideoPort(cVideo& control);
+    // Delivers the control's progress, error and done events to the run.
+    void attach(BatchRun& run);
+    cVideo& control() { return m_v; }
+
+    void ApplySettings(const ControlSettings& s) override;
+    int OpenSource(const QString& path) override;
+    int DurationSeconds() const override;
+    void SetSourceFile(const QString& path) override;
+    void SetDestinationFile(const QString& path) override;
+    QString DestinationFile() const override;
+    void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+                  std::optional<int> sizeLimitMB) override;
+    void SetTags(const QString& title, const QString& author, const QString& comment) override;
+    void Prepare() override;
+    void Start() override;
+    void Abort() override;
+
+private:
+    cVideo& m_v;
+};
+
+} // namespace rb

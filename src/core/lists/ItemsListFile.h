@@ -1,0 +1,49 @@
+#pragma once
+// The items list file: every record on one line, "<ITEM>" followed by the 25 tagged fields
+// and "</ITEM>", records back to back, the line ended by CR LF. Values are not escaped, so a
+// value holding a tag cuts its record short when read back.
+#include "ItemRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace rb {
+
+// The whole file for these items: one line and CR LF; no items give a lone CR LF.
+QByteArray ItemsListBytes(const std::vector<ItemRecord>& items);
+// Replaces the file atomically. On failure the old file stays as it was and false is returned.
+bool WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items, QString* error = nullptr);
+
+// Decides whether a record's source file is still there; an empty check asks the file system.
+using SourceCheck = std::function<bool(const QString& path)>;
+// True when a regular file is at the path (the check used while loading a list).
+bool SourceFileExists(const QString& path);
+// The same for many paths at once, listing each folder that holds many of them only once.
+std::vector<bool> SourceFilesExist(const std::vector<QString>& paths);
+
+struct ItemsListContent {
+    std::vector<ItemRecord> items; // the records kept, first record first
+    int highestPieceIndex = 0;     // pieces of the text split at "<ITEM>", less one
+    int dropped = 0;               // records whose source file is gone
+};
+
+// Reads a list from its file text. The text is split at every "<ITEM>"; each piece longer than
+// 4 characters whose source file exists becomes an item. Its mark is "1" only when the stored
+// value is exactly "1", its type the stored number ("" when not a number), and it starts idle
+// (stored percentages are not used). Text that is not UTF-8 is read as Windows-1252, the code
+// page older list files were written in.
+ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sourceExists = {});
+// The same for a file; a missing or unreadable file is an empty list.
+ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourceExists = {});
+
+// The text between the first "<tag>" and the first "</tag>" after it; empty when the text is 4
+// characters or shorter or either tag is missing.
+QString ExtractTag(const QString& tag, const QString& text);
+
+// The number of records a list file holds ("<ITEM>" marks), whether or not their sources exist.
+int ListRecordCount(const QString& path);
+
+} // namespace rb

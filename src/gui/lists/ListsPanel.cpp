@@ -1,0 +1,383 @@
+#include "ListsPanel.h"
+
+#include "ListImages.h"
+#include "cGrid.h"
+#include "core/lists/ItemsListFile.h"
+#include "core/lists/ListFolder.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
+#include "core/text/TextHelpers.h"
+#include "g_frmDirProperties.h"
+#include "gui/widgets/WindowHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace rb::gui {
+
+namespace {
+const QString AddFilesText = QStringLiteral("Add or Drag and Drop files to here.");
+const QString AddAudioText = QStringLiteral("Add or Drag and Drop audio items to here.");
+const QString CmdNew = QStringLiteral("New Items List");
+const QString CmdRename = QStringLiteral("Rename Items List");
+const QString CmdRemove = QStringLiteral("Remove Items List");
+const QString CmdProperties = QStringLiteral("Items List Properties");
+
+QIcon ListNodeIcon() {
+    QIcon icon = ListsMenuImage(42);
+    const QIcon open = ListsMenuImage(43);
+    for (const QSize& s : open.availableSizes())
+        icon.addPixmap(open.pixmap(s), QIcon::Selected);
+    if (open.availableSizes().isEmpty()) icon.addPixmap(open.pixmap(16, 16), QIcon::Selected);
+    return icon;
+}
+} // namespace
+
+ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ListsPanel"));
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("picResizer"));
+    m_splitter->setChildrenCollapsible(false);
+    lay->addWidget(m_splitter);
+
+    // The tree panel: title strip with the open list's name, the tree, the toolbar frame.
+    m_treePane = new QWidget(m_splitter);
+    m_treePane->setObjectName(QStringLiteral("treePane"));
+    auto* treeLay = new QVBoxLayout(m_treePane);
+    treeLay->setContentsMargins(0, 0, 0, 0);
+    treeLay->setSpacing(2);
+    m_picTitleProject = new QFrame(m_treePane);
+    m_picTitleProject->setObjectName(QStringLiteral("picTitleProject"));
+    m_picTitleProject->setAutoFillBackground(true);
+    QPalette strip = m_picTitleProject->palette();
+    strip.setColor(QPalette::Window, ColorFromValue(g_Options.View.lAppColor));
+    strip.setColor(QPalette::WindowText, Qt::white);
+    m_picTitleProject->setPalette(strip);
+    auto* titleLay = new QHBoxLayout(m_picTitleProject);
+    titleLay->setContentsMargins(6, 3, 6, 3);
+    m_lblListName = new QLabel(m_picTitleProject);
+    m_lblListName->setObjectName(QStringLiteral("lblListName"));
+    QFont bold = m_lblListName->font();
+    bold.setBold(true);
+    m_lblListName->setFont(bold);
+    titleLay->addWidget(m_lblListName);
+    treeLay->addWidget(m_picTitleProject);
+
+    m_tree = new QTreeWidget(m_treePane);
+    m_tree->setObjectName(QStringLiteral("cTreeView1"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setRootIsDecorated(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeLay->addWidget(m_tree, 1);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
+        if (!m_selecting && cur) cTreeView1_NodeClick(cur);
+    });
+
+    m_froTreeControl = new QFrame(m_treePane);
+    m_froTreeControl->setObjectName(QStringLiteral("froTreeControl"));
+    auto* toolLay = new QHBoxLayout(m_froTreeControl);
+    toolLay->setContentsMargins(0, 0, 0, 0);
+    m_tlbrProjects = new QToolBar(m_froTreeControl);
+    m_tlbrProjects->setObjectName(QStringLiteral("tlbrProjects"));
+    m_tlbrProjects->setIconSize(QSize(16, 16));
+    m_tlbrProjects->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const struct {
+        const QString& key;
+        int image;
+    } buttons[] = {{CmdNew, 48}, {CmdRename, 49}, {CmdRemove, 50}, {CmdProperties, 51}};
+    for (const auto& b : buttons) {
+        if (&b.key == &CmdProperties) m_tlbrProjects->addSeparator();
+        QAction* a = m_tlbrProjects->addAction(ListsMenuImage(b.image), b.key);
+        a->setObjectName(b.key);
+        a->setToolTip(b.key);
+        a->setData(b.key);
+        const QString key = b.key;
+        connect(a, &QAction::triggered, this, [this, key] { RunCommand(key); });
+    }
+    toolLay->addWidget(m_tlbrProjects);
+    treeLay->addWidget(m_froTreeControl);
+
+    // The grid with the empty-list panel lying over it.
+    m_grid = new cGrid(m_splitter);
+    m_picEmptyMsg = new QFrame(m_grid);
+    m_picEmptyMsg->setObjectName(QStringLiteral("picEmptyMsg"));
+    m_picEmptyMsg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* emptyLay = new QVBoxLayout(m_picEmptyMsg);
+    auto* lblEmpty = new QLabel(QStringLiteral("Empty list."), m_picEmptyMsg);
+    lblEmpty->setObjectName(QStringLiteral("lblEmptyList"));
+    QFont big = lblEmpty->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    lblEmpty->setFont(big);
+    lblEmpty->setAlignment(Qt::AlignCenter);
+    m_lblAddorDrag = new QLabel(AddFilesText, m_picEmptyMsg);
+    m_lblAddorDrag->setObjectName(QStringLiteral("lblAddorDrag"));
+    m_lblAddorDrag->setAlignment(Qt::AlignCenter);
+    emptyLay->addWidget(lblEmpty);
+    emptyLay->addWidget(m_lblAddorDrag);
+    m_picEmptyMsg->hide();
+    m_grid->installEventFilter(this);
+
+    m_splitter->addWidget(m_treePane);
+    m_splitter->addWidget(m_grid);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({2535 / 15, 600});
+
+    m_prgStatus = new QProgressBar(this);
+    m_prgStatus->setObjectName(QStringLiteral("prgStatus"));
+    m_prgStatus->setTextVisible(false);
+    m_prgStatus->setMaximumHeight(16);
+    m_prgStatus->hide();
+
+    ApplyEdition();
+}
+
+g_frmDirProperties* ListsPanel::propertiesWindow() {
+    if (!m_properties) {
+        m_properties = new g_frmDirProperties(window());
+        m_properties->onRenamed = [this](const QString& oldKey, const QString& newPath, const QString& name) {
+            QTreeWidgetItem* node = findNode(oldKey);
+            if (!node) return;
+            node->setData(0, KeyRole, newPath);
+            node->setText(0, name);
+            if (node == selectedNode()) m_lblListName->setText(name);
+        };
+    }
+    return m_properties;
+}
+
+void ListsPanel::ApplyEdition() {
+    m_treePane->setVisible(IsOn(Edition().ShowListsTree));
+}
+
+QTreeWidgetItem* ListsPanel::rootNode() const {
+    return m_tree->topLevelItemCount() ? m_tree->topLevelItem(0) : nullptr;
+}
+
+QTreeWidgetItem* ListsPanel::selectedNode() const {
+    return m_tree->currentItem();
+}
+
+QString ListsPanel::nodeKey(const QTreeWidgetItem* node) const {
+    return node ? node->data(0, KeyRole).toString() : QString();
+}
+
+QString ListsPanel::SelectedListPath() const {
+    const QString key = nodeKey(selectedNode());
+    return key.isEmpty() || IsMainNode(key) ? QString() : key;
+}
+
+bool ListsPanel::IsMainNode(const QString& key) const {
+    const QTreeWidgetItem* root = rootNode();
+    return root ? key == nodeKey(root) : rb::IsMainNode(key, m_dir);
+}
+
+QTreeWidgetItem* ListsPanel::addListNode(const QString& path, const QString& name) {
+    QTreeWidgetItem* root = rootNode();
+    if (!root) return nullptr;
+    auto* node = new QTreeWidgetItem(root, QStringList{name});
+    node->setData(0, KeyRole, path);
+    node->setIcon(0, ListNodeIcon());
+    return node;
+}
+
+QTreeWidgetItem* ListsPanel::findNode(const QString& key) const {
+    QTreeWidgetItem* root = rootNode();
+    if (!root) return nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (nodeKey(root->child(i)) == key) return root->child(i);
+    return nullptr;
+}
+
+void ListsPanel::selectNode(QTreeWidgetItem* node) {
+    if (!node) return;
+    m_selecting = true;
+    m_tree->setCurrentItem(node);
+    m_selecting = false;
+}
+
+void ListsPanel::setTree() {
+    m_selecting = true;
+    m_tree->clear();
+    m_selecting = false;
+    m_dir = ItemsMainDir();
+    PrepareListsFolder(m_dir);
+    auto* root = new QTreeWidgetItem(m_tree, QStringList{MainNodeText});
+    root->setData(0, KeyRole, MainNodeKey(m_dir));
+    root->setIcon(0, ListsMenuImage(17));
+    for (const ListFileEntry& e : ListFilesIn(m_dir))
+        addListNode(e.path, e.name);
+    if (root->childCount() == 0) {
+        NewItemsList();
+        return;
+    }
+    root->setExpanded(true);
+    selectNode(root->child(0));
+}
+
+void ListsPanel::OpenFirstList() {
+    setTree();
+    if (QTreeWidgetItem* root = rootNode(); root && root->childCount() > 0)
+        cTreeView1_NodeClick(root->child(0));
+}
+
+void ListsPanel::cTreeView1_NodeClick(QTreeWidgetItem* node) {
+    if (!node) return;
+    if (IsMainNode(nodeKey(node))) {
+        m_grid->ClearAll();
+        emit GridCleared();
+        return;
+    }
+    LoadListFile(node);
+}
+
+void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
+    if (!node || IsMainNode(nodeKey(node))) return;
+    selectNode(node);
+    m_lblListName->setText(node->text(0));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_grid->ClearAll();
+    m_prgStatus->setValue(0);
+    m_prgStatus->show();
+
+    ItemsListContent content = ReadItemsListFile(nodeKey(node));
+    m_prgStatus->setMaximum(qMax(1, content.highestPieceIndex));
+    m_prgStatus->setValue(int(content.items.size()));
+    if (!content.items.empty()) {
+        m_grid->DrawingOn(false);
+        m_grid->SetRows(std::move(content.items));
+        showEmptyMessage(false);
+        m_lblAddorDrag->setText(AddFilesText);
+        m_grid->DrawingOn(true);
+        m_grid->SetCurrentCell(1, ColType);
+    } else {
+        m_grid->ClearAll();
+        m_lblAddorDrag->setText(AddAudioText);
+        showEmptyMessage(true);
+    }
+    emit ListLoaded();
+    m_prgStatus->hide();
+    QApplication::restoreOverrideCursor();
+}
+
+bool ListsPanel::SaveGridToFile() {
+    const QString path = SelectedListPath();
+    // The root stands for no file: with it selected there is nothing to save to.
+    if (path.isEmpty()) return false;
+    return WriteItemsListFile(path, m_grid->Rows());
+}
+
+bool ListsPanel::RunCommand(const QString& key) {
+    if (key == CmdNew)
+        NewItemsList();
+    else if (key == CmdRename)
+        RenameItemsList();
+    else if (key == CmdRemove)
+        RemoveItemsList();
+    else if (key == CmdProperties)
+        ItemsListProperties();
+    else
+        return false;
+    return true;
+}
+
+void ListsPanel::NewItemsList() {
+    if (!rootNode()) {
+        setTree();
+        return;
+    }
+    const QString path = CreateNewListFile(m_dir);
+    QTreeWidgetItem* node = addListNode(path, StripExtensionAndDots(GetFileName(path)));
+    rootNode()->setExpanded(true);
+    selectNode(node);
+    cTreeView1_NodeClick(node);
+}
+
+void ListsPanel::RenameItemsList() {
+    QTreeWidgetItem* node = selectedNode();
+    if (!node || IsMainNode(nodeKey(node))) return;
+    ItemsListProperties();
+}
+
+void ListsPanel::ItemsListProperties() {
+    QTreeWidgetItem* node = selectedNode();
+    if (!node || IsMainNode(nodeKey(node))) return;
+    ShowListProperties(node);
+}
+
+void ListsPanel::RemoveItemsList() {
+    QTreeWidgetItem* root = rootNode();
+    if (!root || root->childCount() < 2) return;
+    QTreeWidgetItem* node = selectedNode();
+    // The root has no file of its own to remove.
+    if (!node || node == root) return;
+    const QString path = nodeKey(node);
+    if (ListRecordCount(path) > 0 && Ask(RemoveListQuestion(path), PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    RemoveListFile(path);
+    m_selecting = true;
+    delete node;
+    m_selecting = false;
+    QTreeWidgetItem* next = root->childCount() > 0 ? root->child(root->childCount() - 1) : selectedNode();
+    selectNode(next);
+    cTreeView1_NodeClick(next);
+}
+
+void ListsPanel::ShowListProperties(QTreeWidgetItem* node) {
+    if (!node) return;
+    g_frmDirProperties* w = propertiesWindow();
+    w->SetList(node->text(0), nodeKey(node));
+    w->lblContain->clear();
+    // The root has no file, whatever a list happens to be called.
+    if (IsMainNode(nodeKey(node))) {
+        w->close();
+        return;
+    }
+    w->bEditFolderName = true;
+    w->txtFolderName->setEnabled(true);
+    if (!w->isVisible()) CentreNextDialog(nullptr, false);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void ListsPanel::SetEmptyMessageAllowed(bool allowed) {
+    m_emptyAllowed = allowed;
+    m_picEmptyMsg->setVisible(m_emptyWanted && m_emptyAllowed);
+}
+
+void ListsPanel::showEmptyMessage(bool show) {
+    m_emptyWanted = show;
+    m_picEmptyMsg->setVisible(m_emptyWanted && m_emptyAllowed);
+    if (m_picEmptyMsg->isVisible()) placeEmptyMessage();
+}
+
+void ListsPanel::placeEmptyMessage() {
+    m_picEmptyMsg->adjustSize();
+    const QSize s = m_picEmptyMsg->size();
+    // A little right of the middle, some way below the column captions.
+    m_picEmptyMsg->move(qMax(0, m_grid->width() / 2 - s.width() / 2 + 200 / 15),
+                        qMin(qMax(0, m_grid->height() - s.height()), 60));
+}
+
+bool ListsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::Resize) placeEmptyMessage();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace rb::gui

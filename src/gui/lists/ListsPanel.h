@@ -1,0 +1,111 @@
+#pragma once
+// The items lists and the open list, as the main window shows them: at the left the tree of
+// lists (cTreeView1 under its title strip, with the toolbar tlbrProjects), beside it the
+// items grid cGrid1 with the empty-list panel picEmptyMsg over it. The tree panel shows only
+// in editions with the lists tree; it is built and works in every edition, so without it
+// the window works on the first list.
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace rb::gui {
+
+class cGrid;
+class g_frmDirProperties;
+
+class ListsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int KeyRole = Qt::UserRole + 1;
+
+    explicit ListsPanel(QWidget* parent = nullptr);
+
+    cGrid* grid() const { return m_grid; }
+    QTreeWidget* tree() const { return m_tree; }
+    QWidget* treePane() const { return m_treePane; }
+    QToolBar* projectsToolbar() const { return m_tlbrProjects; }
+    QLabel* listNameLabel() const { return m_lblListName; }
+    QFrame* emptyMessage() const { return m_picEmptyMsg; }
+    QLabel* addOrDragLabel() const { return m_lblAddorDrag; }
+    // The progress bar shown while a list loads; the main window puts it in its status bar.
+    QProgressBar* statusProgressBar() const { return m_prgStatus; }
+    // Created on first use.
+    g_frmDirProperties* propertiesWindow();
+
+    // The lists folder the tree was built from.
+    QString listsFolder() const { return m_dir; }
+    QTreeWidgetItem* rootNode() const;
+    QTreeWidgetItem* selectedNode() const;
+    QString nodeKey(const QTreeWidgetItem* node) const;
+    // The file of the open list; empty while the root is selected.
+    QString SelectedListPath() const;
+
+    // Rebuilds the tree from the items lists folder and selects its first list.
+    void setTree();
+    // Start-up: builds the tree and opens its first list.
+    void OpenFirstList();
+    bool IsMainNode(const QString& key) const;
+    // Opens the clicked list, or empties the grid for the root.
+    void cTreeView1_NodeClick(QTreeWidgetItem* node);
+    // Fills the grid from the list file of a node (not the root).
+    void LoadListFile(QTreeWidgetItem* node);
+    // Writes every row of the grid to the open list's file, replacing it. False when it
+    // could not be written; the grid is left as it is and nothing is said.
+    bool SaveGridToFile();
+    void ShowListProperties(QTreeWidgetItem* node);
+
+    // The empty-list panel shows only while this allows it (a very low window hides it).
+    void SetEmptyMessageAllowed(bool allowed);
+    // Shows or hides the tree panel by the edition's lists-tree switch.
+    void ApplyEdition();
+
+public slots:
+    // Runs a list command by its key; false for keys that are not list commands.
+    bool RunCommand(const QString& key);
+    void NewItemsList();
+    void RenameItemsList();
+    void RemoveItemsList();
+    void ItemsListProperties();
+
+signals:
+    // A list was opened into the grid (its rows may be none): the item count, total time
+    // and information panel follow the grid now.
+    void ListLoaded();
+    // The root was clicked and the grid emptied.
+    void GridCleared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTreeWidgetItem* addListNode(const QString& path, const QString& name);
+    QTreeWidgetItem* findNode(const QString& key) const;
+    void selectNode(QTreeWidgetItem* node);
+    void showEmptyMessage(bool show);
+    void placeEmptyMessage();
+
+    QString m_dir;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_treePane = nullptr;
+    QFrame* m_picTitleProject = nullptr;
+    QLabel* m_lblListName = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QFrame* m_froTreeControl = nullptr;
+    QToolBar* m_tlbrProjects = nullptr;
+    cGrid* m_grid = nullptr;
+    QFrame* m_picEmptyMsg = nullptr;
+    QLabel* m_lblAddorDrag = nullptr;
+    QProgressBar* m_prgStatus = nullptr;
+    g_frmDirProperties* m_properties = nullptr;
+    bool m_selecting = false;
+    bool m_emptyWanted = false;
+    bool m_emptyAllowed = true;
+};
+
+} // namespace rb::gui

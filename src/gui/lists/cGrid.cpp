@@ -1,0 +1,315 @@
+#include "cGrid.h"
+
+#include "ItemsGridDelegate.h"
+#include "ItemsGridModel.h"
+#include "core/settings/AppOptions.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace rb::gui {
+
+namespace {
+constexpr int TwipsPerPixel = 15;
+} // namespace
+
+cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new ItemsGridModel(this)) {
+    setObjectName(QStringLiteral("cGrid1"));
+    setModel(m_model);
+    setItemDelegate(new ItemsGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetMultiRowSelect(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setIconSize(QSize(16, 16));
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setMouseTracking(true);
+    verticalHeader()->hide();
+    // Fixed row heights keep the grid quick with many thousands of rows.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SetStandardRowHeight(28);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    const auto& cols = ItemColumns();
+    for (int c = 0; c < ItemColumnCount; ++c) {
+        if (cols[size_t(c)].shown)
+            setColumnWidth(c, cols[size_t(c)].width);
+        else
+            setColumnHidden(c, true);
+    }
+    // Selected rows keep the window text colour.
+    QPalette pal = palette();
+    pal.setColor(QPalette::HighlightedText, pal.color(QPalette::WindowText));
+    pal.setColor(QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
+    setPalette(pal);
+
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid()) emit SelectionChanged(cur.row() + 1, cur.column() + 1);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { emit CellDoubleClick(i.row() + 1, i.column() + 1); });
+    ApplyViewOptions();
+}
+
+int cGrid::ColumnOfKey(const QString& key) const {
+    return ItemColumnOfKey(key);
+}
+
+int cGrid::ColumnCount() const {
+    return ItemColumnCount;
+}
+
+int cGrid::RowCount() const {
+    return m_model->rowCount();
+}
+
+const ItemRecord& cGrid::Row(int row) const {
+    return m_model->record(row - 1);
+}
+
+const std::vector<ItemRecord>& cGrid::Rows() const {
+    return m_model->records();
+}
+
+void cGrid::AppendRow(const ItemRecord& item) {
+    m_model->appendRecords({item});
+}
+
+void cGrid::AppendRows(std::vector<ItemRecord> items) {
+    m_model->appendRecords(std::move(items));
+}
+
+void cGrid::SetRows(std::vector<ItemRecord> items) {
+    m_model->setRecords(std::move(items));
+}
+
+void cGrid::SetRow(int row, const ItemRecord& item) {
+    m_model->setRecord(row - 1, item);
+}
+
+void cGrid::DeleteRow(int row) {
+    m_model->removeRowAt(row - 1);
+}
+
+void cGrid::ClearAll() {
+    m_hoverRow = 0;
+    m_model->clear();
+}
+
+bool cGrid::validCell(int row, int column) const {
+    return row >= 1 && row <= RowCount() && column >= 1 && column <= ItemColumnCount;
+}
+
+QString cGrid::CellText(int row, int column) const {
+    return validCell(row, column) ? m_model->record(row - 1).at(column) : QString();
+}
+
+QString cGrid::CellText(int row, const QString& key) const {
+    return CellText(row, ColumnOfKey(key));
+}
+
+void cGrid::SetCellText(int row, int column, const QString& text) {
+    if (row == RowCount() + 1 && column >= 1 && column <= ItemColumnCount) AppendRow(ItemRecord{});
+    if (validCell(row, column)) m_model->setText(row - 1, column - 1, text);
+}
+
+void cGrid::SetCellText(int row, const QString& key, const QString& text) {
+    SetCellText(row, ColumnOfKey(key), text);
+}
+
+int cGrid::CellIcon(int row, int column) const {
+    if (column != ColInc && column != ColType) return -1;
+    return ItemsGridModel::IconNumber(CellText(row, column));
+}
+
+void cGrid::SetCellIcon(int row, int column, int icon) {
+    if (column != ColInc && column != ColType) return;
+    SetCellText(row, column, icon < 0 ? QString() : QString::number(icon));
+}
+
+void cGrid::SetCell(int row, int column, const QString& text, int icon) {
+    const bool iconColumn = column == ColInc || column == ColType;
+    // The icon columns keep their icon number as their text.
+    if (iconColumn) {
+        if (icon >= 0)
+            SetCellIcon(row, column, icon);
+        else if (row == RowCount() + 1)
+            AppendRow(ItemRecord{});
+        return;
+    }
+    SetCellText(row, column, text);
+}
+
+GridCell cGrid::CellAt(int row, int column) const {
+    GridCell c;
+    if (!validCell(row, column)) return c;
+    c.RowNo = row;
+    c.ColumnNo = column;
+    c.IsSelected = IsRowSelected(row);
+    c.DrawFlags = column == ColProgress ? ProgressDrawFlags : 0;
+    const bool iconColumn = column == ColInc || column == ColType;
+    c.Content = iconColumn ? QString() : CellText(row, column);
+    c.IconNo = CellIcon(row, column);
+    return c;
+}
+
+void cGrid::RepaintCell(int row, int column) {
+    if (validCell(row, column)) m_model->touch(row - 1, column - 1, column - 1);
+}
+
+int cGrid::CurrentRow() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+int cGrid::CurrentColumn() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() + 1 : 0;
+}
+
+void cGrid::SetCurrentRow(int row) {
+    SetCurrentCell(row, CurrentColumn() > 0 ? CurrentColumn() : ColType);
+}
+
+void cGrid::SetCurrentCell(int row, int column) {
+    if (!validCell(row, column)) return;
+    const QModelIndex i = m_model->index(row - 1, column - 1);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (m_drawing) scrollTo(i);
+}
+
+bool cGrid::IsRowSelected(int row) const {
+    return row >= 1 && row <= RowCount() && selectionModel()->isRowSelected(row - 1, {});
+}
+
+QList<int> cGrid::SelectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows << i.row() + 1;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void cGrid::DrawingOn(bool on) {
+    if (m_drawing == on) return;
+    m_drawing = on;
+    setUpdatesEnabled(on);
+    if (on) viewport()->update();
+}
+
+void cGrid::SetStandardRowHeight(int pixels) {
+    verticalHeader()->setMinimumSectionSize(qMin(pixels, verticalHeader()->minimumSectionSize()));
+    verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void cGrid::SetShowLines(bool on) {
+    setShowGrid(on);
+}
+
+void cGrid::SetHoverTracking(bool on) {
+    m_hoverTracking = on;
+    if (!on) setHoverRow(0);
+    viewport()->update();
+}
+
+void cGrid::SetMultiRowSelect(bool on) {
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void cGrid::ApplyViewOptions() {
+    SetShowLines(g_Options.View.bDisplayGridLine);
+    SetHoverTracking(g_Options.View.bDisplayGridHotTrack);
+}
+
+void cGrid::ReplaceRow(int lMove) {
+    const int s = CurrentRow();
+    const int t = s + lMove;
+    if (s < 1 || t < 1 || t > RowCount() || lMove == 0) return;
+    DrawingOn(false);
+    m_model->swapRows(s - 1, t - 1);
+    SetCurrentCell(t, CurrentColumn());
+    DrawingOn(true);
+    scrollTo(m_model->index(t - 1, CurrentColumn() - 1));
+}
+
+void cGrid::DrowProgress(int lRow, const QString& sText, bool bPercent) {
+    if (lRow < 1 || lRow > RowCount()) return;
+    ItemRecord r = Row(lRow);
+    SetProgress(r, sText, bPercent);
+    m_model->setText(lRow - 1, ColPercent - 1, r.COL_PERCENT);
+    m_model->setText(lRow - 1, ColProgress - 1, r.Progress);
+    RepaintCell(lRow, ColProgress);
+}
+
+void cGrid::mousePressEvent(QMouseEvent* ev) {
+    QTableView::mousePressEvent(ev);
+    int button = 0;
+    if (ev->button() == Qt::LeftButton)
+        button = 1;
+    else if (ev->button() == Qt::RightButton)
+        button = 2;
+    else if (ev->button() == Qt::MiddleButton)
+        button = 4;
+    const Qt::KeyboardModifiers m = ev->modifiers();
+    const int shift =
+        (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+    const QPoint at = ev->position().toPoint();
+    emit MouseButton(button, shift, at.x() * TwipsPerPixel, at.y() * TwipsPerPixel);
+}
+
+void cGrid::mouseMoveEvent(QMouseEvent* ev) {
+    QTableView::mouseMoveEvent(ev);
+    if (m_hoverTracking) {
+        const QModelIndex i = indexAt(ev->position().toPoint());
+        setHoverRow(i.isValid() ? i.row() + 1 : 0);
+    }
+}
+
+void cGrid::leaveEvent(QEvent* ev) {
+    QTableView::leaveEvent(ev);
+    setHoverRow(0);
+}
+
+void cGrid::setHoverRow(int row) {
+    if (row == m_hoverRow) return;
+    const int old = m_hoverRow;
+    m_hoverRow = row;
+    for (int r : {old, row})
+        if (r >= 1 && r <= RowCount())
+            viewport()->update(QRect(0, rowViewportPosition(r - 1), viewport()->width(), rowHeight(r - 1)));
+}
+
+void cGrid::dragEnterEvent(QDragEnterEvent* ev) {
+    if (ev->mimeData()->hasUrls())
+        ev->acceptProposedAction();
+    else
+        QTableView::dragEnterEvent(ev);
+}
+
+void cGrid::dragMoveEvent(QDragMoveEvent* ev) {
+    if (ev->mimeData()->hasUrls())
+        ev->acceptProposedAction();
+    else
+        QTableView::dragMoveEvent(ev);
+}
+
+void cGrid::dropEvent(QDropEvent* ev) {
+    if (!ev->mimeData()->hasUrls()) {
+        QTableView::dropEvent(ev);
+        return;
+    }
+    QStringList files;
+    for (const QUrl& u : ev->mimeData()->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+    ev->acceptProposedAction();
+    if (!files.isEmpty()) emit FilesDropped(files);
+}
+
+} // namespace rb::gui
