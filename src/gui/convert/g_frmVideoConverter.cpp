@@ -299,7 +299,7 @@ void g_frmVideoConverter::buildWindow() {
     connect(lblScenInfo, &LinkLabel::clicked, this, &g_frmVideoConverter::cmdEditScen_Click);
     connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoConverter::cmdEditScen_Click);
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoConverter::lblError_Click);
-    connect(cTabControl1, &QTabBar::tabBarClicked, this, &g_frmVideoConverter::cTabControl1_Click);
+    connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoConverter::cTabControl1_Click);
     connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
 }
 
@@ -388,13 +388,15 @@ void g_frmVideoConverter::LoadWindow() {
     AddToLog(QString::number(n) + QStringLiteral(" items to convert."));
     SetDefaultFormatEna();
 
-    resize(sizeHint().expandedTo(QSize(560, 500)));
+    resize(sizeHint().expandedTo(QSize(560, 470)));
 }
 
 void g_frmVideoConverter::setMainWindow(QWidget* main) { m_mainWindow = main; }
 
 void g_frmVideoConverter::setMainScensList(QComboBox* list) {
+    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
     m_mainScens = list;
+    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
     SetDefaultFormatEna();
 }
 
@@ -510,6 +512,7 @@ void g_frmVideoConverter::lblError_Click() {
 
 void g_frmVideoConverter::cTabControl1_Click(int index) {
     if (index < 0) return;
+    cTabControl1->setCurrentIndex(index);
     TabProperties->hide();
     TabLog->hide();
     QWidget* panel = index == 1 ? TabLog : TabProperties;

@@ -13,6 +13,7 @@
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
 #include "core/convert/OutputNaming.h"
+#include "gui/scenarios/frmConvertProperites.h"
 #include "gui/widgets/LinkLabel.h"
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
@@ -85,18 +86,20 @@ QStringList logTexts(const QPlainTextEdit* log) {
     return out;
 }
 
-// Runs `fn` on the turn-off window once it is shown modally.
-void onCountdownWindow(std::function<void(frmTurnOff*)> fn) {
-    auto* poll = new QTimer;
+// Runs `fn` on the turn-off window once it is shown modally, for as long as the returned
+// watcher lives.
+std::unique_ptr<QTimer> onCountdownWindow(std::function<void(frmTurnOff*)> fn) {
+    auto poll = std::make_unique<QTimer>();
     poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, fn] {
+    QTimer* p = poll.get();
+    QObject::connect(p, &QTimer::timeout, [p, fn] {
         if (auto* w = qobject_cast<frmTurnOff*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
+            p->stop();
             fn(w);
         }
     });
-    poll->start();
+    p->start();
+    return poll;
 }
 
 struct Converter : ::testing::Test {
@@ -180,7 +183,7 @@ TEST_F(Converter, OpensReadyWithTheSavedChoices) {
     ASSERT_EQ(win->cTabControl1->count(), 2);
     EXPECT_EQ(win->cTabControl1->tabText(0), "Properties");
     EXPECT_EQ(win->cTabControl1->tabText(1), "Log");
-    win->cTabControl1_Click(1);
+    win->cTabControl1->setCurrentIndex(1);
     EXPECT_TRUE(win->TabLog->isVisible());
     EXPECT_FALSE(win->TabProperties->isVisible());
     EXPECT_EQ(win->txtLog->textCursor().position(), win->txtLog->document()->characterCount() - 1);
@@ -305,13 +308,54 @@ TEST_F(Converter, SetAsDefaultIsOfferedOnlyForAnotherScenario) {
     EXPECT_FALSE(win->lblSetAsDefaultFormat->isEnabled());
 }
 
+TEST_F(Converter, EditOpensTheEditorOnTheChosenScenario) {
+    open(1);
+    QComboBox mainList;
+    mainList.addItems(ListScens());
+    mainList.setCurrentIndex(mainList.findText("Video FLV - Flash Video"));
+    win->setMainScensList(&mainList);
+    win->cboScens->setCurrentIndex(win->cboScens->findText("Audio OGG - Ogg Vorbis"));
+    QString editorShows, editorScen;
+    bool modal = false;
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* e = qobject_cast<frmConvertProperites*>(QApplication::activeModalWidget());
+        if (!e) return;
+        poll->stop();
+        poll->deleteLater();
+        modal = e->isModal();
+        editorShows = e->cboScens->currentText();
+        editorScen = e->model().value("ConvertTo");
+        e->cmdExit_Click();
+    });
+    poll->start();
+    win->cmdEditScen_Click();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(editorShows, "Audio OGG - Ogg Vorbis");
+    EXPECT_EQ(editorScen, GetScenValue("ConvertTo", "Audio OGG - Ogg Vorbis"));
+    // Afterwards the list follows the main window's scenario, which becomes the default.
+    EXPECT_EQ(win->cboScens->currentText(), "Video FLV - Flash Video");
+    EXPECT_EQ(ReadMainScen(), "Video FLV - Flash Video");
+    EXPECT_FALSE(win->lblSetAsDefaultFormat->isEnabled());
+    // The one editor outlives this window.
+    win.reset();
+    EXPECT_TRUE(frmConvertProperites::isLoaded());
+}
+
 TEST_F(Converter, FailedItemShowsTheErrorLinkAndSkipsTheTurnOff) {
     g_Options.Events.sPlayAtEnd = home.file("missing.wav");
     open(2);
     checkEvents(true, true, true);
     control.script = {rb::test::ScriptedConvertPort::Fail, rb::test::ScriptedConvertPort::Succeed};
+    bool countdown = false;
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
+        countdown = true;
+        w->cmdCancel_Click();
+    });
     win->cmdStart_Click();
-    waitForIdle(); // a countdown window would hold the run's end here
+    waitForIdle();
+    EXPECT_FALSE(countdown);
     EXPECT_TRUE(win->lblError->isVisibleTo(win.get()));
     EXPECT_EQ(prompt->asked.size(), 1); // the error box
     EXPECT_FALSE(logTexts(win->txtLog).contains(" - Done."));
@@ -326,11 +370,12 @@ TEST_F(Converter, FailedItemShowsTheErrorLinkAndSkipsTheTurnOff) {
     // A new run hides the link again.
     control.script = {rb::test::ScriptedConvertPort::Succeed, rb::test::ScriptedConvertPort::Succeed};
     checkEvents(false, false, false);
-    prompt->push(PromptAnswer::Yes);
-    prompt->push(PromptAnswer::Yes);
+    prompt->push(PromptAnswer::Yes); // overwrite the second item's file
     win->cmdStart_Click();
     EXPECT_TRUE(win->lblError->isHidden());
     waitForIdle();
+    EXPECT_EQ(prompt->asked.size(), 2);
+    EXPECT_TRUE(win->lblError->isHidden());
 }
 
 TEST_F(Converter, CountdownAfterTheRunCanBeCancelled) {
@@ -341,7 +386,7 @@ TEST_F(Converter, CountdownAfterTheRunCanBeCancelled) {
     checkEvents(true, true, true);
     QStringList shown;
     bool wasOnTop = false;
-    onCountdownWindow([&](frmTurnOff* w) {
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
         shown << w->windowTitle() << w->lblSecToShutDown->text();
         w->countdown().tick();
         shown << w->lblSecToShutDown->text() << w->lblStatus->text() << w->lblSeconds->text()
@@ -368,7 +413,7 @@ TEST_F(Converter, ShutdownNowAsksOnceAndEndsTheProgramEvenWhenRefused) {
     open(1);
     checkEvents(false, false, true);
     QString shownAfter;
-    onCountdownWindow([&](frmTurnOff* w) {
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
         QTest::mouseClick(w->cmdTurnOffNow, Qt::LeftButton);
         shownAfter = w->lblSecToShutDown->text();
         QTest::mouseClick(w->cmdTurnOffNow, Qt::LeftButton);
