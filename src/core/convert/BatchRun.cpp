@@ -66,6 +66,7 @@ bool BatchRun::Start(const RunSettings& settings) {
             return false;
         }
     }
+    if (m_beforeRun) m_beforeRun(m_settings);
     SetRunErrorFlag(false);
     m_current = 1;
     m_processed = 0;

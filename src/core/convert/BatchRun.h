@@ -33,6 +33,10 @@ public:
     // Stops at once without asking (the command line's interrupt).
     void AbortNow();
 
+    // Runs at Start once the destination folder is there, before the control gets its
+    // settings: a window reads its scenario into the settings here.
+    void setBeforeRun(std::function<void(RunSettings&)> step) { m_beforeRun = std::move(step); }
+
     // Who answers the overwrite question (Yes, No or Cancel); the prompt service by default.
     void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) { m_overwrite = std::move(policy); }
 
@@ -101,6 +105,7 @@ private:
     int m_processed = 0;
     int m_sourceSeconds = 0;
     std::function<PromptAnswer(const QString&)> m_overwrite;
+    std::function<void(RunSettings&)> m_beforeRun;
 };
 
 } // namespace rb

@@ -1,0 +1,559 @@
+#include "g_frmVideoConverter.h"
+
+#include "frmTurnOff.h"
+#include "core/convert/BatchRun.h"
+#include "core/convert/ControlSettings.h"
+#include "core/convert/ConvertPort.h"
+#include "core/convert/EndEvents.h"
+#include "core/convert/PowerControl.h"
+#include "core/files/FileHelpers.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/text/TextHelpers.h"
+#include "gui/scenarios/ScensCombo.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/AppIcons.h"
+#include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/WindowHelpers.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace rb::gui {
+
+namespace {
+
+// The title strip: the options' title colour, or the look picture when this edition names one.
+class TitleStrip : public QWidget {
+public:
+    explicit TitleStrip(QWidget* parent) : QWidget(parent) {}
+    QColor colour;
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), colour);
+        if (!picture.isNull()) p.drawPixmap(rect(), picture);
+    }
+};
+
+void setBackColour(QWidget* w, const QColor& c) {
+    if (!w || !c.isValid()) return;
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, c);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QProgressBar* makeBar(const QString& name, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFormat(QStringLiteral("0 %"));
+    bar->setMinimumHeight(20);
+    return bar;
+}
+
+// A bar shows the text it is given, never a computed one.
+void showBar(QProgressBar* bar, int value, const QString& text) {
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+    // The texts are "<n> %": no "%p", "%v" or "%m" for the bar to replace.
+    bar->setFormat(text);
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+g_frmVideoConverter::g_frmVideoConverter(ConvertPort& control, RunItems& items, QWidget* parent)
+    : g_frmVideoConverter(&control, nullptr, items, parent) {}
+
+g_frmVideoConverter::g_frmVideoConverter(std::unique_ptr<ConvertPort> control, RunItems& items, QWidget* parent)
+    : g_frmVideoConverter(control.get(), std::move(control), items, parent) {}
+
+g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> owned, RunItems& items,
+                                         QWidget* parent)
+    : QDialog(parent), m_ownedControl(std::move(owned)), m_items(items) {
+    setObjectName(QStringLiteral("g_frmVideoConverter"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_run = new BatchRun(*control, items, this);
+    m_run->setBeforeRun([this](RunSettings& s) { readScenario(s); });
+    buildWindow();
+    connectRun();
+    LoadWindow();
+}
+
+g_frmVideoConverter::~g_frmVideoConverter() = default;
+
+void g_frmVideoConverter::buildWindow() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 10);
+    root->setSpacing(8);
+
+    auto* strip = new TitleStrip(this);
+    m_picTitle = strip;
+    strip->setObjectName(QStringLiteral("picTitle"));
+    strip->setFixedHeight(34);
+    auto* stripLay = new QHBoxLayout(strip);
+    stripLay->setContentsMargins(10, 0, 10, 0);
+    auto* stripIcon = new QLabel(strip);
+    stripIcon->setPixmap(AppIcon(QStringLiteral("replace2")).pixmap(22, 22));
+    stripLay->addWidget(stripIcon);
+    lblTitle = new QLabel(QStringLiteral("Video Converter"), strip);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = lblTitle->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.25);
+    lblTitle->setFont(tf);
+    stripLay->addWidget(lblTitle, 1);
+    root->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->setSpacing(8);
+    root->addLayout(body, 1);
+
+    // The tab strip and its two panels.
+    cTabControl1 = new QTabBar(this);
+    cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
+    cTabControl1->setDrawBase(false);
+    cTabControl1->setExpanding(false);
+    body->addWidget(cTabControl1);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("fraTabs"));
+    auto* frameLay = new QVBoxLayout(frame);
+    frameLay->setContentsMargins(8, 8, 8, 8);
+    m_panels = new QStackedWidget(frame);
+    frameLay->addWidget(m_panels);
+    body->addWidget(frame, 1);
+
+    TabProperties = new QWidget(m_panels);
+    TabProperties->setObjectName(QStringLiteral("TabProperties"));
+    auto* props = new QGridLayout(TabProperties);
+    props->setContentsMargins(2, 2, 2, 2);
+    props->setHorizontalSpacing(6);
+    props->setVerticalSpacing(4);
+    props->addWidget(caption(QStringLiteral("Destination Path:"), TabProperties), 0, 0, 1, 2);
+    txtToPath = new QComboBox(TabProperties);
+    txtToPath->setObjectName(QStringLiteral("txtToPath"));
+    txtToPath->setEditable(true);
+    txtToPath->setInsertPolicy(QComboBox::NoInsert);
+    txtToPath->setMinimumWidth(340);
+    props->addWidget(txtToPath, 1, 0);
+    cmdSelectPath = new QPushButton(QStringLiteral("..."), TabProperties);
+    cmdSelectPath->setObjectName(QStringLiteral("cmdSelectPath"));
+    cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
+    cmdSelectPath->setAutoDefault(false);
+    cmdSelectPath->setFixedWidth(cmdSelectPath->fontMetrics().horizontalAdvance(QStringLiteral("Edit")) + 28);
+    props->addWidget(cmdSelectPath, 1, 1);
+    lblOpenDestinationDestinationFolder = new LinkLabel(QStringLiteral("Open destination folder"), TabProperties);
+    lblOpenDestinationDestinationFolder->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
+    props->addWidget(lblOpenDestinationDestinationFolder, 2, 0, Qt::AlignLeft);
+    props->setRowMinimumHeight(3, 10);
+    props->addWidget(caption(QStringLiteral("Converting Scenario:"), TabProperties), 4, 0, 1, 2);
+    cboScens = new QComboBox(TabProperties);
+    cboScens->setObjectName(QStringLiteral("cboScens"));
+    props->addWidget(cboScens, 5, 0);
+    cmdEditScen = new QPushButton(QStringLiteral("Edit"), TabProperties);
+    cmdEditScen->setObjectName(QStringLiteral("cmdEditScen"));
+    cmdEditScen->setToolTip(QStringLiteral("Converting scenario editor"));
+    cmdEditScen->setAutoDefault(false);
+    cmdEditScen->setFixedWidth(cmdSelectPath->width());
+    props->addWidget(cmdEditScen, 5, 1);
+    auto* scenLinks = new QHBoxLayout;
+    scenLinks->setSpacing(18);
+    lblSetAsDefaultFormat = new LinkLabel(QStringLiteral("Set as default"), TabProperties);
+    lblSetAsDefaultFormat->setObjectName(QStringLiteral("lblSetAsDefaultFormat"));
+    scenLinks->addWidget(lblSetAsDefaultFormat);
+    lblScenInfo = new LinkLabel(QStringLiteral("Scenario Properties"), TabProperties);
+    lblScenInfo->setObjectName(QStringLiteral("lblScenInfo"));
+    scenLinks->addWidget(lblScenInfo);
+    scenLinks->addStretch(1);
+    props->addLayout(scenLinks, 6, 0, 1, 2);
+    props->setRowStretch(7, 1);
+    props->setColumnStretch(0, 1);
+    m_panels->addWidget(TabProperties);
+
+    TabLog = new QWidget(m_panels);
+    TabLog->setObjectName(QStringLiteral("TabLog"));
+    auto* logLay = new QVBoxLayout(TabLog);
+    logLay->setContentsMargins(0, 0, 0, 0);
+    txtLog = new QPlainTextEdit(TabLog);
+    txtLog->setObjectName(QStringLiteral("txtLog"));
+    txtLog->setReadOnly(true);
+    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logLay->addWidget(txtLog);
+    m_panels->addWidget(TabLog);
+
+    // Progress of the current item and of the whole list.
+    auto* progress = new QGridLayout;
+    progress->setHorizontalSpacing(10);
+    progress->setVerticalSpacing(3);
+    lblProgressCurrent = new QLabel(QStringLiteral("Ready"), this);
+    lblProgressCurrent->setObjectName(QStringLiteral("lblProgressCurrent"));
+    lblProgressCurrent->setMinimumWidth(1);
+    progress->addWidget(lblProgressCurrent, 0, 0);
+    lblTimeLeft = new QLabel(QStringLiteral("Time Left: 00:00:00"), this);
+    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
+    progress->addWidget(lblTimeLeft, 0, 1, Qt::AlignRight);
+    XP_ProgressBarCurrent = makeBar(QStringLiteral("XP_ProgressBarCurrent"), this);
+    progress->addWidget(XP_ProgressBarCurrent, 1, 0, 1, 2);
+    progress->setRowMinimumHeight(2, 4);
+    lblProgressTotal = new QLabel(this);
+    lblProgressTotal->setObjectName(QStringLiteral("lblProgressTotal"));
+    progress->addWidget(lblProgressTotal, 3, 0);
+    lblFPS = new QLabel(QStringLiteral("FPS:0"), this);
+    lblFPS->setObjectName(QStringLiteral("lblFPS"));
+    progress->addWidget(lblFPS, 3, 1, Qt::AlignRight);
+    XP_ProgressBar1 = makeBar(QStringLiteral("XP_ProgressBar1"), this);
+    progress->addWidget(XP_ProgressBar1, 4, 0, 1, 2);
+    progress->setColumnStretch(0, 1);
+    body->addLayout(progress);
+
+    lblError = new LinkLabel(QStringLiteral("An error appears, click here for more details."), this);
+    lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setLinkColor(QColor(0xc0, 0x10, 0x10));
+    lblError->hide();
+    body->addWidget(lblError, 0, Qt::AlignLeft);
+
+    auto* events = new QHBoxLayout;
+    events->setSpacing(14);
+    events->addWidget(new QLabel(QStringLiteral("Events when done:"), this));
+    chkPlaySound = new QCheckBox(QStringLiteral("Play sound"), this);
+    chkPlaySound->setObjectName(QStringLiteral("chkPlaySound"));
+    events->addWidget(chkPlaySound);
+    chkOpenDestinationFolder = new QCheckBox(QStringLiteral("Open destination folder"), this);
+    chkOpenDestinationFolder->setObjectName(QStringLiteral("chkOpenDestinationFolder"));
+    events->addWidget(chkOpenDestinationFolder);
+    chkTurnOffComputer = new QCheckBox(QStringLiteral("Turn off computer"), this);
+    chkTurnOffComputer->setObjectName(QStringLiteral("chkTurnOffComputer"));
+    events->addWidget(chkTurnOffComputer);
+    events->addStretch(1);
+    body->addLayout(events);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    body->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdStart = new QPushButton(QStringLiteral("Start"), this);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    cmdStart->setDefault(true);
+    cmdAbort = new QPushButton(QStringLiteral("Abort"), this);
+    cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
+    cmdAbort->setAutoDefault(false);
+    cmdAbort->setEnabled(false);
+    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setAutoDefault(false);
+    for (QPushButton* b : {cmdStart, cmdAbort, cmdExit}) {
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+    body->addLayout(buttons);
+
+    connect(cmdStart, &QPushButton::clicked, this, &g_frmVideoConverter::cmdStart_Click);
+    connect(cmdAbort, &QPushButton::clicked, this, &g_frmVideoConverter::cmdAbort_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &g_frmVideoConverter::cmdExit_Click);
+    connect(cmdSelectPath, &QPushButton::clicked, this, &g_frmVideoConverter::cmdSelectPath_Click);
+    connect(lblOpenDestinationDestinationFolder, &LinkLabel::clicked, this,
+            &g_frmVideoConverter::lblOpenDestinationDestinationFolder_Click);
+    connect(lblSetAsDefaultFormat, &LinkLabel::clicked, this, &g_frmVideoConverter::lblSetAsDefaultFormat_Click);
+    connect(lblScenInfo, &LinkLabel::clicked, this, &g_frmVideoConverter::cmdEditScen_Click);
+    connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoConverter::cmdEditScen_Click);
+    connect(lblError, &LinkLabel::clicked, this, &g_frmVideoConverter::lblError_Click);
+    connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoConverter::cTabControl1_Click);
+    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+}
+
+void g_frmVideoConverter::applyLook() {
+    if (!AppColour.isEmpty()) setBackColour(this, ColorFromValue(AppColour.toLongLong()));
+    auto* strip = static_cast<TitleStrip*>(m_picTitle);
+    strip->colour = ColorFromValue(g_Options.View.lAppColor);
+    QColor text = ColorFromValue(g_Options.View.lTextColor);
+    // The same colour for both would hide the title.
+    if (text == strip->colour) text = strip->colour.lightness() < 128 ? Qt::white : Qt::black;
+    QPalette pal = lblTitle->palette();
+    pal.setColor(QPalette::WindowText, text);
+    lblTitle->setPalette(pal);
+    if (!LookPictures[2].isEmpty()) strip->picture = QPixmap(DataDir() + QStringLiteral("View/") + LookPictures[2]);
+    strip->update();
+}
+
+void g_frmVideoConverter::connectRun() {
+    connect(m_run, &BatchRun::logLine, this, [this](const QString& line) {
+        txtLog->moveCursor(QTextCursor::End);
+        txtLog->insertPlainText(line + QLatin1Char('\n'));
+        txtLog->moveCursor(QTextCursor::End);
+    });
+    connect(m_run, &BatchRun::currentLabel, lblProgressCurrent, &QLabel::setText);
+    connect(m_run, &BatchRun::totalLabel, lblProgressTotal, &QLabel::setText);
+    connect(m_run, &BatchRun::fpsLabel, lblFPS, &QLabel::setText);
+    connect(m_run, &BatchRun::timeLeftLabel, lblTimeLeft, &QLabel::setText);
+    connect(m_run, &BatchRun::currentBar, this,
+            [this](int value, const QString& text) { showBar(XP_ProgressBarCurrent, value, text); });
+    connect(m_run, &BatchRun::overallBar, this, [this](int value, int maximum, const QString& text) {
+        XP_ProgressBar1->setMaximum(qMax(1, maximum));
+        showBar(XP_ProgressBar1, value, text);
+    });
+    connect(m_run, &BatchRun::errorLinkVisible, lblError, &QWidget::setVisible);
+    connect(m_run, &BatchRun::captionChanged, this, [this](const QString& c) {
+        // The window keeps its last run caption; the main window goes back to the title.
+        if (c != AppTitle()) setWindowTitle(c);
+        setMainCaption(c);
+    });
+    connect(m_run, &BatchRun::runningChanged, this, [this](bool running) {
+        cmdStart->setEnabled(!running);
+        cmdAbort->setEnabled(running);
+        emit mainConvertEnabled(!running);
+        // The computer does not go to sleep in the middle of a batch.
+        if (running)
+            m_sleepInhibitor = Power().InhibitSleep(QStringLiteral("Converting"));
+        else
+            m_sleepInhibitor.reset();
+    });
+    connect(m_run, &BatchRun::exitEnabled, cmdExit, &QWidget::setEnabled);
+    connect(m_run, &BatchRun::finished, this, [this](bool aborted) {
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        // The run's last step has run; the end actions follow outside the control's event.
+        if (!aborted) DoEndEvents();
+    });
+}
+
+void g_frmVideoConverter::LoadWindow() {
+    SetFormIcon(this, QStringLiteral("replace2"), false);
+    applyLook();
+    setWindowTitle(BatchRun::RunCaption(QStringLiteral("0 %")));
+
+    chkOpenDestinationFolder->setChecked(g_Options.Events.bOpenDestFolder);
+    chkTurnOffComputer->setChecked(g_Options.Events.bTurnOffComputer);
+    chkPlaySound->setChecked(g_Options.Events.bPlaySound);
+
+    cTabControl1->addTab(QStringLiteral("Properties"));
+    cTabControl1->addTab(QStringLiteral("Log"));
+    m_panels->setCurrentWidget(TabProperties);
+
+    AddToLog(QStringLiteral("Loading properties..."));
+
+    FillCombInLast(txtToPath);
+    if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DataDir());
+
+    FillScensCombo(cboScens, 0);
+    const int saved = cboScens->findText(ReadMainScen(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (saved >= 0) cboScens->setCurrentIndex(saved);
+    frmConvertProperites::instance();
+    SetComboDropHeight(cboScens, 50);
+
+    const int n = m_items.ItemCount();
+    lblProgressTotal->setText(QStringLiteral("Total (0/") + QString::number(n) + QLatin1Char(')'));
+    AddToLog(QStringLiteral("Ready."));
+    AddToLog(QString::number(n) + QStringLiteral(" items to convert."));
+    SetDefaultFormatEna();
+
+    resize(sizeHint().expandedTo(QSize(560, 470)));
+}
+
+void g_frmVideoConverter::setMainWindow(QWidget* main) { m_mainWindow = main; }
+
+void g_frmVideoConverter::setMainScensList(QComboBox* list) {
+    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
+    m_mainScens = list;
+    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoConverter::setMainCaption(const QString& caption) {
+    if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
+    emit mainCaptionChanged(caption);
+}
+
+QString g_frmVideoConverter::mainScenName() const {
+    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
+}
+
+bool g_frmVideoConverter::isRunning() const { return m_run->isRunning(); }
+
+void g_frmVideoConverter::AddToLog(const QString& text) {
+    txtLog->moveCursor(QTextCursor::End);
+    txtLog->insertPlainText(BatchRun::LogLine(text) + QLatin1Char('\n'));
+    txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoConverter::cmdStart_Click() {
+    if (m_run->isRunning()) return;
+    const QString dest = WithTrailingSlash(txtToPath->currentText());
+    txtToPath->setEditText(dest);
+    RunSettings settings;
+    settings.destFolder = dest;
+    // The run checks the folder, then reads the scenario (readScenario) and starts.
+    m_run->Start(settings);
+}
+
+void g_frmVideoConverter::readScenario(RunSettings& settings) {
+    lblSetAsDefaultFormat_Click();
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    editor->openAt(cboScens->currentIndex());
+    const ScenarioModel& model = editor->model();
+    settings.control = ControlSettingsFromScenario([&model](const QString& e) { return model.value(e); });
+    settings.namePattern = model.value(QStringLiteral("Prefix"));
+    settings.formatItem = model.value(QStringLiteral("ConvertTo"));
+}
+
+bool g_frmVideoConverter::StartFromMain(const QString& scenarioName) {
+    if (m_run->isRunning()) return false;
+    const int pos = cboScens->findText(scenarioName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (pos >= 0) cboScens->setCurrentIndex(pos);
+    cmdStart_Click();
+    return m_run->isRunning();
+}
+
+void g_frmVideoConverter::cmdAbort_Click() { m_run->Abort(); }
+
+void g_frmVideoConverter::AbortFromMain() {
+    if (m_run->isRunning()) cmdAbort_Click();
+}
+
+void g_frmVideoConverter::cmdExit_Click() { close(); }
+
+void g_frmVideoConverter::closeEvent(QCloseEvent* event) {
+    if (!cmdExit->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void g_frmVideoConverter::reject() {
+    if (!cmdExit->isEnabled()) return;
+    QDialog::reject();
+}
+
+void g_frmVideoConverter::lblSetAsDefaultFormat_Click() {
+    const QString name = cboScens->currentText();
+    SaveMainScen(name);
+    if (m_mainScens) {
+        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pos >= 0)
+            m_mainScens->setCurrentIndex(pos);
+        else if (m_mainScens->isEditable())
+            m_mainScens->setEditText(name);
+    }
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoConverter::SetDefaultFormatEna() {
+    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+}
+
+void g_frmVideoConverter::cmdEditScen_Click() {
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    editor->openAt(cboScens->currentIndex());
+    QApplication::restoreOverrideCursor();
+    // Owned by this window while it is shown over it; handed back afterwards so the one
+    // editor outlives this window.
+    QWidget* before = editor->parentWidget();
+    if (before != this) editor->setParent(this, editor->windowFlags());
+    editor->exec();
+    if (editor->parentWidget() == this) editor->setParent(before, editor->windowFlags());
+
+    const int mainPos =
+        m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
+    FillScensCombo(cboScens, mainPos);
+    lblSetAsDefaultFormat_Click();
+}
+
+void g_frmVideoConverter::cmdSelectPath_Click() { SelectDestinationFolder(txtToPath, this); }
+
+void g_frmVideoConverter::lblOpenDestinationDestinationFolder_Click() { OpenDestinationFolder(txtToPath); }
+
+void g_frmVideoConverter::lblError_Click() {
+    // The details file opens in the desktop's text editor.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(BatchRun::LastErrorFile()));
+}
+
+void g_frmVideoConverter::cTabControl1_Click(int index) {
+    if (index < 0) return;
+    cTabControl1->setCurrentIndex(index);
+    TabProperties->hide();
+    TabLog->hide();
+    QWidget* panel = index == 1 ? TabLog : TabProperties;
+    m_panels->setCurrentWidget(panel);
+    panel->show();
+    if (panel == TabLog) txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoConverter::DoEndEvents() {
+    EndEventChecks checks;
+    checks.playSound = chkPlaySound->isChecked();
+    checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
+    checks.turnOffComputer = chkTurnOffComputer->isChecked();
+    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
+    if (!plan.soundToPlay.isEmpty()) playEndSound(plan.soundToPlay);
+    if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
+    if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);
+    if (plan.startCountdown) StartTurnOffCountdown(30);
+}
+
+void g_frmVideoConverter::playEndSound(const QString& path) {
+    // A missing file plays nothing and says nothing.
+    if (!FileExists(path)) return;
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_player->setObjectName(QStringLiteral("EndSoundPlayer"));
+        m_player->setAudioOutput(new QAudioOutput(m_player));
+    }
+    m_player->stop();
+    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->play();
+}
+
+void g_frmVideoConverter::StartTurnOffCountdown(int lNumOfSec) {
+    frmTurnOff dlg(this);
+    bool closeApp = false;
+    connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
+    dlg.StartShutDown(lNumOfSec);
+    if (!dlg.shutDownAsked()) dlg.exec();
+    // The main window closes once the countdown window is gone, outside this call.
+    if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
+}
+
+} // namespace rb::gui

@@ -1,0 +1,144 @@
+#pragma once
+// The batch converter: converts every item of the items list, first row to last, with one
+// converting scenario into one destination folder. The run itself is a BatchRun driving the
+// window's conversion control; the window shows what the run reports and performs the
+// end-of-batch actions.
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMediaPlayer;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QWidget;
+
+namespace rb {
+class BatchRun;
+class ConvertPort;
+class RunItems;
+struct RunSettings;
+} // namespace rb
+
+namespace rb::gui {
+
+class LinkLabel;
+
+class g_frmVideoConverter : public QDialog {
+    Q_OBJECT
+public:
+    // Works on `items` with `control`, which must outlive the window.
+    g_frmVideoConverter(ConvertPort& control, RunItems& items, QWidget* parent = nullptr);
+    // The same, the window owning its control.
+    g_frmVideoConverter(std::unique_ptr<ConvertPort> control, RunItems& items, QWidget* parent = nullptr);
+    ~g_frmVideoConverter() override;
+
+    // The main window whose caption follows the run, and its scenario list, which "Set as
+    // default" changes and which decides whether "Set as default" is offered.
+    void setMainWindow(QWidget* main);
+    void setMainScensList(QComboBox* list);
+
+    // The main window's Convert: copies the scenario name into this window's list and presses
+    // Start without showing the window. Returns whether a run started.
+    bool StartFromMain(const QString& scenarioName);
+    // The main window's Abort: presses Abort while a run is on.
+    void AbortFromMain();
+    bool isRunning() const;
+
+    // The run, whose event handlers the conversion control's events go to.
+    BatchRun& run() const { return *m_run; }
+
+    // The window's commands.
+    void cmdStart_Click();
+    void cmdAbort_Click();
+    void cmdExit_Click();
+    void lblSetAsDefaultFormat_Click();
+    void SetDefaultFormatEna();
+    void cmdEditScen_Click();
+    void cmdSelectPath_Click();
+    void lblOpenDestinationDestinationFolder_Click();
+    void lblError_Click();
+    void cTabControl1_Click(int index);
+    // Appends a dated line to the log and moves the caret to its end.
+    void AddToLog(const QString& text);
+    // The end-of-batch actions of a run that was not aborted.
+    void DoEndEvents();
+    // Shows the turn-off countdown modally; returns once it is closed.
+    void StartTurnOffCountdown(int lNumOfSec);
+
+    // The player of the end sound, once one was played.
+    QMediaPlayer* endSoundPlayer() const { return m_player; }
+
+    // Controls, named as the window names them.
+    QWidget* TabProperties = nullptr;
+    QWidget* TabLog = nullptr;
+    QTabBar* cTabControl1 = nullptr;
+    QComboBox* txtToPath = nullptr;
+    QPushButton* cmdSelectPath = nullptr;
+    LinkLabel* lblOpenDestinationDestinationFolder = nullptr;
+    QComboBox* cboScens = nullptr;
+    LinkLabel* lblSetAsDefaultFormat = nullptr;
+    LinkLabel* lblScenInfo = nullptr;
+    QPushButton* cmdEditScen = nullptr;
+    QPlainTextEdit* txtLog = nullptr;
+    QLabel* lblProgressCurrent = nullptr;
+    QProgressBar* XP_ProgressBarCurrent = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QLabel* lblProgressTotal = nullptr;
+    QProgressBar* XP_ProgressBar1 = nullptr;
+    QLabel* lblFPS = nullptr;
+    LinkLabel* lblError = nullptr;
+    QCheckBox* chkPlaySound = nullptr;
+    QCheckBox* chkOpenDestinationFolder = nullptr;
+    QCheckBox* chkTurnOffComputer = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdAbort = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QLabel* lblTitle = nullptr;
+
+signals:
+    // The caption the main window takes: the run caption while a run is on, the program's
+    // title when it ends or is aborted.
+    void mainCaptionChanged(const QString& caption);
+    // The main window's Convert button is enabled exactly when this says so.
+    void mainConvertEnabled(bool enabled);
+    // The turn-off countdown asked the system to shut down: the main window closes now,
+    // without its exit question, which ends the program.
+    void closeApplicationRequested();
+
+public slots:
+    // Escape closes the window like Exit, and is refused like it while a run is on.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> owned, RunItems& items, QWidget* parent);
+    void buildWindow();
+    void applyLook();
+    void connectRun();
+    void LoadWindow();
+    // Start's scenario steps: the default, then the scenario loaded into the editor and read.
+    void readScenario(RunSettings& settings);
+    void setMainCaption(const QString& caption);
+    QString mainScenName() const;
+    void playEndSound(const QString& path);
+
+    std::unique_ptr<ConvertPort> m_ownedControl;
+    RunItems& m_items;
+    BatchRun* m_run = nullptr;
+    QStackedWidget* m_panels = nullptr;
+    QWidget* m_picTitle = nullptr;
+    QPointer<QWidget> m_mainWindow;
+    QPointer<QComboBox> m_mainScens;
+    QMediaPlayer* m_player = nullptr;
+    std::shared_ptr<void> m_sleepInhibitor;
+};
+
+} // namespace rb::gui

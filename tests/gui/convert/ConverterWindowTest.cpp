@@ -1,0 +1,450 @@
+#include "gui/convert/g_frmVideoConverter.h"
+#include "gui/convert/frmTurnOff.h"
+#include "core/convert/BatchRun.h"
+#include "core/convert/ControlSettings.h"
+#include "core/convert/PowerControl.h"
+#include "core/convert/TurnOffCountdown.h"
+#include "core/files/FileHelpers.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
+#include "core/settings/UserSettings.h"
+#include "core/convert/OutputNaming.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/LinkLabel.h"
+#include "support/ScriptedConvertPort.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace rb;
+using namespace rb::gui;
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Records what the window hands to the desktop to open, instead of opening it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
+namespace {
+
+class FakePower : public PowerControl {
+public:
+    bool accept = true;
+    int powerOffs = 0;
+    int inhibits = 0;
+    int released = 0;
+    bool CanPowerOff(QString* why) override {
+        if (why) *why = QStringLiteral("yes");
+        return true;
+    }
+    bool PowerOff(QString* why) override {
+        ++powerOffs;
+        if (why && !accept) *why = QStringLiteral("Access denied");
+        return accept;
+    }
+    std::shared_ptr<void> InhibitSleep(const QString& reason) override {
+        ++inhibits;
+        lastReason = reason;
+        return std::shared_ptr<void>(new int(0), [this](void* p) {
+            ++released;
+            delete static_cast<int*>(p);
+        });
+    }
+    QString lastReason;
+};
+
+// The log's texts without their date and time.
+QStringList logTexts(const QPlainTextEdit* log) {
+    QStringList out;
+    for (const QString& line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out << line.section(QLatin1Char(':'), 3);
+    return out;
+}
+
+// Runs `fn` on the turn-off window once it is shown modally, for as long as the returned
+// watcher lives.
+std::unique_ptr<QTimer> onCountdownWindow(std::function<void(frmTurnOff*)> fn) {
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(0);
+    QTimer* p = poll.get();
+    QObject::connect(p, &QTimer::timeout, [p, fn] {
+        if (auto* w = qobject_cast<frmTurnOff*>(QApplication::activeModalWidget())) {
+            p->stop();
+            fn(w);
+        }
+    });
+    p->start();
+    return poll;
+}
+
+struct Converter : ::testing::Test {
+    rb::test::TempHome home;
+    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    std::shared_ptr<FakePower> power = std::make_shared<FakePower>();
+    rb::test::ScriptedConvertPort control;
+    rb::test::ScriptedItems items;
+    UrlCatcher opened;
+    std::unique_ptr<g_frmVideoConverter> win;
+    QStringList mainCaptions;
+    QList<bool> convertEnabled;
+    int closeRequests = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(PrepareDataFolders());
+        EnsureSettingsRoot();
+        g_Options = AppOptions{};
+        BatchRun::SetRunErrorFlag(false);
+        SetPromptService(prompt);
+        SetPowerControl(power);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        QDir().mkpath(home.file("out"));
+    }
+    void TearDown() override {
+        win.reset();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        SetPowerControl(nullptr);
+        SetPromptService(nullptr);
+        g_Options = AppOptions{};
+    }
+    void open(int itemCount) {
+        for (int i = 1; i <= itemCount; ++i) items.add(QStringLiteral("/media/clip%1.mp4").arg(i));
+        win = std::make_unique<g_frmVideoConverter>(control, items);
+        control.run = &win->run();
+        win->txtToPath->setEditText(home.file("out/"));
+        QObject::connect(win.get(), &g_frmVideoConverter::mainCaptionChanged,
+                         [this](const QString& c) { mainCaptions << c; });
+        QObject::connect(win.get(), &g_frmVideoConverter::mainConvertEnabled, [this](bool on) { convertEnabled << on; });
+        QObject::connect(win.get(), &g_frmVideoConverter::closeApplicationRequested, [this] { ++closeRequests; });
+    }
+    void waitForIdle() {
+        for (int i = 0; i < 100000 && win->isRunning(); ++i) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void checkEvents(bool sound, bool folder, bool turnOff) {
+        win->chkPlaySound->setChecked(sound);
+        win->chkOpenDestinationFolder->setChecked(folder);
+        win->chkTurnOffComputer->setChecked(turnOff);
+    }
+};
+
+} // namespace
+
+TEST_F(Converter, OpensReadyWithTheSavedChoices) {
+    g_Options.Events.bTurnOffComputer = true;
+    g_Options.Events.bPlaySound = true;
+    SaveMainScen("Video FLV - Flash Video");
+    open(3);
+    EXPECT_EQ(win->windowTitle(), "(0 %) Reelbatch 1.0");
+    EXPECT_EQ(win->lblTitle->text(), "Video Converter");
+    EXPECT_EQ(win->lblProgressTotal->text(), "Total (0/3)");
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Ready");
+    EXPECT_EQ(win->lblTimeLeft->text(), "Time Left: 00:00:00");
+    EXPECT_EQ(win->lblFPS->text(), "FPS:0");
+    EXPECT_EQ(win->XP_ProgressBarCurrent->text(), "0 %");
+    EXPECT_EQ(logTexts(win->txtLog), (QStringList{"Loading properties...", "Ready.", "3 items to convert."}));
+    EXPECT_EQ(win->cboScens->currentText(), "Video FLV - Flash Video");
+    EXPECT_EQ(win->cboScens->count(), ListScens().size());
+    EXPECT_TRUE(win->chkTurnOffComputer->isChecked());
+    EXPECT_TRUE(win->chkPlaySound->isChecked());
+    EXPECT_FALSE(win->chkOpenDestinationFolder->isChecked());
+    EXPECT_TRUE(win->cmdStart->isEnabled() && win->cmdExit->isEnabled());
+    EXPECT_FALSE(win->cmdAbort->isEnabled());
+    EXPECT_TRUE(win->cmdStart->isDefault());
+    EXPECT_TRUE(win->lblError->isHidden());
+
+    win->show();
+    EXPECT_TRUE(win->TabProperties->isVisible());
+    EXPECT_FALSE(win->TabLog->isVisible());
+    ASSERT_EQ(win->cTabControl1->count(), 2);
+    EXPECT_EQ(win->cTabControl1->tabText(0), "Properties");
+    EXPECT_EQ(win->cTabControl1->tabText(1), "Log");
+    win->cTabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(win->TabLog->isVisible());
+    EXPECT_FALSE(win->TabProperties->isVisible());
+    EXPECT_EQ(win->txtLog->textCursor().position(), win->txtLog->document()->characterCount() - 1);
+}
+
+TEST_F(Converter, EmptyHistoryGivesTheDataFolder) {
+    win = std::make_unique<g_frmVideoConverter>(control, items);
+    EXPECT_EQ(win->txtToPath->currentText(), DataDir());
+    EXPECT_EQ(win->lblProgressTotal->text(), "Total (0/0)");
+}
+
+TEST_F(Converter, RunsTheListWithTheChosenScenario) {
+    open(2);
+    QWidget mainWindow;
+    win->setMainWindow(&mainWindow);
+    win->cboScens->setCurrentIndex(win->cboScens->findText("Audio MP3 - 192 kbps"));
+    win->txtToPath->setEditText(home.file("out")); // no final "/"
+    QTest::mouseClick(win->cmdStart, Qt::LeftButton);
+    EXPECT_TRUE(win->isRunning());
+    EXPECT_FALSE(win->cmdStart->isEnabled());
+    EXPECT_FALSE(win->cmdExit->isEnabled());
+    EXPECT_TRUE(win->cmdAbort->isEnabled());
+    EXPECT_EQ(power->inhibits, 1);
+    EXPECT_EQ(power->lastReason, "Converting");
+    EXPECT_EQ(power->released, 0);
+    waitForIdle();
+
+    EXPECT_EQ(win->txtToPath->currentText(), home.file("out/"));
+    // The scenario went through the editor into the control and the names.
+    EXPECT_EQ(ReadMainScen(), "Audio MP3 - 192 kbps");
+    ScenarioModel expected;
+    ASSERT_TRUE(LoadScen(expected, "Audio MP3 - 192 kbps"));
+    const ControlSettings want = ControlSettingsFromScenario([&](const QString& e) { return expected.value(e); });
+    EXPECT_EQ(control.applies, 1);
+    EXPECT_EQ(control.applied.OutputFormat, want.OutputFormat);
+    EXPECT_EQ(control.applied.AudioBitrate, want.AudioBitrate);
+    EXPECT_EQ(control.applied.AudioCodec, want.AudioCodec);
+    for (int i : {1, 2})
+        EXPECT_TRUE(FileExists(ConverterOutputPath(home.file("out/"), expected.value("Prefix"), i,
+                                                   QStringLiteral("clip%1.mp4").arg(i), expected.value("ConvertTo"))));
+    EXPECT_EQ(ConvertExtension(expected.value("ConvertTo")), "MP3");
+
+    EXPECT_EQ(logTexts(win->txtLog).mid(3),
+              (QStringList{" - Opening clip1.mp4", " - Start convert...", " - Success.", " - Opening clip2.mp4",
+                           " - Start convert...", " - Success.", " - Done."}));
+    EXPECT_EQ(items.shown[2], (QStringList{"Preparing...", "50%", "Done."}));
+    EXPECT_EQ(win->lblProgressTotal->text(), "Total (2/2)");
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Ready");
+    EXPECT_EQ(win->lblFPS->text(), "FPS:25");
+    EXPECT_EQ(win->XP_ProgressBarCurrent->value(), 50);
+    EXPECT_EQ(win->XP_ProgressBarCurrent->text(), "50 %");
+    EXPECT_EQ(win->XP_ProgressBar1->maximum(), 200);
+    EXPECT_EQ(win->XP_ProgressBar1->value(), 200);
+    EXPECT_EQ(win->XP_ProgressBar1->text(), "100 %");
+    // The window keeps its last run caption; the main window gets its title back.
+    EXPECT_EQ(win->windowTitle(), "(75 %) Reelbatch 1.0");
+    EXPECT_TRUE(mainCaptions.contains("(25 %) Reelbatch 1.0"));
+    EXPECT_EQ(mainCaptions.last(), AppTitle());
+    EXPECT_EQ(mainWindow.windowTitle(), AppTitle());
+    EXPECT_EQ(convertEnabled, (QList<bool>{false, true}));
+    EXPECT_TRUE(win->cmdStart->isEnabled() && win->cmdExit->isEnabled());
+    EXPECT_FALSE(win->cmdAbort->isEnabled());
+    EXPECT_EQ(power->released, 1);
+    EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
+TEST_F(Converter, DeclinedDestinationStartsNothingAndKeepsTheDefault) {
+    open(1);
+    win->cboScens->setCurrentIndex(win->cboScens->findText("Video FLV - Flash Video"));
+    win->txtToPath->setEditText(home.file("missing/dest"));
+    prompt->push(PromptAnswer::No);
+    win->cmdStart_Click();
+    EXPECT_FALSE(win->isRunning());
+    EXPECT_EQ(prompt->asked.value(0),
+              "The folder " + home.file("missing/dest/") + " not exist.\r\nWould you like to create it?");
+    EXPECT_EQ(ReadMainScen(), DefaultScenName);
+    EXPECT_EQ(control.applies, 0);
+}
+
+TEST_F(Converter, ExitIsRefusedWhileRunningAndTheMainWindowAborts) {
+    open(2);
+    control.script = {rb::test::ScriptedConvertPort::Hang};
+    win->show();
+    ASSERT_TRUE(win->StartFromMain("Video FLV - Flash Video"));
+    EXPECT_EQ(win->cboScens->currentText(), "Video FLV - Flash Video");
+    EXPECT_FALSE(win->close());
+    QTest::keyClick(win.get(), Qt::Key_Escape);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(win->isRunning());
+
+    prompt->push(PromptAnswer::No);
+    win->AbortFromMain();
+    EXPECT_TRUE(win->isRunning());
+    prompt->push(PromptAnswer::Yes);
+    win->AbortFromMain();
+    EXPECT_EQ(prompt->asked.value(1), "Abort operation?" + QString(33, ' '));
+    EXPECT_TRUE(win->cmdExit->isEnabled()); // at once, before the run has wound up
+    waitForIdle();
+    EXPECT_EQ(control.aborts, 1);
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Aborted");
+    EXPECT_EQ(items.shown[1].last(), "Aborted.");
+    EXPECT_FALSE(items.shown.contains(2));
+    EXPECT_EQ(mainCaptions.last(), AppTitle());
+    EXPECT_TRUE(win->cmdStart->isEnabled());
+    EXPECT_TRUE(win->close());
+}
+
+TEST_F(Converter, SetAsDefaultIsOfferedOnlyForAnotherScenario) {
+    open(1);
+    QComboBox mainList;
+    mainList.addItems(ListScens());
+    mainList.setCurrentText(DefaultScenName);
+    win->setMainScensList(&mainList);
+    win->show();
+    EXPECT_EQ(win->cboScens->currentText(), DefaultScenName);
+    EXPECT_FALSE(win->lblSetAsDefaultFormat->isEnabled());
+    win->cboScens->setCurrentIndex(win->cboScens->findText("Audio OGG - Ogg Vorbis"));
+    EXPECT_TRUE(win->lblSetAsDefaultFormat->isEnabled());
+    QTest::mouseClick(win->lblSetAsDefaultFormat, Qt::LeftButton);
+    EXPECT_EQ(ReadMainScen(), "Audio OGG - Ogg Vorbis");
+    EXPECT_EQ(mainList.currentText(), "Audio OGG - Ogg Vorbis");
+    EXPECT_FALSE(win->lblSetAsDefaultFormat->isEnabled());
+}
+
+TEST_F(Converter, EditOpensTheEditorOnTheChosenScenario) {
+    open(1);
+    QComboBox mainList;
+    mainList.addItems(ListScens());
+    mainList.setCurrentIndex(mainList.findText("Video FLV - Flash Video"));
+    win->setMainScensList(&mainList);
+    win->cboScens->setCurrentIndex(win->cboScens->findText("Audio OGG - Ogg Vorbis"));
+    QString editorShows, editorScen;
+    bool modal = false;
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* e = qobject_cast<frmConvertProperites*>(QApplication::activeModalWidget());
+        if (!e) return;
+        poll->stop();
+        poll->deleteLater();
+        modal = e->isModal();
+        editorShows = e->cboScens->currentText();
+        editorScen = e->model().value("ConvertTo");
+        e->cmdExit_Click();
+    });
+    poll->start();
+    win->cmdEditScen_Click();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(editorShows, "Audio OGG - Ogg Vorbis");
+    EXPECT_EQ(editorScen, GetScenValue("ConvertTo", "Audio OGG - Ogg Vorbis"));
+    // Afterwards the list follows the main window's scenario, which becomes the default.
+    EXPECT_EQ(win->cboScens->currentText(), "Video FLV - Flash Video");
+    EXPECT_EQ(ReadMainScen(), "Video FLV - Flash Video");
+    EXPECT_FALSE(win->lblSetAsDefaultFormat->isEnabled());
+    // The one editor outlives this window.
+    win.reset();
+    EXPECT_TRUE(frmConvertProperites::isLoaded());
+}
+
+TEST_F(Converter, FailedItemShowsTheErrorLinkAndSkipsTheTurnOff) {
+    g_Options.Events.sPlayAtEnd = home.file("missing.wav");
+    open(2);
+    checkEvents(true, true, true);
+    control.script = {rb::test::ScriptedConvertPort::Fail, rb::test::ScriptedConvertPort::Succeed};
+    bool countdown = false;
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
+        countdown = true;
+        w->cmdCancel_Click();
+    });
+    win->cmdStart_Click();
+    waitForIdle();
+    EXPECT_FALSE(countdown);
+    EXPECT_TRUE(win->lblError->isVisibleTo(win.get()));
+    EXPECT_EQ(prompt->asked.size(), 1); // the error box
+    EXPECT_FALSE(logTexts(win->txtLog).contains(" - Done."));
+    EXPECT_EQ(opened.files, QStringList{home.file("out/")});
+    EXPECT_EQ(win->endSoundPlayer(), nullptr);
+    EXPECT_EQ(power->powerOffs, 0);
+
+    QTest::mouseClick(win->lblError, Qt::LeftButton);
+    EXPECT_EQ(opened.files.last(), BatchRun::LastErrorFile());
+    EXPECT_TRUE(ReadTextFile(BatchRun::LastErrorFile()).startsWith("Error opening the codec"));
+
+    // A new run hides the link again.
+    control.script = {rb::test::ScriptedConvertPort::Succeed, rb::test::ScriptedConvertPort::Succeed};
+    checkEvents(false, false, false);
+    prompt->push(PromptAnswer::Yes); // overwrite the second item's file
+    win->cmdStart_Click();
+    EXPECT_TRUE(win->lblError->isHidden());
+    waitForIdle();
+    EXPECT_EQ(prompt->asked.size(), 2);
+    EXPECT_TRUE(win->lblError->isHidden());
+}
+
+TEST_F(Converter, CountdownAfterTheRunCanBeCancelled) {
+    const QString sound = home.file("end.wav");
+    ASSERT_TRUE(rb::test::MakeClip(sound, 0.2, false, true));
+    g_Options.Events.sPlayAtEnd = sound;
+    open(1);
+    checkEvents(true, true, true);
+    QStringList shown;
+    bool wasOnTop = false;
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
+        shown << w->windowTitle() << w->lblSecToShutDown->text();
+        w->countdown().tick();
+        shown << w->lblSecToShutDown->text() << w->lblStatus->text() << w->lblSeconds->text()
+              << w->lblApplInfo->text();
+        wasOnTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    });
+    win->cmdStart_Click();
+    waitForIdle();
+    EXPECT_EQ(shown, (QStringList{"Turn Off Computer", "30", "29", "Computer will shutdown in", "Seconds", "Reelbatch 1.0"}));
+    EXPECT_TRUE(wasOnTop);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Sound and folder came first; the computer and the program stay on.
+    ASSERT_NE(win->endSoundPlayer(), nullptr);
+    EXPECT_EQ(win->endSoundPlayer()->source().toLocalFile(), sound);
+    EXPECT_EQ(opened.files, QStringList{home.file("out/")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(power->powerOffs, 0);
+    EXPECT_EQ(closeRequests, 0);
+}
+
+TEST_F(Converter, ShutdownNowAsksOnceAndEndsTheProgramEvenWhenRefused) {
+    power->accept = false;
+    open(1);
+    checkEvents(false, false, true);
+    QString shownAfter;
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
+        QTest::mouseClick(w->cmdTurnOffNow, Qt::LeftButton);
+        shownAfter = w->lblSecToShutDown->text();
+        QTest::mouseClick(w->cmdTurnOffNow, Qt::LeftButton);
+    });
+    win->cmdStart_Click();
+    waitForIdle();
+    EXPECT_EQ(shownAfter, "0");
+    EXPECT_EQ(power->powerOffs, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeRequests, 1);
+}
+
+TEST(TurnOffWindow, CountsDownToTheShutdown) {
+    auto power = std::make_shared<FakePower>();
+    SetPowerControl(power);
+    frmTurnOff w;
+    int closeRequests = 0;
+    QObject::connect(&w, &frmTurnOff::closeApplicationRequested, [&] { ++closeRequests; });
+    w.show();
+    w.StartShutDown(2);
+    EXPECT_EQ(w.lblSecToShutDown->text(), "2");
+    w.countdown().tick();
+    EXPECT_EQ(w.lblSecToShutDown->text(), "1");
+    EXPECT_EQ(power->powerOffs, 0);
+    w.countdown().tick();
+    EXPECT_EQ(w.lblSecToShutDown->text(), "0");
+    EXPECT_EQ(power->powerOffs, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(closeRequests, 1);
+    SetPowerControl(nullptr);
+}
+
+#include "ConverterWindowTest.moc"

@@ -1,0 +1,85 @@
+#pragma once
+// A conversion control that follows a script, for the windows' run tests: each item either
+// succeeds (writing a small output file), fails with an error before its done event,
+// produces nothing, or hangs until it is aborted. Its events reach the run later, as the real
+// control's do. And the items a run works through, as plain rows of cells.
+#include "core/convert/BatchRun.h"
+#include "core/convert/ConvertPort.h"
+#include "core/files/FileHelpers.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+namespace rb::test {
+
+class ScriptedConvertPort : public ConvertPort {
+public:
+    enum Outcome { Succeed, Fail, NoOutput, Hang };
+    QList<Outcome> script;
+    QStringList opened;
+    BatchRun* run = nullptr;
+    ControlSettings applied;
+    int applies = 0;
+    int aborts = 0;
+
+    void ApplySettings(const ControlSettings& s) override {
+        applied = s;
+        ++applies;
+    }
+    int OpenSource(const QString& p) override {
+        opened << p;
+        return 0;
+    }
+    int DurationSeconds() const override { return 100; }
+    void SetSourceFile(const QString&) override {}
+    void SetDestinationFile(const QString& p) override { m_dest = p; }
+    QString DestinationFile() const override { return m_dest; }
+    void SetRange(std::optional<int>, std::optional<int>, std::optional<int>) override {}
+    void SetTags(const QString&, const QString&, const QString&) override {}
+    void Prepare() override {}
+    void Start() override {
+        const Outcome o = script.isEmpty() ? Succeed : script.takeFirst();
+        if (o == Hang) return;
+        QMetaObject::invokeMethod(run, [this, o] {
+            run->onProgress(50, 50, 25.0);
+            if (o == Fail) {
+                run->onError(3, QStringLiteral("Error opening the codec\r\nsecond line"));
+                m_dest.clear();
+            } else if (o == NoOutput) {
+                m_dest.clear();
+            } else {
+                WriteTextFile(QStringLiteral("x"), m_dest);
+            }
+            run->onDone();
+        }, Qt::QueuedConnection);
+    }
+    void Abort() override {
+        ++aborts;
+        m_dest.clear();
+        QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QString m_dest;
+};
+
+class ScriptedItems : public RunItems {
+public:
+    QList<QMap<QString, QString>> rows;
+    QMap<int, QStringList> shown;
+    int ItemCount() const override { return static_cast<int>(rows.size()); }
+    QString Cell(int row, const QString& key) const override { return rows.value(row - 1).value(key); }
+    void DrowProgress(int row, const QString& text, bool percent) override {
+        shown[row] << (percent ? text + QLatin1Char('%') : text);
+    }
+    void add(const QString& source) {
+        QMap<QString, QString> r;
+        r[QStringLiteral("COL_SOURCE")] = source;
+        r[QStringLiteral("File")] = source.section(QLatin1Char('/'), -1);
+        r[QStringLiteral("COL_RANGE_ALL")] = QStringLiteral("1");
+        rows << r;
+    }
+};
+
+} // namespace rb::test
