@@ -1,5 +1,7 @@
 #include "CliApp.h"
 
+#include "ProbeCommand.h"
+
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/UserSettings.h"
@@ -22,6 +24,7 @@ void usage(QTextStream& s) {
     s << "Usage: reelbatch-cli COMMAND [ARGS]\n"
          "Commands:\n"
          "  --version          print the product title and version\n"
+         "  probe FILE...      print what the information panel shows for each file\n"
          "  --help             show this help\n";
     s.flush();
 }
@@ -44,6 +47,7 @@ int Run(const QStringList& arguments) {
         usage(out());
         return 0;
     }
+    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
     usage(err());
     return 2;
