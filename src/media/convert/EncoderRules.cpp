@@ -108,9 +108,30 @@ FrameSize AdaptFrameSize(const AVCodec* enc, FrameSize s, std::string* note) {
 }
 
 AVRational AdaptFrameRate(const AVCodec* enc, AVRational rate, std::string* note) {
-    if (!enc->supported_framerates) return rate;
-    const int i = av_find_nearest_q_idx(rate, enc->supported_framerates);
-    const AVRational r = enc->supported_framerates[i];
+    AVRational r = rate;
+    if (enc->id == AV_CODEC_ID_MPEG1VIDEO || enc->id == AV_CODEC_ID_MPEG2VIDEO) {
+        // Eight coded rates; MPEG-2 also scales them by (n + 1) / (d + 1), n < 4, d < 32.
+        static const AVRational coded[] = {{24000, 1001}, {24, 1}, {25, 1},          {30000, 1001},
+                                           {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+        const bool mpeg2 = enc->id == AV_CODEC_ID_MPEG2VIDEO;
+        const double wanted = av_q2d(rate);
+        double bestError = -1;
+        for (const AVRational& c : coded)
+            for (int n = 0; n <= (mpeg2 ? 3 : 0); ++n)
+                for (int d = 0; d <= (mpeg2 ? 31 : 0); ++d) {
+                    const AVRational candidate = av_mul_q(c, AVRational{n + 1, d + 1});
+                    const double error = std::fabs(av_q2d(candidate) - wanted);
+                    if (bestError < 0 || error < bestError - 1e-9) {
+                        bestError = error;
+                        r = candidate;
+                    }
+                }
+        if (av_cmp_q(r, rate) == 0 || bestError < 1e-9) return rate;
+    } else if (enc->supported_framerates) {
+        r = enc->supported_framerates[av_find_nearest_q_idx(rate, enc->supported_framerates)];
+    } else {
+        return rate;
+    }
     if (av_cmp_q(r, rate) != 0 && note)
         *note = "The frame rate " + rateText(rate) + " fps is changed to " + rateText(r) + " fps, which the " +
                 enc->name + " encoder can take.";

@@ -123,6 +123,12 @@ private:
         m_events.progress(percent, int(std::lround(m_outSeconds)), std::round(fps * 10) / 10);
     }
 
+    // "MP4" for "MP4 - MPEG4 Container".
+    std::string formatName() const {
+        const std::string item = m_format->item;
+        return item.substr(0, item.find(" - "));
+    }
+
     std::string sourceLine() const { return "Source: " + m_s.sourceFile; }
     std::string destinationLine() const { return "Destination: " + m_s.destinationFile; }
 
@@ -203,7 +209,7 @@ private:
             }
             st->encoder = defaultEncoder(m_format->videoDefaults);
             if (st->encoder) {
-                std::string note = std::string("The ") + m_format->item + " format cannot hold the source's " +
+                std::string note = "The " + formatName() + " format cannot hold the source's " +
                                    avcodec_get_name(sourceCodec) + " video; it is converted to " +
                                    st->encoder->name + ".";
                 warn(note);
@@ -225,7 +231,7 @@ private:
                                std::string("Format: ") + m_format->item}));
         st->label = vc->choice == CodecChoice::Encoder ? vc->item : st->encoder->name;
         if (!av::ContainerTakes(m_oformat, st->encoder->id))
-            return fail(kCodecUnavailable, lines({std::string("The ") + m_format->item +
+            return fail(kCodecUnavailable, lines({"The " + formatName() +
                                                       " format cannot hold the video codec \"" + st->label + "\".",
                                                   "Choose another video codec or destination format."}));
         m_streams.push_back(std::move(st));
@@ -250,7 +256,7 @@ private:
             }
             st->encoder = defaultEncoder(m_format->audioDefaults);
             if (st->encoder) {
-                std::string note = std::string("The ") + m_format->item + " format cannot hold the source's " +
+                std::string note = "The " + formatName() + " format cannot hold the source's " +
                                    avcodec_get_name(sourceCodec) + " sound; it is converted to " +
                                    st->encoder->name + ".";
                 warn(note);
@@ -274,11 +280,11 @@ private:
             const AVCodecID pcm = av::IsPcm(st->encoder->id) ? av::NearestPcmFor(m_oformat, st->encoder->id)
                                                              : AV_CODEC_ID_NONE;
             if (pcm == AV_CODEC_ID_NONE)
-                return fail(kCodecUnavailable, lines({std::string("The ") + m_format->item +
+                return fail(kCodecUnavailable, lines({"The " + formatName() +
                                                           " format cannot hold the audio codec \"" + st->label + "\".",
                                                       "Choose another audio codec or destination format."}));
             const AVCodec* other = avcodec_find_encoder(pcm);
-            std::string note = std::string("The ") + m_format->item + " format cannot hold " + st->encoder->name +
+            std::string note = "The " + formatName() + " format cannot hold " + st->encoder->name +
                                " sound; " + other->name + " is written instead.";
             warn(note);
             st->encoder = other;
@@ -298,7 +304,7 @@ private:
         if (m_streams.empty()) {
             std::string why = "The source has no stream that the chosen settings keep.";
             if (m_format->audioOnly && a < 0)
-                why = std::string("The source has no sound for the ") + m_format->item + " format.";
+                why = std::string("The source has no sound for the ") + formatName() + " format.";
             return fail(kNothingToConvert, lines({why, sourceLine()}));
         }
         for (auto& st : m_streams) {
@@ -489,30 +495,40 @@ private:
         int q = 0;
         if (!bitrate && m_s.qMin > 0) q = (m_s.qMin + std::max(m_s.qMin, m_s.qMax) + 1) / 2;
 
+        int64_t cap = 0; // the size limit's ceiling, enforced through the encoder's rate buffer
         if (m_s.sizeLimitMB > 0 && m_rangeSeconds > 0) {
             // Fit the whole range: the budget's bitrate wins when it is below what would be used.
-            const int64_t natural = bitrate ? bitrate : av::DefaultVideoBitrate(enc, c->width, c->height, fps);
             int64_t budget = SizeBudget::VideoBitrateFor(int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer),
                                                          m_rangeSeconds, plannedAudioBitrate(),
                                                          fps + audioPacketsPerSecond());
             budget = std::max<int64_t>(budget, 16000); // below that the limit itself cuts the file
-            if (budget < natural || (!bitrate && !q && !x264)) {
-                bitrate = std::min(budget, natural);
-                q = 0;
+            cap = budget;
+            if (x264 && !bitrate && !q) {
+                // Constant quality stays; the rate buffer keeps it under the budget.
+            } else {
+                const int64_t natural = bitrate ? bitrate : av::DefaultVideoBitrate(enc, c->width, c->height, fps);
+                if (budget < natural || !q) {
+                    bitrate = std::min(budget, natural);
+                    q = 0;
+                }
             }
         }
-
         if (bitrate) {
             c->bit_rate = bitrate;
             int64_t maxRate = m_s.videoMaxRate > 0 ? int64_t(m_s.videoMaxRate) * 1000 : 0;
             int64_t minRate = m_s.videoMinRate > 0 ? int64_t(m_s.videoMinRate) * 1000 : 0;
             if (maxRate && maxRate < bitrate) maxRate = bitrate;
             if (minRate > bitrate) minRate = bitrate;
+            int64_t buffer = m_s.videoBufferSize > 0 ? int64_t(m_s.videoBufferSize) * 1000 : maxRate;
+            if (cap && (!maxRate || maxRate > cap)) maxRate = buffer = std::max(cap, bitrate);
             if (maxRate) {
                 c->rc_max_rate = maxRate;
-                c->rc_buffer_size = int(m_s.videoBufferSize > 0 ? int64_t(m_s.videoBufferSize) * 1000 : maxRate);
+                c->rc_buffer_size = int(std::min<int64_t>(buffer, INT32_MAX));
             }
             if (minRate && av::UsesMpegQuantiser(enc)) c->rc_min_rate = minRate;
+        } else if (cap) { // libx264 at constant quality under the size limit
+            c->rc_max_rate = cap;
+            c->rc_buffer_size = int(std::min<int64_t>(cap, INT32_MAX));
         } else if (q) {
             if (x264) {
                 av_opt_set_double(c->priv_data, "crf", std::clamp(12 + 2 * q, 0, 51), 0);
@@ -594,6 +610,7 @@ private:
                 return std::llabs(x - wantedBitrate) < std::llabs(y - wantedBitrate);
             });
             tries.insert(tries.end(), others.begin(), others.end());
+            tries.push_back(0); // at last the encoder's own choice (Vorbis' quality mode)
         }
         int r = 0;
         for (int64_t bitrate : tries) {
@@ -612,7 +629,8 @@ private:
             if (r >= 0) {
                 if (bitrate != wantedBitrate) {
                     note = "The audio bitrate " + std::to_string(wantedBitrate / 1000) + " kbps is changed to " +
-                           std::to_string(bitrate / 1000) + " kbps, which the " + enc->name + " encoder can take.";
+                           (bitrate ? std::to_string(bitrate / 1000) + " kbps" : std::string("the encoder's own choice")) +
+                           ", which the " + enc->name + " encoder can take.";
                     warn(note);
                 }
                 break;
@@ -705,13 +723,16 @@ private:
             tag("title", m_s.tagTitle);
             tag(av::AuthorKey(m_format->muxer), m_s.tagAuthor);
             tag("comment", m_s.tagComment);
+            // Ogg keeps its comments in each stream's header.
+            if (std::string(m_format->muxer) == "ogg")
+                for (auto& st : m_streams) av_dict_copy(&st->ost->metadata, oc->metadata, 0);
         }
         r = avformat_write_header(oc, nullptr);
         if (r < 0) {
             if (aborted()) return false;
             if (oc->pb && oc->pb->error < 0)
                 return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
-            return fail(kEncodeFailed, lines({std::string("The ") + m_format->item + " file cannot be started with these settings.",
+            return fail(kEncodeFailed, lines({"The " + formatName() + " file cannot be started with these settings.",
                                               av::ErrorText(r)}));
         }
         if (m_s.sizeLimitMB > 0) {
@@ -743,7 +764,7 @@ private:
             if (m_oc->pb && m_oc->pb->error < 0)
                 return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
             return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
-                                                  m_format->item + " file.",
+                                                  formatName() + " file.",
                                               av::ErrorText(r)}));
         }
         m_wroteAny = true;
@@ -834,7 +855,7 @@ private:
     bool copyPacket(Stream& st, AVPacket* pkt) {
         const AVRational tb = st.ist->time_base;
         const int64_t ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-        if (!st.started) {
+        if (!st.started && m_s.startSeconds > 0) {
             // A copied picture can only start at a key frame; copied sound starts at the range.
             if (st.video && !(pkt->flags & AV_PKT_FLAG_KEY)) return true;
             if (!st.video && pkt->pts != AV_NOPTS_VALUE && (pkt->pts + pkt->duration) * av_q2d(tb) <= m_t0) return true;
