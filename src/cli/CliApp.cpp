@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "ProbeCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -23,8 +24,9 @@ void usage(QTextStream& s) {
     s << "Usage: reelbatch-cli COMMAND [ARGS]\n"
          "Commands:\n"
          "  --version          print the product title and version\n"
-         "  --help             show this help\n"
-         "  scenarios          list the converting scenarios\n";
+         "  probe FILE...      print what the information panel shows for each file\n"
+         "  scenarios          list the converting scenarios\n"
+         "  --help             show this help\n";
     s.flush();
 }
 } // namespace
@@ -53,6 +55,7 @@ int Run(const QStringList& arguments) {
         out().flush();
         return 0;
     }
+    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
     usage(err());
     return 2;

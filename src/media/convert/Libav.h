@@ -1,0 +1,79 @@
+#pragma once
+// Inside rb_media only: owning handles for libav objects and small helpers. Nothing outside
+// src/media includes this file (FFmpeg is linked privately).
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace rb::media::av {
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct GraphDeleter {
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct BsfDeleter {
+    void operator()(AVBSFContext* b) const { av_bsf_free(&b); }
+};
+struct DictDeleter {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+
+using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
+using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
+
+inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+
+// libav's text for an error number.
+inline std::string ErrorText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, buf, sizeof buf);
+    return buf;
+}
+
+// Local paths go to libav through the file protocol, so that a name holding a colon or
+// starting with a dash is never read as a protocol or an option.
+inline std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+// The interrupt callback that ends blocked reads and writes once the flag is set.
+inline int InterruptOnFlag(void* opaque) {
+    const auto* flag = static_cast<const std::atomic<bool>*>(opaque);
+    return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Quietens libav's own console messages once per process (REELBATCH_AV_LOG=warning, info
+// or debug brings them back); the converter reports what matters through its events.
+void InitLibav();
+
+// Opens a file for demuxing with the interrupt callback; fills `err` with libav's code.
+InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err);
+
+} // namespace rb::media::av

@@ -1,0 +1,60 @@
+// reelbatch-cli probe, end to end on real files.
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rb::test;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+};
+
+Result runProbe(const QString& folder, const QStringList& files) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(REELBATCH_CLI), QStringList{"probe"} + files);
+    p.waitForFinished(-1);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+TEST(ProbeCommand, PrintsTheInformationPanelPerFile) {
+    QTemporaryDir dir;
+    // Relative names reach the program as they are: a leading dash, quotes, blanks, non-ASCII.
+    const QString odd = QString::fromUtf8("-dash 'q' \"d\" ä.mp3");
+    ASSERT_TRUE(MakeClip(dir.filePath("clip.mp4"), 1, true, true, {"-pix_fmt", "yuv420p"}));
+    ASSERT_TRUE(MakeClip(dir.filePath(odd), 1, false, true));
+    QFile junk(dir.filePath("junk.avi"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, '\x5a'));
+    junk.close();
+
+    Result r = runProbe(dir.path(), {"clip.mp4", odd});
+    EXPECT_EQ(r.exitCode, 0);
+    const QString clipBlock = "File Name: clip.mp4\n"
+                              "Total Time: 0:00:01\n"
+                              "File Size: ";
+    EXPECT_TRUE(r.out.startsWith(clipBlock)) << r.out.toStdString();
+    for (const char* line : {"\nVideo Codec: H.264\n", "\nVideo Resolution: 320x240\n", "\nVideo FPS: 25 fps\n",
+                             "\nAudio Codec: AAC\n", "\nAudio Sample: 44100 Hz\n"})
+        EXPECT_TRUE(r.out.contains(line)) << line;
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\nBitrate: \\d+ kbps\n")));
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\nAudio Bitrate: \\d+ kbps\n")));
+    // The sound file: its name as given, and empty video rows.
+    EXPECT_TRUE(r.out.contains("\n\nFile Name: " + odd + "\n"));
+    EXPECT_TRUE(r.out.contains("\nVideo Codec: \nVideo Resolution: \nVideo FPS: \nBitrate: \nAudio Codec: MP3\n"));
+    EXPECT_EQ(r.out.count("File Name: "), 2);
+
+    r = runProbe(dir.path(), {"junk.avi", "clip.mp4", "missing.mp4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith("File Name: junk.avi\nFormat is not supported.\n\nFile Name: clip.mp4\n"));
+    EXPECT_TRUE(r.out.endsWith("File Name: missing.mp4\nFormat is not supported.\n"));
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// Bad sources, destinations that cannot be written, aborts and awkward file names: one
+// error event and one done event, no crash, and nothing left behind.
+#include "MediaTestUtil.h"
+#include "media/convert/ConvertErrors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <sys/resource.h>
+
+using namespace rb;
+using namespace rb::test;
+
+namespace {
+
+class ConvertFailures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                                               "lavfi", "-i", "sine=duration=1", "-pix_fmt", "yuv420p"}));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QString path(const QString& name) { return s_dir->filePath(name); }
+    static void writeFile(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray randomBytes(int n) {
+        std::mt19937 gen(7);
+        QByteArray b(n, 0);
+        for (char& c : b) c = char(gen() & 0xff);
+        return b;
+    }
+
+    static QTemporaryDir* s_dir;
+};
+QTemporaryDir* ConvertFailures::s_dir = nullptr;
+
+TEST_F(ConvertFailures, BadSourcesGiveOneErrorAndNoOutput) {
+    writeFile("zero.avi", {});
+    writeFile("random.mp3", randomBytes(200000));
+    writeFile("random.mp4", randomBytes(200000));
+    QFile whole(path("av.mp4"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    writeFile("truncated.mp4", whole.read(whole.size() / 3)); // the index at the end is missing
+    // A picture-only AVI whose codec tag names no codec: opened, but nothing decodes.
+    ASSERT_TRUE(MakeMedia(path("picture.avi"),
+                          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4"}));
+    QFile pic(path("picture.avi"));
+    ASSERT_TRUE(pic.open(QIODevice::ReadOnly));
+    writeFile("undecodable.avi", pic.readAll().replace("FMP4", "QZQZ"));
+
+    for (const char* name : {"zero.avi", "random.mp3", "random.mp4", "truncated.mp4", "undecodable.avi", "missing.avi"}) {
+        SCOPED_TRACE(name);
+        const QString dest = path(QString(name) + ".out.avi");
+        const Outcome o = Convert(Settings(path(name), dest, 1));
+        EXPECT_EQ(o.dones, 1);
+        EXPECT_FALSE(o.produced);
+        EXPECT_EQ(o.failure(), media::kSourceUnreadable) << o.describe();
+        ASSERT_FALSE(o.errors.empty());
+        EXPECT_NE(o.errors.front().second.find("\r\nSource: "), std::string::npos); // lines joined by CR LF
+        EXPECT_FALSE(QFile::exists(dest));
+    }
+    EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+}
+
+TEST_F(ConvertFailures, DestinationThatCannotBeWritten) {
+    writeFile("a-file", "x");
+    for (const QString& dest : {path("no/such/folder/out.avi"), path("a-file/out.avi")}) {
+        SCOPED_TRACE(dest.toStdString());
+        const Outcome o = Convert(Settings(path("av.mp4"), dest, 1));
+        EXPECT_EQ(o.dones, 1);
+        EXPECT_FALSE(o.produced);
+        EXPECT_EQ(o.failure(), media::kDestinationFailed) << o.describe();
+    }
+}
+
+TEST_F(ConvertFailures, FullDiskLeavesNothing) {
+    // A file size limit makes writes fail the way a full disk does.
+    ASSERT_TRUE(MakeMedia(path("long.wav"), {"-f", "lavfi", "-i", "sine=duration=4", "-ac", "2"}));
+    QFile::remove(path("full.wav"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome o = Convert(Settings(path("long.wav"), path("full.wav"), 13));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(o.dones, 1);
+    EXPECT_FALSE(o.produced);
+    EXPECT_EQ(o.failure(), media::kDestinationFailed) << o.describe();
+    EXPECT_FALSE(QFile::exists(path("full.wav")));
+    EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+}
+
+TEST_F(ConvertFailures, AFailedConversionKeepsAFileThatWasThere) {
+    writeFile("keep.avi", "the user's old file");
+    auto s = Settings(path("av.mp4"), path("keep.avi"), 1);
+    s.videoCodec = 14; // no encoder
+    const Outcome o = Convert(s);
+    EXPECT_FALSE(o.produced);
+    QFile f(path("keep.avi"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the user's old file");
+}
+
+// Runs a conversion on the job's worker thread and calls `onProgress` at its first progress event.
+struct ThreadedRun {
+    std::mutex m;
+    std::condition_variable cv;
+    bool progressed = false;
+    int dones = 0;
+    bool produced = false;
+    std::vector<int> codes;
+
+    void start(media::ConvertJob& job, const media::ConvertSettings& s) {
+        media::ConvertEvents ev;
+        ev.progress = [this](int, int, double) {
+            std::lock_guard l(m);
+            progressed = true;
+            cv.notify_all();
+        };
+        ev.error = [this](int code, const std::string&) {
+            std::lock_guard l(m);
+            codes.push_back(code);
+        };
+        ev.done = [this](bool p) {
+            std::lock_guard l(m);
+            ++dones;
+            produced = p;
+            cv.notify_all();
+        };
+        ASSERT_TRUE(job.Start(s, ev));
+    }
+    void waitForProgress() {
+        std::unique_lock l(m);
+        cv.wait(l, [this] { return progressed || dones > 0; });
+    }
+};
+
+TEST_F(ConvertFailures, AbortLeavesNothing) {
+    ASSERT_TRUE(MakeMedia(path("ten.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f",
+                                            "lavfi", "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-preset",
+                                            "ultrafast"}));
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early ? "abort at once" : "abort while converting");
+        media::ConvertJob job;
+        ThreadedRun run;
+        auto s = Settings(path("ten.mp4"), path("aborted.mp4"), 7);
+        s.videoResolution = 16;
+        run.start(job, s);
+        if (!early) run.waitForProgress();
+        job.Abort();
+        job.Wait();
+        EXPECT_EQ(run.dones, 1);
+        EXPECT_FALSE(run.produced);
+        for (int code : run.codes) EXPECT_EQ(code, media::kAdjusted); // an abort is no error
+        EXPECT_FALSE(QFile::exists(path("aborted.mp4")));
+        EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+    }
+}
+
+TEST_F(ConvertFailures, SourceDeletedWhileConverting) {
+    ASSERT_TRUE(MakeMedia(path("gone.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6",
+                                             "-pix_fmt", "yuv420p", "-preset", "ultrafast"}));
+    media::ConvertJob job;
+    ThreadedRun run;
+    auto s = Settings(path("gone.mp4"), path("gone.avi"), 1);
+    s.videoResolution = 16;
+    run.start(job, s);
+    run.waitForProgress();
+    QFile::remove(path("gone.mp4"));
+    job.Wait();
+    // The open file stays readable on this system, so the conversion may well finish; either
+    // way it ends once, and a failure leaves nothing.
+    EXPECT_EQ(run.dones, 1);
+    EXPECT_EQ(QFile::exists(path("gone.avi")), run.produced);
+    EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+}
+
+TEST_F(ConvertFailures, StartWhileRunningIsRefused) {
+    media::ConvertJob job;
+    ThreadedRun first;
+    first.start(job, Settings(path("av.mp4"), path("first.avi"), 1));
+    media::ConvertEvents none;
+    const bool second = job.Start(Settings(path("av.mp4"), path("second.avi"), 1), none);
+    job.Wait();
+    // Either the first had already ended or the second start was refused, never both at once.
+    if (!second) {
+        EXPECT_FALSE(QFile::exists(path("second.avi")));
+    }
+    EXPECT_EQ(first.dones, 1);
+    EXPECT_TRUE(first.produced);
+}
+
+TEST_F(ConvertFailures, AwkwardFileNames) {
+    const QString source = path(QString::fromUtf8("-lead 'single' \"double\" ä ö ß 日本 a:b.mp4"));
+    ASSERT_TRUE(QFile::copy(path("av.mp4"), source));
+    const QString dest = path(QString::fromUtf8("-out 'q' \"dq\" é ñ a:b.avi"));
+    const Outcome o = Convert(Settings(source, dest, 1));
+    ASSERT_TRUE(o.produced) << o.describe();
+    EXPECT_EQ(Codecs(dest, "v"), "mpeg4");
+}
+
+} // namespace

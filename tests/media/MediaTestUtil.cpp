@@ -1,0 +1,110 @@
+#include "MediaTestUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace rb::test {
+
+int Outcome::failure() const {
+    for (const auto& [code, text] : errors)
+        if (code != 6) return code;
+    return 0;
+}
+
+bool Outcome::warned() const {
+    for (const auto& e : errors)
+        if (e.first == 6) return true;
+    return false;
+}
+
+std::string Outcome::describe() const {
+    std::string s = "dones=" + std::to_string(dones) + " produced=" + std::to_string(produced);
+    for (const auto& [code, text] : errors) s += "\n  error " + std::to_string(code) + ": " + text;
+    return s;
+}
+
+Outcome Convert(const media::ConvertSettings& s) {
+    Outcome o;
+    media::ConvertEvents ev;
+    ev.progress = [&](int p, int, double) { o.percents.push_back(p); };
+    ev.error = [&](int code, const std::string& text) { o.errors.emplace_back(code, text); };
+    ev.done = [&](bool produced) {
+        ++o.dones;
+        o.produced = produced;
+    };
+    std::atomic<bool> abort{false};
+    media::ConvertJob::RunHere(s, ev, abort);
+    return o;
+}
+
+media::ConvertSettings Settings(const QString& source, const QString& destination, int format) {
+    media::ConvertSettings s;
+    s.sourceFile = source.toStdString();
+    s.destinationFile = destination.toStdString();
+    s.outputFormat = format;
+    return s;
+}
+
+QString ProbeText(const QString& path, const QString& entries, const QString& selector) {
+    return Probe(path, entries, selector);
+}
+
+double ProbeDuration(const QString& path) {
+    bool ok = false;
+    const double d = Probe(path, QStringLiteral("format=duration")).toDouble(&ok);
+    return ok ? d : -1;
+}
+
+QString Codecs(const QString& path, const QString& kind) {
+    return Probe(path, QStringLiteral("stream=codec_name"), kind).split('\n', Qt::SkipEmptyParts).join(',');
+}
+
+Summary Summarize(const QString& path) {
+    Summary r;
+    QString json;
+    if (RunProgram(QStringLiteral("ffprobe"),
+                   {"-v", "error", "-show_entries",
+                    "format=format_name,duration:format_tags:stream=codec_type,codec_name,width,height:stream_tags",
+                    "-of", "json", path},
+                   &json) != 0)
+        return r;
+    const QJsonObject root = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject format = root.value("format").toObject();
+    r.format = format.value("format_name").toString();
+    bool ok = false;
+    const double d = format.value("duration").toString().toDouble(&ok);
+    if (ok) r.duration = d;
+    auto addTags = [&](const QJsonObject& tags) {
+        for (auto it = tags.begin(); it != tags.end(); ++it) r.tags += it.key() + "=" + it.value().toString() + "\n";
+    };
+    addTags(format.value("tags").toObject());
+    QStringList video, audio;
+    for (const QJsonValue& v : root.value("streams").toArray()) {
+        const QJsonObject st = v.toObject();
+        const QString type = st.value("codec_type").toString();
+        if (type == "video") {
+            if (video.isEmpty())
+                r.size = QString::number(st.value("width").toInt()) + "x" + QString::number(st.value("height").toInt());
+            video << st.value("codec_name").toString();
+        } else if (type == "audio") {
+            audio << st.value("codec_name").toString();
+        }
+        addTags(st.value("tags").toObject());
+    }
+    r.video = video.join(',');
+    r.audio = audio.join(',');
+    return r;
+}
+
+bool MakeMedia(const QString& path, const QStringList& args) {
+    QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    a << args << path;
+    return RunProgram(QStringLiteral("ffmpeg"), a) == 0;
+}
+
+QStringList Leftovers(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace rb::test

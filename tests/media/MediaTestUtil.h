@@ -1,0 +1,52 @@
+#pragma once
+// Running conversions in tests and reading their results back with ffprobe.
+#include "media/convert/ConvertJob.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace rb::test {
+
+// What one conversion reported.
+struct Outcome {
+    std::vector<std::pair<int, std::string>> errors;
+    std::vector<int> percents;
+    int dones = 0;
+    bool produced = false;
+
+    // The first code other than the warning 6, or 0.
+    int failure() const;
+    bool warned() const; // a code 6 came
+    std::string describe() const;
+};
+
+// Runs the conversion on this thread.
+Outcome Convert(const media::ConvertSettings& s);
+media::ConvertSettings Settings(const QString& source, const QString& destination, int format);
+
+// ffprobe entries as one text, "" when ffprobe fails.
+QString ProbeText(const QString& path, const QString& entries, const QString& selector = QString());
+double ProbeDuration(const QString& path);
+// Codec names of the file's streams of one kind ("v" or "a"), joined by ",".
+QString Codecs(const QString& path, const QString& kind);
+
+// One ffprobe run for what most checks need.
+struct Summary {
+    QString format; // format_name
+    double duration = -1;
+    QString video;  // codec names of the picture streams, joined by ","
+    QString audio;
+    QString size;   // "WxH" of the first picture stream
+    QString tags;   // every format and stream tag, "key=value" lines
+};
+Summary Summarize(const QString& path);
+
+// Makes a clip with the ffmpeg tool: lavfi inputs and output options given as they are.
+bool MakeMedia(const QString& path, const QStringList& args);
+// The files in a folder whose names end with ".part" (the engine's temporary outputs).
+QStringList Leftovers(const QString& folder);
+
+} // namespace rb::test
