@@ -1,6 +1,11 @@
 #include "CliApp.h"
 
+#include "CliPrompt.h"
+#include "ConvertCommand.h"
+#include "ListCommands.h"
 #include "ProbeCommand.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/Prompt.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -26,6 +31,10 @@ void usage(QTextStream& s) {
          "  --version          print the product title and version\n"
          "  probe FILE...      print what the information panel shows for each file\n"
          "  scenarios          list the converting scenarios\n"
+         "  convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] [--list LIST | FILE...]\n"
+         "                     convert files, or the items of a list, with a scenario\n"
+         "  list add LIST FILE... [--allow-duplicates]\n"
+         "  list show LIST     add files to an items list, or show it\n"
          "  --help             show this help\n";
     s.flush();
 }
@@ -47,6 +56,14 @@ int Run(const QStringList& arguments) {
     if (cmd == QLatin1String("--help") || cmd == QLatin1String("help")) {
         usage(out());
         return 0;
+    }
+    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list")) {
+        SetPromptService(std::make_shared<CliPrompt>());
+        PrepareDataFolders();
+        EnsureSettingsRoot();
+        g_Options = LoadOptions();
+        if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
+        return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {
         PrepareDataFolders();

@@ -154,7 +154,8 @@ void BatchRun::ConvertNextItem() {
 
 void BatchRun::moveOnLater() {
     // An answer at the overwrite question runs the done handling as if the item had ended.
-    QMetaObject::invokeMethod(this, [this] { if (m_running) doneHandling(); }, Qt::QueuedConnection);
+    // Nothing was converted, so there is no output to look for.
+    QMetaObject::invokeMethod(this, [this] { if (m_running) doneHandling(true); }, Qt::QueuedConnection);
 }
 
 void BatchRun::onProgress(int percent, int seconds, double fps) {
@@ -200,12 +201,12 @@ void BatchRun::onDone() {
     doneHandling();
 }
 
-void BatchRun::doneHandling() {
+void BatchRun::doneHandling(bool skipped) {
     emit timeLeftLabel(QStringLiteral("Time Left: ") + SecondsAsTimeString(0));
     m_items.DrowProgress(m_current, m_abort ? QStringLiteral("Aborted.") : QStringLiteral("Done."), false);
     ++m_current;
     m_timer.stop();
-    if (m_control.DestinationFile().isEmpty()) {
+    if (!skipped && m_control.DestinationFile().isEmpty()) {
         emit errorLinkVisible(true);
         SetRunErrorFlag(true);
         const QString t = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");

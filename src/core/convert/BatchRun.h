@@ -87,7 +87,7 @@ signals:
 private:
     void AddToLog(const QString& text);
     void ConvertNextItem();
-    void doneHandling();
+    void doneHandling(bool skipped = false);
     void finish();
     void moveOnLater();
     QString overallText(int value) const;

@@ -191,6 +191,9 @@ TEST_F(Run, OverwriteQuestionAnswers) {
     EXPECT_TRUE(control.opened.isEmpty());
     EXPECT_EQ(ReadTextFile(home.file("out/a.avi")), "old");
     EXPECT_FALSE(log.contains(" - Done."));
+    // A skipped item is no failure: nothing was asked of the control, so nothing is missing.
+    EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
 }
 
 TEST_F(Run, UnopenableSourceMovesOnToTheNextItem) {

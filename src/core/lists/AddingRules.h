@@ -1,0 +1,38 @@
+#pragma once
+// The rules every file follows on its way into an items list: the probe's texts, the
+// supported-extension test, the display name, the information text and the new row.
+#include "ItemRecord.h"
+
+#include <QString>
+#include <vector>
+
+namespace rb {
+
+// What the items list keeps of a probe, in the forms the grid shows.
+struct ProbeTexts {
+    bool ok = false;
+    QString DurationText; // "H:MM:SS"
+    int DurationSeconds = 0;
+    QString VideoCodec, VideoResolution, VideoFps, VideoBitrate;
+    QString AudioCodec, AudioSample, AudioBitrate;
+    int AudioChannels = 0;
+};
+
+// Probes a file with the media engine; safe to call from any thread.
+ProbeTexts ProbeForList(const QString& path);
+
+// The name without the first ":", "?", "<", ">", "\", "/", "*" and "|" (each once, in that order).
+QString getLegaName(const QString& name);
+// True when "*." and the lower-cased extension occur anywhere in the supported formats filter.
+bool CheckFormatSupported(const QString& path);
+// "Video: codec, resolution, fps" CR LF "Audio: codec, sample, bitrate, STEREO|MONO".
+QString GetFileInfo(const ProbeTexts& p);
+// The row of a newly accepted file.
+ItemRecord MakeAddedItem(const QString& path, qint64 fileSize, const ProbeTexts& p);
+// True when a row's source path equals the path exactly.
+bool IsFileInList(const std::vector<ItemRecord>& rows, const QString& path);
+
+QString CannotAddMessage(const QString& path);
+QString DuplicateQuestion(const QString& path);
+
+} // namespace rb
