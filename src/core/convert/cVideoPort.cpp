@@ -7,6 +7,10 @@ namespace rb {
 
 cVideoPort::cVideoPort(cVideo& control) : m_v(control) {}
 
+cVideoPort::cVideoPort() : m_own(std::make_unique<cVideo>()), m_v(*m_own) {}
+
+cVideoPort::~cVideoPort() = default;
+
 void cVideoPort::attach(BatchRun& run) {
     QObject::connect(&m_v, &cVideo::ConvertProgress, &run, &BatchRun::onProgress);
     QObject::connect(&m_v, &cVideo::ConvertError, &run, &BatchRun::onError);

@@ -3,6 +3,8 @@
 // batch passes them, and cVideo's signals drive the run.
 #include "ConvertPort.h"
 
+#include <memory>
+
 namespace rb {
 
 class BatchRun;
@@ -11,6 +13,9 @@ class cVideo;
 class cVideoPort : public ConvertPort {
 public:
     explicit cVideoPort(cVideo& control);
+    // A port with a control of its own.
+    cVideoPort();
+    ~cVideoPort() override;
     // Delivers the control's progress, error and done events to the run.
     void attach(BatchRun& run);
     cVideo& control() { return m_v; }
@@ -29,6 +34,7 @@ public:
     void Abort() override;
 
 private:
+    std::unique_ptr<cVideo> m_own;
     cVideo& m_v;
 };
 

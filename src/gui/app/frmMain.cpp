@@ -1,73 +1,759 @@
 #include "frmMain.h"
 
 #include "frmAbout2.h"
+#include "frmHelp.h"
 #include "frmNotes.h"
 #include "frmOptions.h"
 #include "g_frmSplash.h"
+#include "core/convert/BatchRun.h"
+#include "core/convert/cVideoPort.h"
+#include "core/settings/PathHistory.h"
+#include "core/files/FileHelpers.h"
+#include "core/lists/ItemsListFile.h"
+#include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
+#include "core/text/TextHelpers.h"
+#include "gui/convert/g_frmVideoConverter.h"
+#include "gui/lists/ListImages.h"
+#include "gui/lists/ListsPanel.h"
+#include "gui/lists/cGrid.h"
+#include "gui/lists/frmStat.h"
+#include "gui/scenarios/ScensCombo.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/AppIcons.h"
+#include "gui/widgets/CommDialog.h"
+#include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/PathHistoryCombo.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace rb::gui {
 
 bool AppExiting = false;
 
+namespace {
+
+// The items of the main grid as a run reads and marks them.
+class GridRunItems : public RunItems {
+public:
+    explicit GridRunItems(cGrid* grid) : m_grid(grid) {}
+    int ItemCount() const override { return m_grid->RowCount(); }
+    QString Cell(int row, const QString& key) const override { return m_grid->CellText(row, key); }
+    void DrowProgress(int row, const QString& text, bool percent) override { m_grid->DrowProgress(row, text, percent); }
+
+private:
+    cGrid* m_grid;
+};
+
+QIcon stdIcon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
+
+// The files of a drop that are ordinary, non-empty files; folders add nothing.
+QStringList droppedFiles(const QMimeData* mime) {
+    QStringList out;
+    if (!mime) return out;
+    for (const QUrl& u : mime->urls()) {
+        if (!u.isLocalFile()) continue;
+        const QFileInfo fi(u.toLocalFile());
+        if (fi.isFile() && fi.size() > 0) out << fi.absoluteFilePath();
+    }
+    return out;
+}
+
+const char* const kInfoNames[] = {"File Name",   "Total Time",   "File Size",    "Video Codec",
+                                  "Video Resolution", "Video FPS", "Bitrate",     "Audio Codec",
+                                  "Audio Sample", "Audio Bitrate", "Item"};
+
+} // namespace
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppTitle());
     SetFormIcon(this, QStringLiteral("AAA"));
-    auto* central = new QWidget(this);
-    auto* lay = new QVBoxLayout(central);
-    lay->addStretch(1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("Scenario:"), central));
-    m_cboScens = new QComboBox(central);
-    m_cboScens->setObjectName(QStringLiteral("cboScens"));
-    m_cboScens->setMinimumWidth(260);
-    bottom->addWidget(m_cboScens);
-    bottom->addStretch(1);
-    lay->addLayout(bottom);
-    setCentralWidget(central);
     buildMenus();
+    buildTopToolbar();
+    buildLayout();
+    ApplyViewOptions();
 }
 
 frmMain::~frmMain() = default;
 
+cGrid* frmMain::grid() const { return m_lists->grid(); }
+
+QMenu* frmMain::popup(const QString& name) const { return m_popups.value(name); }
+
+QAction* frmMain::action(const QString& key) const { return m_actions.value(key); }
+
+QAction* frmMain::addCommand(QMenu* menu, const QString& caption, const QString& key, int icon) {
+    QAction* a = menu->addAction(caption);
+    a->setData(key);
+    a->setObjectName(QStringLiteral("mnu") + QString(key).remove(QLatin1Char(' ')));
+    if (icon >= 0) a->setIcon(ListsMenuImage(icon));
+    connect(a, &QAction::triggered, this, [this, key] { m_cMenu_Click(key); });
+    if (!m_actions.contains(key)) m_actions.insert(key, a);
+    return a;
+}
+
 void frmMain::buildMenus() {
+    const EditionSwitches& e = Edition();
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* exit = file->addAction(QStringLiteral("Exit"));
-    exit->setObjectName(QStringLiteral("mnuExit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-    QAction* opt = options->addAction(QStringLiteral("Options..."));
-    opt->setObjectName(QStringLiteral("mnuOptions"));
-    connect(opt, &QAction::triggered, this, [this] { ShowOptions(); });
-    if (IsOn(Edition().HasNotes)) {
-        QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-        QAction* notes = tools->addAction(QStringLiteral("Notes"));
-        notes->setObjectName(QStringLiteral("mnuNotes"));
-        connect(notes, &QAction::triggered, this, &frmMain::ShowNotes);
+    addCommand(file, QStringLiteral("&Add") + QString(7, QLatin1Char(' ')), QStringLiteral("AddFile"), 2);
+    addCommand(file, QStringLiteral("&Remove"), QStringLiteral("Remove"), 3);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("&Exit") + QString(7, QLatin1Char(' ')), QStringLiteral("Exit"));
+
+    // The Edit menu's item commands open the item properties window, which this build does
+    // not have yet; its menu offers only what works.
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    m_toolsMenu = tools;
+    if (IsOn(e.HasConverter)) {
+        addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
+        tools->addSeparator();
     }
+    if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    addCommand(options, QStringLiteral("&General"), QStringLiteral("General"), 7);
+    options->addSeparator();
+    addCommand(options, QStringLiteral("&Events"), QStringLiteral("Events"), 8);
+    addCommand(options, QStringLiteral("&Destination"), QStringLiteral("Destination"), 12);
+    options->addSeparator();
+    addCommand(options, QStringLiteral("&View"), QStringLiteral("View"), 10);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("About"));
-    about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, &frmMain::ShowAbout);
+    m_helpMenu = help;
+    addCommand(help, QStringLiteral("Help Topics") + QString(5, QLatin1Char(' ')), QStringLiteral("HelpTopic"), 12);
+    addCommand(help, QStringLiteral("Support"), QStringLiteral("Support"));
+    help->addSeparator();
+    addCommand(help, QStringLiteral("&About"), QStringLiteral("About"), 22);
+
+    // Pop-ups.
+    auto* removeAll = new QMenu(this);
+    removeAll->setObjectName(QStringLiteral("mnuRemoveAll"));
+    addCommand(removeAll, QStringLiteral("Remove All"), QStringLiteral("Remove All"), 27);
+    m_popups.insert(QStringLiteral("mnuRemoveAll"), removeAll);
+
+    auto* addMenu = new QMenu(this);
+    addMenu->setObjectName(QStringLiteral("mnuAddMenu"));
+    addCommand(addMenu, QStringLiteral("Add from Local..."), QStringLiteral("AddFromLocal"), 4);
+    m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
+
+    auto* filesList = new QMenu(this);
+    filesList->setObjectName(QStringLiteral("mnuFilesList"));
+    addCommand(filesList, QStringLiteral("Mark/Unmark All"), QStringLiteral("MarkUnmark All"), 74);
+    filesList->addSeparator();
+    addCommand(filesList, QStringLiteral("Move Up"), QStringLiteral("Move Up"), 0);
+    addCommand(filesList, QStringLiteral("Move Down"), QStringLiteral("Move Down"), 1);
+    filesList->addSeparator();
+    addCommand(filesList, QStringLiteral("Move To First"), QStringLiteral("Move To First"), 80);
+    addCommand(filesList, QStringLiteral("Move To Last"), QStringLiteral("Move To Last"), 81);
+    m_popups.insert(QStringLiteral("mnuFilesList"), filesList);
+
+    auto* projects = new QMenu(this);
+    projects->setObjectName(QStringLiteral("mnuProjects"));
+    addCommand(projects, QStringLiteral("New Items List"), QStringLiteral("New Items List"), 48);
+    addCommand(projects, QStringLiteral("Rename Items List"), QStringLiteral("Rename Items List"), 49);
+    addCommand(projects, QStringLiteral("Remove Items List"), QStringLiteral("Remove Items List"), 50);
+    projects->addSeparator();
+    addCommand(projects, QStringLiteral("Items List Properties"), QStringLiteral("Items List Properties"), 51);
+    addCommand(projects, QStringLiteral("Open Destination Folder"), QStringLiteral("Open Destination Folder"), 4);
+    m_popups.insert(QStringLiteral("mnuProjects"), projects);
+}
+
+void frmMain::buildTopToolbar() {
+    const bool compact = IsOn(Edition().CompactTopToolbar);
+    const QString tail = compact ? QString() : QStringLiteral("   ");
+    m_tlbrTop = new QToolBar(QStringLiteral("tlbrTop"), this);
+    m_tlbrTop->setObjectName(QStringLiteral("tlbrTop"));
+    m_tlbrTop->setMovable(false);
+    m_tlbrTop->setIconSize(QSize(compact ? 22 : 28, compact ? 22 : 28));
+    m_tlbrTop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto button = [&](const QString& key, const QString& caption, const QIcon& icon, const QString& tip, QMenu* menu) {
+        auto* b = new QToolButton(m_tlbrTop);
+        b->setObjectName(QStringLiteral("tlbrTop") + key);
+        b->setText(caption + tail);
+        b->setIcon(icon);
+        b->setToolTip(tip);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (menu) {
+            b->setMenu(menu);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        connect(b, &QToolButton::clicked, this, [this, key, b] {
+            if (key == QLatin1String("Add")) {
+                if (g_Options.General.bOpenAddMenu) b->showMenu();
+                else m_cMenu_Click(QStringLiteral("AddFromLocal"));
+            } else if (key == QLatin1String("Remove")) {
+                RemoveSelectedItems();
+            } else if (key == QLatin1String("Tools") || key == QLatin1String("Help")) {
+                b->showMenu();
+            } else if (key == QLatin1String("Options")) {
+                ShowOptions(QStringLiteral("General"));
+            } else if (key == QLatin1String("Notes")) {
+                ShowNotes();
+            }
+            afterTopClick();
+        });
+        m_tlbrTop->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("Add"), QStringLiteral("   Add"), stdIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Add Files"),
+           m_popups.value(QStringLiteral("mnuAddMenu")));
+    button(QStringLiteral("Remove"), QStringLiteral("   Remove"), stdIcon(QStyle::SP_TrashIcon), QStringLiteral("Remove"),
+           m_popups.value(QStringLiteral("mnuRemoveAll")));
+    m_tlbrTop->addSeparator();
+    button(QStringLiteral("Tools"), QStringLiteral("   Tools"), AppIcon(QStringLiteral("GEARS")), QStringLiteral("Additional Tools"),
+           m_toolsMenu);
+    m_tlbrTop->addSeparator();
+    if (IsOn(Edition().HasNotes)) {
+        button(QStringLiteral("Notes"), QStringLiteral("   Notes"), AppIcon(QStringLiteral("DOCUMENT_PULSE")),
+               QStringLiteral("General Notes"), nullptr);
+        m_tlbrTop->addSeparator();
+    }
+    button(QStringLiteral("Options"), QStringLiteral("   Options"), AppIcon(QStringLiteral("COLORS")), QStringLiteral("Options"), nullptr);
+    m_tlbrTop->addSeparator();
+    button(QStringLiteral("Help"), QStringLiteral("   Help"), stdIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), m_helpMenu);
+    addToolBar(Qt::TopToolBarArea, m_tlbrTop);
+}
+
+void frmMain::buildLayout() {
+    auto* central = new QWidget(this);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(6, 4, 6, 2);
+    lay->setSpacing(4);
+
+    m_picTitle = new QWidget(central);
+    m_picTitle->setObjectName(QStringLiteral("picTitle"));
+    m_picTitle->setAutoFillBackground(true);
+    auto* titleLay = new QHBoxLayout(m_picTitle);
+    titleLay->setContentsMargins(8, 3, 8, 3);
+    m_lblTitle = new QLabel(AppTitle(), m_picTitle);
+    m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = m_lblTitle->font();
+    tf.setBold(true);
+    m_lblTitle->setFont(tf);
+    titleLay->addWidget(m_lblTitle);
+    lay->addWidget(m_picTitle);
+
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    split->setObjectName(QStringLiteral("picResizer"));
+    m_lists = new ListsPanel(split);
+    m_lists->setObjectName(QStringLiteral("ListsPanel"));
+    split->addWidget(m_lists);
+    auto* picControl = new QWidget(split);
+    picControl->setObjectName(QStringLiteral("PicControl"));
+    auto* ctlLay = new QVBoxLayout(picControl);
+    ctlLay->setContentsMargins(0, 0, 0, 0);
+    m_cGridInfo = new QTableWidget(11, 2, picControl);
+    m_cGridInfo->setObjectName(QStringLiteral("cGridInfo"));
+    m_cGridInfo->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    m_cGridInfo->verticalHeader()->hide();
+    m_cGridInfo->verticalHeader()->setDefaultSectionSize(20);
+    m_cGridInfo->setColumnWidth(0, 110);
+    m_cGridInfo->horizontalHeader()->setStretchLastSection(true);
+    m_cGridInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cGridInfo->setSelectionMode(QAbstractItemView::NoSelection);
+    m_cGridInfo->setFocusPolicy(Qt::NoFocus);
+    for (int r = 0; r < 11; ++r) {
+        m_cGridInfo->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kInfoNames[r])));
+        m_cGridInfo->setItem(r, 1, new QTableWidgetItem());
+    }
+    ctlLay->addWidget(m_cGridInfo);
+    split->addWidget(picControl);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({700, 250});
+    lay->addWidget(split, 1);
+    lay->addWidget(buildBottomPanel());
+    setCentralWidget(central);
+
+    // Status bar: item count, total time, state; the list's loading bar sits in it.
+    for (int i = 0; i < 3; ++i) {
+        m_status[i] = new QLabel(this);
+        m_status[i]->setObjectName(QStringLiteral("cStatusBar1Panel%1").arg(i + 1));
+        statusBar()->addWidget(m_status[i], i == 2 ? 1 : 0);
+    }
+    m_status[0]->setMinimumWidth(150);
+    m_status[1]->setMinimumWidth(300);
+    statusBar()->addPermanentWidget(m_lists->statusProgressBar());
+    m_status[2]->setText(QStringLiteral("Ready."));
+
+    cGrid* g = grid();
+    connect(m_lists, &ListsPanel::ListLoaded, this, [this] {
+        DisplayGridInfoStatusBar();
+        GetFileInfoToGridInfo(true);
+    });
+    connect(m_lists, &ListsPanel::GridCleared, this, [this] {
+        DisplayGridInfoStatusBar();
+        GetFileInfoToGridInfo(true);
+    });
+    connect(g, &cGrid::SelectionChanged, this, [this](int, int) { GetFileInfoToGridInfo(false); });
+    connect(g, &cGrid::MouseButton, this, [this](int button, int, int, int) { onGridMouse(button); });
+    connect(g, &cGrid::FilesDropped, this, [this](const QStringList& files) {
+        QStringList keep;
+        for (const QString& f : files) {
+            const QFileInfo fi(f);
+            if (fi.isFile() && fi.size() > 0) keep << fi.absoluteFilePath();
+        }
+        AddVideoFilesToList(keep);
+    });
+    // The empty-list panel takes drops too.
+    if (QWidget* empty = m_lists->findChild<QWidget*>(QStringLiteral("picEmptyMsg"))) {
+        empty->setAcceptDrops(true);
+        empty->installEventFilter(this);
+        for (QWidget* child : empty->findChildren<QWidget*>()) {
+            child->setAcceptDrops(true);
+            child->installEventFilter(this);
+        }
+    }
+}
+
+QWidget* frmMain::buildBottomPanel() {
+    auto* pic = new QWidget(this);
+    pic->setObjectName(QStringLiteral("picButtom"));
+    auto* lay = new QGridLayout(pic);
+    lay->setContentsMargins(0, 2, 0, 2);
+    lay->setHorizontalSpacing(6);
+    lay->setVerticalSpacing(4);
+
+    m_tlbrList = new QToolBar(QStringLiteral("tlbrList"), pic);
+    m_tlbrList->setObjectName(QStringLiteral("tlbrList"));
+    m_tlbrList->setIconSize(QSize(16, 16));
+    auto tool = [&](const QString& key, const QString& tip, int image) {
+        QAction* a = m_tlbrList->addAction(ListsMenuImage(image), tip);
+        a->setToolTip(tip);
+        a->setData(key);
+        a->setObjectName(QStringLiteral("tlbrList") + QString(key).remove(QLatin1Char(' ')));
+        connect(a, &QAction::triggered, this, [this, key] { m_cMenu_Click(key); });
+    };
+    tool(QStringLiteral("AddFromLocal"), QStringLiteral("Add File(s)"), 2);
+    m_tlbrList->addSeparator();
+    tool(QStringLiteral("MarkUnmark All"), QStringLiteral("Mark/Unmark All"), 74);
+    m_tlbrList->addSeparator();
+    tool(QStringLiteral("Move Up"), QStringLiteral("Move Item Up"), 0);
+    tool(QStringLiteral("Move Down"), QStringLiteral("Move Item Down"), 1);
+    m_tlbrList->addSeparator();
+    tool(QStringLiteral("Move To First"), QStringLiteral("Move Item To First"), 80);
+    tool(QStringLiteral("Move To Last"), QStringLiteral("Move Item To Last"), 81);
+    lay->addWidget(m_tlbrList, 0, 0, 1, 4);
+
+    lay->addWidget(new QLabel(QStringLiteral("Destination:"), pic), 1, 0);
+    m_txtToPath = new QComboBox(pic);
+    m_txtToPath->setObjectName(QStringLiteral("txtToPath"));
+    m_txtToPath->setEditable(true);
+    m_txtToPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lay->addWidget(m_txtToPath, 1, 1);
+    auto* selectPath = new QPushButton(QStringLiteral("..."), pic);
+    selectPath->setObjectName(QStringLiteral("cmdSelectPath"));
+    selectPath->setToolTip(QStringLiteral("Select a new directory"));
+    selectPath->setFixedWidth(32);
+    connect(selectPath, &QPushButton::clicked, this, [this] { SelectDestinationFolder(m_txtToPath, this); });
+    lay->addWidget(selectPath, 1, 2);
+    auto* openDest = new LinkLabel(QStringLiteral("Open destination folder"), pic);
+    openDest->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
+    connect(openDest, &LinkLabel::clicked, this, [this] { OpenDestinationFolder(m_txtToPath); });
+    lay->addWidget(openDest, 1, 3);
+    m_links << openDest;
+
+    lay->addWidget(new QLabel(QStringLiteral("Converting Scenario:"), pic), 2, 0);
+    m_cboScens = new QComboBox(pic);
+    m_cboScens->setObjectName(QStringLiteral("cboScens"));
+    m_cboScens->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lay->addWidget(m_cboScens, 2, 1);
+    m_cmdEditScen = new QPushButton(QStringLiteral("Edit"), pic);
+    m_cmdEditScen->setObjectName(QStringLiteral("cmdEditScen"));
+    m_cmdEditScen->setToolTip(QStringLiteral("Converting scenario editor"));
+    connect(m_cmdEditScen, &QPushButton::clicked, this, &frmMain::OpenScenarioEditor);
+    lay->addWidget(m_cmdEditScen, 2, 2);
+    auto* scenInfo = new LinkLabel(QStringLiteral("Scenario Properties"), pic);
+    scenInfo->setObjectName(QStringLiteral("lblScenInfo"));
+    connect(scenInfo, &LinkLabel::clicked, this, &frmMain::OpenScenarioEditor);
+    lay->addWidget(scenInfo, 2, 3);
+    m_links << scenInfo;
+
+    auto* buttons = new QHBoxLayout;
+    m_cmdConvert = new QPushButton(QStringLiteral("Convert"), pic);
+    m_cmdConvert->setObjectName(QStringLiteral("cmdConvert"));
+    m_cmdConvert->setToolTip(QStringLiteral("Convert the video list to selected scenario"));
+    QFont bf = m_cmdConvert->font();
+    bf.setBold(true);
+    m_cmdConvert->setFont(bf);
+    m_cmdConvert->setIcon(AppIcon(QStringLiteral("REPLACE2")));
+    m_cmdConvert->setMinimumWidth(110);
+    connect(m_cmdConvert, &QPushButton::clicked, this, &frmMain::cmdConvert_Click);
+    m_cmdAbort = new QPushButton(QStringLiteral("Abort"), pic);
+    m_cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
+    connect(m_cmdAbort, &QPushButton::clicked, this, &frmMain::cmdAbort_Click);
+    m_cmdWizard = new QPushButton(QStringLiteral("Wizard"), pic);
+    m_cmdWizard->setObjectName(QStringLiteral("cmdWizard"));
+    connect(m_cmdWizard, &QPushButton::clicked, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
+    buttons->addWidget(m_cmdConvert);
+    buttons->addWidget(m_cmdAbort);
+    buttons->addWidget(m_cmdWizard);
+    buttons->addStretch(1);
+    m_cControlToolBar = new QToolBar(QStringLiteral("cControlToolBar"), pic);
+    m_cControlToolBar->setObjectName(QStringLiteral("cControlToolBar"));
+    m_cControlToolBar->setIconSize(QSize(26, 26));
+    m_cControlToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    if (IsOn(Edition().HasConverter)) {
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Convert"));
+        a->setToolTip(QStringLiteral("Video Converter"));
+        a->setObjectName(QStringLiteral("cControlToolBarConverter"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
+        m_cControlToolBar->addSeparator();
+    }
+    buttons->addWidget(m_cControlToolBar);
+    lay->addLayout(buttons, 3, 0, 1, 4);
+    lay->setColumnStretch(1, 1);
+    return pic;
+}
+
+void frmMain::LoadWindow() {
+    CheckScens();
+    ApplyViewOptions();
+    FillCombInLast(m_txtToPath);
+    if (m_txtToPath->currentText().isEmpty()) m_txtToPath->setEditText(DataDir());
+    SetSplashStatus(QStringLiteral("Loading GUI..."));
+    const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
+    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 7935;
+    resize(TwipsToPixels(w), TwipsToPixels(h));
+    SetSplashStatus(QStringLiteral("Loading bars..."));
+    SetSplashStatus(QStringLiteral("Loading player..."));
+    SetSplashStatus(QStringLiteral("Loading scenarios..."));
+    const QString scen = ReadMainScen();
+    FillScensCombo(m_cboScens, 0);
+    const int at = m_cboScens->findText(scen);
+    m_cboScens->setCurrentIndex(at >= 0 ? at : 0);
+    SetComboDropHeight(m_cboScens, 50);
+    SetSplashStatus(QStringLiteral("Loading properties..."));
+    frmConvertProperites::instance()->setMainScensList(m_cboScens);
+    m_lists->setTree();
+    m_lists->OpenFirstList();
+    DisplayGridInfoStatusBar();
+    m_status[2]->setText(QStringLiteral("Ready."));
+    m_cmdAbort->setEnabled(false);
+}
+
+void frmMain::ApplyViewOptions() {
+    const QColor app = ColorFromValue(g_Options.View.lAppColor);
+    const QColor text = ColorFromValue(g_Options.View.lTextColor);
+    QPalette tp = m_picTitle->palette();
+    tp.setColor(QPalette::Window, app);
+    m_picTitle->setPalette(tp);
+    QPalette lp = m_lblTitle->palette();
+    // The title stays readable when both colours are the same (both black when nothing is set).
+    lp.setColor(QPalette::WindowText, text == app ? QColor(Qt::white) : text);
+    m_lblTitle->setPalette(lp);
+    m_picTitle->setVisible(g_Options.View.bDisplayTitle);
+    for (LinkLabel* l : m_links) l->setLinkColor(g_Options.View.lAppColor == 0 ? QColor(Qt::blue) : app);
+    if (!AppColour.isEmpty()) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, ColorFromValue(AppColour.toLongLong()));
+        setPalette(pal);
+    }
+    grid()->ApplyViewOptions();
+}
+
+void frmMain::resizeEvent(QResizeEvent* ev) {
+    QMainWindow::resizeEvent(ev);
+    // A window lower than 6000 twips has no room for the empty-list panel.
+    m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+}
+
+int frmMain::totalSeconds() const {
+    int total = 0;
+    for (int r = 1; r <= grid()->RowCount(); ++r) total += TimeTextToSeconds(grid()->CellText(r, QStringLiteral("Time")));
+    return total;
+}
+
+void frmMain::DisplayGridInfoStatusBar() {
+    m_status[0]->setText(QString::number(grid()->RowCount()) + QStringLiteral(" Items."));
+    m_status[1]->setText(QStringLiteral("Total Time Length: ") + SecondsAsTimeString(totalSeconds()));
+}
+
+QString frmMain::statusText(int panel) const { return panel >= 1 && panel <= 3 ? m_status[panel - 1]->text() : QString(); }
+
+void frmMain::GetFileInfoToGridInfo(bool bDoItAnyWay) {
+    cGrid* g = grid();
+    const int row = g->CurrentRow();
+    const QString file = row >= 1 ? g->CellText(row, QStringLiteral("File")) : QString();
+    if (!bDoItAnyWay && row == m_infoRow && file == m_infoFile && row >= 1) return;
+    m_infoRow = row;
+    m_infoFile = file;
+    for (int r = 0; r < 11; ++r) m_cGridInfo->item(r, 1)->setText(QString());
+    if (row < 1 || g->RowCount() == 0) return;
+    const char* keys[] = {"File", "Time", "Size", "COL_FILEPROP_VIDEO_CODEC", "COL_FILEPROP_VIDEO_RESOLUTION",
+                          "COL_FILEPROP_VIDEO_FPS", "COL_FILEPROP_VIDEO_BITRATE", "COL_FILEPROP_VIDEO_AUDIO_CODEC",
+                          "COL_FILEPROP_VIDEO_AUDIO_SAMPLE", "COL_FILEPROP_VIDEO_AUDIO_BITRATE"};
+    for (int r = 0; r < 10; ++r) m_cGridInfo->item(r, 1)->setText(g->CellText(row, QString::fromLatin1(keys[r])));
+    m_cGridInfo->item(10, 1)->setText(QString::number(row));
+}
+
+void frmMain::afterTopClick() {
+    DisplayGridInfoStatusBar();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool frmMain::CheckListNotEmpty() {
+    if (grid()->RowCount() > 0) return true;
+    MsgBox(QStringLiteral("The video files list is empty.") + QString(48, QLatin1Char(' ')));
+    AddLocalFiles();
+    return grid()->RowCount() > 0;
+}
+
+void frmMain::m_cMenu_Click(const QString& key) {
+    cGrid* g = grid();
+    if (key == QLatin1String("AddFile") || key == QLatin1String("RCAdd")) {
+        if (g_Options.General.bOpenAddMenu) m_popups.value(QStringLiteral("mnuAddMenu"))->popup(QCursor::pos());
+        else AddLocalFiles();
+    } else if (key == QLatin1String("Remove") || key == QLatin1String("RCRemove")) {
+        RemoveSelectedItems();
+    } else if (key == QLatin1String("Exit")) {
+        close();
+    } else if (key == QLatin1String("AddFromLocal")) {
+        AddLocalFiles();
+    } else if (key == QLatin1String("Remove All")) {
+        if (g->RowCount() == 0) return;
+        if (Ask(QStringLiteral("Remove all the items from the list?") + QString(43, QLatin1Char(' ')), PromptButtons::YesNo) !=
+            PromptAnswer::Yes)
+            return;
+        g->ClearAll();
+        m_lists->SaveGridToFile();
+        DisplayGridInfoStatusBar();
+        GetFileInfoToGridInfo(true);
+        m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+    } else if (key == QLatin1String("Move Up") || key == QLatin1String("Move Down") || key == QLatin1String("Move To First") ||
+               key == QLatin1String("Move To Last")) {
+        moveRow(key);
+    } else if (key == QLatin1String("MarkUnmark All")) {
+        if (g->RowCount() == 0) return;
+        SetAllMarks(!AnyItemMarked());
+    } else if (key == QLatin1String("Converter")) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+        RangeComboLast(m_txtToPath);
+        const QString keep = m_txtToPath->currentText();
+        FillCombInLast(m_txtToPath);
+        m_txtToPath->setEditText(keep);
+        QGuiApplication::restoreOverrideCursor();
+        if (!CheckListNotEmpty()) return;
+        converter()->exec();
+    } else if (key == QLatin1String("General") || key == QLatin1String("Events") || key == QLatin1String("View")) {
+        ShowOptions(key);
+    } else if (key == QLatin1String("Destination")) {
+        ShowOptions(QStringLiteral("General"));
+    } else if (key == QLatin1String("About")) {
+        ShowAbout();
+    } else if (key == QLatin1String("Notes")) {
+        ShowNotes();
+    } else if (key == QLatin1String("HelpTopic")) {
+        ShowHelp();
+    } else if (key == QLatin1String("Support")) {
+        QDesktopServices::openUrl(QUrl(SupportAddress));
+    } else if (key == QLatin1String("New Items List") || key == QLatin1String("Rename Items List") ||
+               key == QLatin1String("Remove Items List") || key == QLatin1String("Items List Properties")) {
+        m_lists->RunCommand(key);
+    } else if (key == QLatin1String("Open Destination Folder")) {
+        QString dir = m_lists->SelectedListPath();
+        if (!dir.isEmpty()) {
+            dir = GetParentFolder(dir);
+            if (EnsureDestinationFolder(dir) != FolderCheck::Declined) OpenWithShell(dir);
+        }
+    }
+    // Every other key ("mnuConvert", "LoadTask", ...) does nothing.
+}
+
+void frmMain::moveRow(const QString& key) {
+    cGrid* g = grid();
+    const int n = g->RowCount();
+    if (n < 1) return;
+    const int s = qMax(1, g->CurrentRow());
+    int move = 0;
+    if (key == QLatin1String("Move Up") && s >= 2) move = -1;
+    else if (key == QLatin1String("Move Down") && s < n) move = 1;
+    else if (key == QLatin1String("Move To First") && n >= 2) move = 1 - s;
+    else if (key == QLatin1String("Move To Last") && n > 1 && s < n) move = n - s;
+    if (move != 0) g->ReplaceRow(move);
+    m_lists->SaveGridToFile();
+    GetFileInfoToGridInfo(false);
+}
+
+bool frmMain::AnyItemMarked() const {
+    for (int r = 1; r <= grid()->RowCount(); ++r)
+        if (grid()->CellIcon(r, 1) == 1) return true;
+    return false;
+}
+
+void frmMain::SetAllMarks(bool markAll) {
+    cGrid* g = grid();
+    g->DrawingOn(false);
+    for (int r = 1; r <= g->RowCount(); ++r) g->SetCellIcon(r, 1, markAll ? 1 : 0);
+    g->DrawingOn(true);
+    m_lists->SaveGridToFile();
+}
+
+void frmMain::toggleMarkAt(int row) {
+    cGrid* g = grid();
+    if (row < 1 || row > g->RowCount()) return;
+    g->SetCellIcon(row, 1, g->CellIcon(row, 1) == 1 ? 0 : 1);
+    m_lists->SaveGridToFile();
+}
+
+void frmMain::onGridMouse(int button) {
+    cGrid* g = grid();
+    if (button == 2) {
+        if (g->RowCount() > 0) m_popups.value(QStringLiteral("mnuFilesList"))->popup(QCursor::pos());
+        return;
+    }
+    if (g->CurrentColumn() == 1) toggleMarkAt(g->CurrentRow());
+}
+
+void frmMain::RemoveSelectedItems() {
+    cGrid* g = grid();
+    g->DrawingOn(false);
+    int removed = 0;
+    const int n = g->RowCount();
+    for (int i = 1; i <= n; ++i) {
+        const int row = i - removed;
+        if (g->IsRowSelected(row)) {
+            g->DeleteRow(row);
+            ++removed;
+        }
+    }
+    if (g->RowCount() > 0 && g->CurrentRow() >= 1) g->SetCurrentRow(g->CurrentRow());
+    g->DrawingOn(true);
+    DisplayGridInfoStatusBar();
+    m_status[2]->setText(QStringLiteral("Ready."));
+    GetFileInfoToGridInfo(true);
+    if (removed > 0) m_lists->SaveGridToFile();
+    m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+}
+
+void frmMain::AddLocalFiles() {
+    DialogRequest& req = Request();
+    req.title = QStringLiteral("Add all supported media files");
+    req.filter = SupportedFormatPairs();
+    req.initialDir.clear();
+    const DialogResult r = ShowOpenDialog(this, true);
+    if (r.cancelled) return;
+    QStringList paths;
+    const QString folder = r.folder.isEmpty() ? QStringLiteral("/") : WithTrailingSlash(r.folder);
+    for (const QString& name : r.names) {
+        if (name.isEmpty()) continue;
+        const QFileInfo fi(folder + name);
+        if (fi.isFile() && fi.size() > 0) paths << fi.absoluteFilePath();
+    }
+    AddVideoFilesToList(paths);
+}
+
+void frmMain::AddVideoFilesToList(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    m_status[2]->setText(QStringLiteral("Adding..."));
+    gui::AddVideoFilesToList(paths, grid(), this);
+    m_lists->SaveGridToFile();
+    DisplayGridInfoStatusBar();
+    GetFileInfoToGridInfo(true);
+    m_status[2]->setText(QStringLiteral("Ready."));
+    m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+    activateWindow();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DragEnter) {
+        auto* e = static_cast<QDragEnterEvent*>(event);
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QStringList files = droppedFiles(e->mimeData());
+        e->acceptProposedAction();
+        AddVideoFilesToList(files);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+g_frmVideoConverter* frmMain::converter() {
+    if (!m_converter) {
+        m_runItems = std::make_unique<GridRunItems>(grid());
+        auto port = std::make_unique<cVideoPort>();
+        cVideoPort* raw = port.get();
+        m_converter = new g_frmVideoConverter(std::move(port), *m_runItems, this);
+        raw->attach(m_converter->run());
+        m_converter->setMainWindow(this);
+        m_converter->setMainScensList(m_cboScens);
+        connect(m_converter, &g_frmVideoConverter::mainConvertEnabled, this, [this](bool on) {
+            m_cmdConvert->setEnabled(on);
+            m_cmdAbort->setEnabled(!on);
+            m_status[2]->setText(on ? QStringLiteral("Ready.") : QStringLiteral("Converting..."));
+        });
+        connect(m_converter, &g_frmVideoConverter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+        // The run writes into the grid; the list file follows when the run is over.
+        connect(&m_converter->run(), &BatchRun::finished, this, [this](bool) { m_lists->SaveGridToFile(); });
+    }
+    return m_converter;
+}
+
+void frmMain::cmdConvert_Click() {
+    if (!CheckListNotEmpty()) return;
+    m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+    RangeComboLast(m_txtToPath);
+    converter()->StartFromMain(m_cboScens->currentText());
+}
+
+void frmMain::cmdAbort_Click() {
+    if (m_converter && m_converter->isRunning()) m_converter->AbortFromMain();
+}
+
+void frmMain::OpenScenarioEditor() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    frmConvertProperites* ed = frmConvertProperites::instance();
+    QGuiApplication::restoreOverrideCursor();
+    ed->showAt(qMax(0, m_cboScens->currentIndex()), this);
 }
 
 bool frmMain::ShowOptions(const QString& page) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     frmOptions dlg(this);
-    connect(&dlg, &frmOptions::textColorPicked, this, [this](qint32) { ApplyViewOptions(); });
+    QGuiApplication::restoreOverrideCursor();
+    connect(&dlg, &frmOptions::textColorPicked, this, [this](qint32 v) {
+        QPalette lp = m_lblTitle->palette();
+        lp.setColor(QPalette::WindowText, ColorFromValue(v));
+        m_lblTitle->setPalette(lp);
+    });
     connect(&dlg, &frmOptions::optionsApplied, this, &frmMain::ApplyViewOptions);
+    connect(&dlg, &frmOptions::itemsMainDirChanged, this, [this](const QString&) {
+        m_lists->setTree();
+        m_lists->OpenFirstList();
+    });
     dlg.OpenPage(page);
     return dlg.exec() == QDialog::Accepted;
 }
@@ -84,29 +770,35 @@ void frmMain::ShowAbout() {
     dlg.exec();
 }
 
-void frmMain::ApplyViewOptions() {}
+void frmMain::ShowHelp() {
+    auto* help = findChild<frmHelp*>();
+    if (!help) help = new frmHelp(this);
+    help->show();
+    help->raise();
+}
 
-void frmMain::LoadWindow() {
-    SetSplashStatus(QStringLiteral("Loading GUI..."));
-    const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
-    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 7935;
-    resize(TwipsToPixels(w), TwipsToPixels(h));
-    SetSplashStatus(QStringLiteral("Loading scenarios..."));
-    const QString scen = ReadMainScen();
-    if (m_cboScens->findText(scen) < 0) m_cboScens->addItem(scen);
-    m_cboScens->setCurrentText(scen);
+void frmMain::CloseWithoutAsking() {
+    m_askOnClose = false;
+    close();
 }
 
 void frmMain::closeEvent(QCloseEvent* ev) {
-    if (!m_closing) {
+    if (m_converter && m_converter->isRunning() && m_askOnClose) {
+        // A run in progress is stopped first; closing waits for the user to answer.
+        ev->ignore();
+        m_converter->AbortFromMain();
+        return;
+    }
+    if (!m_closing && m_askOnClose) {
         if (Ask(ExitQuestion(), PromptButtons::YesNo) != PromptAnswer::Yes) {
             AppExiting = false;
             ev->ignore();
             return;
         }
-        AppExiting = true;
     }
+    AppExiting = true;
     m_closing = true;
+    if (frmConvertProperites::isLoaded()) frmConvertProperites::instance()->close();
     saveAtExit();
     ev->accept();
     // Every other window closes with the main one.

@@ -1,9 +1,28 @@
 #pragma once
-#include <QMainWindow>
+#include "core/convert/ConvertPort.h"
 
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
 class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+
+namespace rb {
+class cVideo;
+}
 
 namespace rb::gui {
+
+class cGrid;
+class ListsPanel;
+class LinkLabel;
+class g_frmVideoConverter;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -17,24 +36,91 @@ public:
 
     // Runs the loading steps, reporting each on the splash.
     void LoadWindow();
+
     QComboBox* scenarioCombo() const { return m_cboScens; }
+    QComboBox* destinationCombo() const { return m_txtToPath; }
+    ListsPanel* lists() const { return m_lists; }
+    cGrid* grid() const;
+    QTableWidget* infoGrid() const { return m_cGridInfo; }
+    QMenu* popup(const QString& name) const;
+    // The action of a command key; nullptr when the edition does not offer it.
+    QAction* action(const QString& key) const;
+
+    // Every command ends here, by its key.
+    void m_cMenu_Click(const QString& key);
+    // The "Adding..." routine for a list of full paths; returns when the adding is done.
+    void AddVideoFilesToList(const QStringList& paths);
+    void AddLocalFiles();
+    void RemoveSelectedItems();
+    void SetAllMarks(bool markAll);
+    bool AnyItemMarked() const;
+    // The empty-list check: false when the list is (and stays) empty.
+    bool CheckListNotEmpty();
+
+    void DisplayGridInfoStatusBar();
+    void GetFileInfoToGridInfo(bool bDoItAnyWay);
+    QString statusText(int panel) const;
 
     // Opens the options window modally at a page; returns true when OK stored the options.
     bool ShowOptions(const QString& page = QStringLiteral("General"));
     void ShowNotes();
     void ShowAbout();
-    // Applies the view options of g_Options (colours, grid look).
+    void ShowHelp();
+    // Applies the view options of g_Options (colours, grid look, title strips).
     void ApplyViewOptions();
+
+    // The converter, loaded on first use and kept.
+    g_frmVideoConverter* converter();
+    void cmdConvert_Click();
+    void cmdAbort_Click();
+    void OpenScenarioEditor();
+
+    // Closes without the exit question (after a shutdown request).
+    void CloseWithoutAsking();
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* ev) override;
 
 private:
     void buildMenus();
+    void buildTopToolbar();
+    void buildLayout();
+    QWidget* buildBottomPanel();
+    QAction* addCommand(QMenu* menu, const QString& caption, const QString& key, int icon = -1);
+    void moveRow(const QString& key);
+    void toggleMarkAt(int row);
+    void onGridMouse(int button);
     void saveAtExit();
+    void afterTopClick();
+    int totalSeconds() const;
 
+    ListsPanel* m_lists = nullptr;
+    QWidget* m_picTitle = nullptr;
+    QLabel* m_lblTitle = nullptr;
+    QTableWidget* m_cGridInfo = nullptr;
+    QToolBar* m_tlbrTop = nullptr;
+    QToolBar* m_tlbrList = nullptr;
+    QToolBar* m_cControlToolBar = nullptr;
+    QComboBox* m_txtToPath = nullptr;
     QComboBox* m_cboScens = nullptr;
+    QPushButton* m_cmdConvert = nullptr;
+    QPushButton* m_cmdAbort = nullptr;
+    QPushButton* m_cmdWizard = nullptr;
+    QPushButton* m_cmdEditScen = nullptr;
+    QList<LinkLabel*> m_links;
+    QLabel* m_status[3] = {nullptr, nullptr, nullptr};
+    QMap<QString, QAction*> m_actions;
+    QMap<QString, QMenu*> m_popups;
+    QMenu* m_toolsMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QPointer<g_frmVideoConverter> m_converter;
+    std::unique_ptr<RunItems> m_runItems;
     bool m_closing = false;
+    bool m_askOnClose = true;
+    int m_infoRow = 0;
+    QString m_infoFile;
 };
 
 } // namespace rb::gui

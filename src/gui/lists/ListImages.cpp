@@ -83,6 +83,31 @@ QIcon ListsMenuImage(int number) {
         return st->standardIcon(QStyle::SP_TrashIcon); // remove
     case 51:
         return st->standardIcon(QStyle::SP_FileDialogInfoView); // properties
+    case 0:
+        return st->standardIcon(QStyle::SP_ArrowUp); // move up
+    case 1:
+        return st->standardIcon(QStyle::SP_ArrowDown); // move down
+    case 2:
+        return st->standardIcon(QStyle::SP_FileDialogNewFolder); // add
+    case 3:
+    case 27:
+        return st->standardIcon(QStyle::SP_TrashIcon); // remove
+    case 4:
+        return st->standardIcon(QStyle::SP_DirOpenIcon); // add from local, open folder
+    case 7:
+    case 8:
+    case 10:
+        return st->standardIcon(QStyle::SP_FileDialogListView); // tools and options pages
+    case 12:
+        return st->standardIcon(QStyle::SP_DialogHelpButton); // help, destination
+    case 22:
+        return st->standardIcon(QStyle::SP_MessageBoxInformation); // about
+    case 74:
+        return st->standardIcon(QStyle::SP_DialogApplyButton); // mark or unmark all
+    case 80:
+        return st->standardIcon(QStyle::SP_MediaSkipBackward); // move to first
+    case 81:
+        return st->standardIcon(QStyle::SP_MediaSkipForward); // move to last
     default:
         return {};
     }
