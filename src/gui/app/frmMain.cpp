@@ -548,7 +548,7 @@ void frmMain::m_cMenu_Click(const QString& key) {
         m_lists->SaveGridToFile();
         DisplayGridInfoStatusBar();
         GetFileInfoToGridInfo(true);
-        m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+        m_lists->RefreshEmptyMessage();
     } else if (key == QLatin1String("Move Up") || key == QLatin1String("Move Down") || key == QLatin1String("Move To First") ||
                key == QLatin1String("Move To Last")) {
         moveRow(key);
@@ -653,7 +653,7 @@ void frmMain::RemoveSelectedItems() {
     m_status[2]->setText(QStringLiteral("Ready."));
     GetFileInfoToGridInfo(true);
     if (removed > 0) m_lists->SaveGridToFile();
-    m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+    m_lists->RefreshEmptyMessage();
 }
 
 void frmMain::AddLocalFiles() {
@@ -681,7 +681,7 @@ void frmMain::AddVideoFilesToList(const QStringList& paths) {
     DisplayGridInfoStatusBar();
     GetFileInfoToGridInfo(true);
     m_status[2]->setText(QStringLiteral("Ready."));
-    m_lists->SetEmptyMessageAllowed(PixelsToTwips(height()) >= 6000);
+    m_lists->RefreshEmptyMessage();
     activateWindow();
 }
 

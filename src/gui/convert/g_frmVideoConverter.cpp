@@ -101,14 +101,16 @@ g_frmVideoConverter::g_frmVideoConverter(ConvertPort& control, RunItems& items, 
     : g_frmVideoConverter(&control, nullptr, items, parent) {}
 
 g_frmVideoConverter::g_frmVideoConverter(std::unique_ptr<ConvertPort> control, RunItems& items, QWidget* parent)
-    : g_frmVideoConverter(control.get(), std::move(control), items, parent) {}
+    : g_frmVideoConverter(nullptr, std::move(control), items, parent) {}
 
 g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> owned, RunItems& items,
                                          QWidget* parent)
     : QDialog(parent), m_ownedControl(std::move(owned)), m_items(items) {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_run = new BatchRun(*control, items, this);
+    // An owned control comes alone: reading its pointer beside the move would depend on the
+    // order the arguments are evaluated in.
+    m_run = new BatchRun(control ? *control : *m_ownedControl, items, this);
     m_run->setBeforeRun([this](RunSettings& s) { readScenario(s); });
     buildWindow();
     connectRun();

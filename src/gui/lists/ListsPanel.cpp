@@ -361,6 +361,8 @@ void ListsPanel::SetEmptyMessageAllowed(bool allowed) {
     m_picEmptyMsg->setVisible(m_emptyWanted && m_emptyAllowed);
 }
 
+void ListsPanel::RefreshEmptyMessage() { showEmptyMessage(m_grid->RowCount() == 0); }
+
 void ListsPanel::showEmptyMessage(bool show) {
     m_emptyWanted = show;
     m_picEmptyMsg->setVisible(m_emptyWanted && m_emptyAllowed);

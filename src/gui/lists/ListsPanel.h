@@ -62,6 +62,8 @@ public:
 
     // The empty-list panel shows only while this allows it (a very low window hides it).
     void SetEmptyMessageAllowed(bool allowed);
+    // Shows the empty-list panel exactly when the grid has no rows (and there is room).
+    void RefreshEmptyMessage();
     // Shows or hides the tree panel by the edition's lists-tree switch.
     void ApplyEdition();
 
