@@ -18,6 +18,9 @@ public:
     enum Outcome { Succeed, Fail, NoOutput, Hang };
     QList<Outcome> script;
     QStringList opened;
+    QStringList unopenable; // sources whose opening fails
+    QList<std::optional<int>> starts, sizes;
+    QStringList titles;
     BatchRun* run = nullptr;
     ControlSettings applied;
     int applies = 0;
@@ -29,21 +32,26 @@ public:
     }
     int OpenSource(const QString& p) override {
         opened << p;
-        return 0;
+        return unopenable.contains(p) ? 1 : 0;
     }
     int DurationSeconds() const override { return 100; }
     void SetSourceFile(const QString&) override {}
     void SetDestinationFile(const QString& p) override { m_dest = p; }
     QString DestinationFile() const override { return m_dest; }
-    void SetRange(std::optional<int>, std::optional<int>, std::optional<int>) override {}
-    void SetTags(const QString&, const QString&, const QString&) override {}
+    void SetRange(std::optional<int> start, std::optional<int>, std::optional<int> sizeMB) override {
+        starts << start;
+        sizes << sizeMB;
+    }
+    void SetTags(const QString& title, const QString&, const QString&) override { titles << title; }
     void Prepare() override {}
     void Start() override {
         const Outcome o = script.isEmpty() ? Succeed : script.takeFirst();
         if (o == Hang) return;
         QMetaObject::invokeMethod(run, [this, o] {
+            run->onProgress(0, 0, 0); // ignored
             run->onProgress(50, 50, 25.0);
             if (o == Fail) {
+                run->onError(6, QStringLiteral("adapted the sample rate")); // ignored
                 run->onError(3, QStringLiteral("Error opening the codec\r\nsecond line"));
                 m_dest.clear();
             } else if (o == NoOutput) {
@@ -73,12 +81,11 @@ public:
     void DrowProgress(int row, const QString& text, bool percent) override {
         shown[row] << (percent ? text + QLatin1Char('%') : text);
     }
-    void add(const QString& source) {
-        QMap<QString, QString> r;
-        r[QStringLiteral("COL_SOURCE")] = source;
-        r[QStringLiteral("File")] = source.section(QLatin1Char('/'), -1);
-        r[QStringLiteral("COL_RANGE_ALL")] = QStringLiteral("1");
-        rows << r;
+    void add(const QString& source, QMap<QString, QString> extra = {}) {
+        extra[QStringLiteral("COL_SOURCE")] = source;
+        extra[QStringLiteral("File")] = source.section(QLatin1Char('/'), -1);
+        if (!extra.contains(QStringLiteral("COL_RANGE_ALL"))) extra[QStringLiteral("COL_RANGE_ALL")] = QStringLiteral("1");
+        rows << extra;
     }
 };
 

@@ -18,6 +18,7 @@
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QApplication>
@@ -44,29 +45,6 @@
 namespace rb::gui {
 
 namespace {
-
-// The title strip: the options' title colour, or the look picture when this edition names one.
-class TitleStrip : public QWidget {
-public:
-    explicit TitleStrip(QWidget* parent) : QWidget(parent) {}
-    QColor colour;
-    QPixmap picture;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), colour);
-        if (!picture.isNull()) p.drawPixmap(rect(), picture);
-    }
-};
-
-void setBackColour(QWidget* w, const QColor& c) {
-    if (!w || !c.isValid()) return;
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
 
 QProgressBar* makeBar(const QString& name, QWidget* parent) {
     auto* bar = new QProgressBar(parent);
@@ -306,17 +284,8 @@ void g_frmVideoConverter::buildWindow() {
 }
 
 void g_frmVideoConverter::applyLook() {
-    if (!AppColour.isEmpty()) setBackColour(this, ColorFromValue(AppColour.toLongLong()));
-    auto* strip = static_cast<TitleStrip*>(m_picTitle);
-    strip->colour = ColorFromValue(g_Options.View.lAppColor);
-    QColor text = ColorFromValue(g_Options.View.lTextColor);
-    // The same colour for both would hide the title.
-    if (text == strip->colour) text = strip->colour.lightness() < 128 ? Qt::white : Qt::black;
-    QPalette pal = lblTitle->palette();
-    pal.setColor(QPalette::WindowText, text);
-    lblTitle->setPalette(pal);
-    if (!LookPictures[2].isEmpty()) strip->picture = QPixmap(DataDir() + QStringLiteral("View/") + LookPictures[2]);
-    strip->update();
+    if (!AppColour.isEmpty()) SetBackColour(this, ColorFromValue(AppColour.toLongLong()));
+    static_cast<TitleStrip*>(m_picTitle)->applyLook(lblTitle);
 }
 
 void g_frmVideoConverter::connectRun() {

@@ -10,6 +10,7 @@
 #include "frmNewScenario.h"
 #include "gui/app/frmMain.h"
 #include "gui/widgets/NumbersOnlyKeyFilter.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QAction>
@@ -34,21 +35,6 @@ namespace {
 QPointer<frmConvertProperites> g_instance;
 
 constexpr int kTwipsPerPixel = 15;
-
-// The title strip: the options' title colour, or the look picture when this edition names one.
-class TitleStrip : public QWidget {
-public:
-    explicit TitleStrip(QWidget* parent) : QWidget(parent) {}
-    QColor colour;
-    QPixmap picture;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), colour);
-        if (!picture.isNull()) p.drawPixmap(rect(), picture);
-    }
-};
 
 // The toolbar's three pictures: save, new, erase.
 QIcon scenIcon(int index) {
@@ -83,15 +69,6 @@ QIcon scenIcon(int index) {
         }
     }
     return QIcon(pm);
-}
-
-void setBackColour(QWidget* w, const QColor& c) {
-    if (!w || !c.isValid()) return;
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Button, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -342,19 +319,9 @@ void frmConvertProperites::applyLook() {
         for (QWidget* w :
              {static_cast<QWidget*>(this), static_cast<QWidget*>(fraVideo), static_cast<QWidget*>(fraAudio),
               m_picGeneral, PicManualRes, static_cast<QWidget*>(chkManualRes), m_toolbarHost})
-            setBackColour(w, back);
+            SetBackColour(w, back, true);
     }
-    auto* strip = static_cast<TitleStrip*>(m_picTitle);
-    strip->colour = ColorFromValue(g_Options.View.lAppColor);
-    QColor text = ColorFromValue(g_Options.View.lTextColor);
-    // The same colour for both would hide the title.
-    if (text == strip->colour) text = strip->colour.lightness() < 128 ? Qt::white : Qt::black;
-    QPalette pal = lblTitleMain->palette();
-    pal.setColor(QPalette::WindowText, text);
-    lblTitleMain->setPalette(pal);
-    if (!LookPictures[2].isEmpty())
-        strip->picture = QPixmap(DataDir() + QStringLiteral("View/") + LookPictures[2]);
-    strip->update();
+    static_cast<TitleStrip*>(m_picTitle)->applyLook(lblTitleMain);
 }
 
 void frmConvertProperites::resizeEvent(QResizeEvent* event) {

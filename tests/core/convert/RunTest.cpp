@@ -6,6 +6,7 @@
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Prompt.h"
+#include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -19,80 +20,8 @@ using namespace rb;
 
 namespace {
 
-// A conversion control that follows a script: each item either succeeds, fails with an error
-// before its done event, or produces nothing. Its events are delivered later, as the real
-// control's are.
-class ScriptedControl : public ConvertPort {
-public:
-    enum Outcome { Succeed, Fail, NoOutput, Hang };
-    QList<Outcome> script;
-    QStringList opened;
-    QStringList unopenable;
-    QList<std::optional<int>> starts, sizes;
-    QStringList titles;
-    BatchRun* run = nullptr;
-    ControlSettings applied;
-    int aborts = 0;
-
-    void ApplySettings(const ControlSettings& s) override { applied = s; }
-    int OpenSource(const QString& p) override {
-        opened << p;
-        return unopenable.contains(p) ? 1 : 0;
-    }
-    int DurationSeconds() const override { return 100; }
-    void SetSourceFile(const QString&) override {}
-    void SetDestinationFile(const QString& p) override { m_dest = p; }
-    QString DestinationFile() const override { return m_dest; }
-    void SetRange(std::optional<int> s, std::optional<int>, std::optional<int> mb) override {
-        starts << s;
-        sizes << mb;
-    }
-    void SetTags(const QString& t, const QString&, const QString&) override { titles << t; }
-    void Prepare() override {}
-    void Start() override {
-        const Outcome o = script.isEmpty() ? Succeed : script.takeFirst();
-        if (o == Hang) return;
-        QMetaObject::invokeMethod(run, [this, o] {
-            run->onProgress(0, 0, 0);
-            run->onProgress(50, 50, 25.0);
-            if (o == Fail) {
-                run->onError(6, "adapted the sample rate"); // ignored
-                run->onError(3, "Error opening the codec\r\nsecond line");
-                m_dest.clear();
-            } else if (o == NoOutput) {
-                m_dest.clear();
-            } else {
-                WriteTextFile("x", m_dest);
-            }
-            run->onDone();
-        }, Qt::QueuedConnection);
-    }
-    void Abort() override {
-        ++aborts;
-        m_dest.clear();
-        QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
-    }
-
-private:
-    QString m_dest;
-};
-
-class Items : public RunItems {
-public:
-    QList<QMap<QString, QString>> rows;
-    QMap<int, QStringList> shown;
-    int ItemCount() const override { return static_cast<int>(rows.size()); }
-    QString Cell(int row, const QString& key) const override { return rows.value(row - 1).value(key); }
-    void DrowProgress(int row, const QString& text, bool percent) override {
-        shown[row] << (percent ? text + "%" : text);
-    }
-    void add(const QString& source, QMap<QString, QString> extra = {}) {
-        extra["COL_SOURCE"] = source;
-        extra["File"] = source.section('/', -1);
-        if (!extra.contains("COL_RANGE_ALL")) extra["COL_RANGE_ALL"] = "1";
-        rows << extra;
-    }
-};
+using ScriptedControl = test::ScriptedConvertPort;
+using Items = test::ScriptedItems;
 
 class Run : public ::testing::Test {
 protected:
