@@ -75,18 +75,6 @@ private:
 
 QIcon stdIcon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
 
-// The files of a drop that are ordinary, non-empty files; folders add nothing.
-QStringList droppedFiles(const QMimeData* mime) {
-    QStringList out;
-    if (!mime) return out;
-    for (const QUrl& u : mime->urls()) {
-        if (!u.isLocalFile()) continue;
-        const QFileInfo fi(u.toLocalFile());
-        if (fi.isFile() && fi.size() > 0) out << fi.absoluteFilePath();
-    }
-    return out;
-}
-
 const char* const kInfoNames[] = {"File Name",   "Total Time",   "File Size",    "Video Codec",
                                   "Video Resolution", "Video FPS", "Bitrate",     "Audio Codec",
                                   "Audio Sample", "Audio Bitrate", "Item"};
@@ -317,6 +305,7 @@ void frmMain::buildLayout() {
     connect(g, &cGrid::SelectionChanged, this, [this](int, int) { GetFileInfoToGridInfo(false); });
     connect(g, &cGrid::MouseButton, this, [this](int button, int, int, int) { onGridMouse(button); });
     connect(g, &cGrid::FilesDropped, this, [this](const QStringList& files) {
+        // Ordinary, non-empty files only: a dropped folder adds nothing.
         QStringList keep;
         for (const QString& f : files) {
             const QFileInfo fi(f);
@@ -324,15 +313,7 @@ void frmMain::buildLayout() {
         }
         AddVideoFilesToList(keep);
     });
-    // The empty-list panel takes drops too.
-    if (QWidget* empty = m_lists->findChild<QWidget*>(QStringLiteral("picEmptyMsg"))) {
-        empty->setAcceptDrops(true);
-        empty->installEventFilter(this);
-        for (QWidget* child : empty->findChildren<QWidget*>()) {
-            child->setAcceptDrops(true);
-            child->installEventFilter(this);
-        }
-    }
+    // The empty-list panel lets drops through to the grid under it.
 }
 
 QWidget* frmMain::buildBottomPanel() {
@@ -683,22 +664,6 @@ void frmMain::AddVideoFilesToList(const QStringList& paths) {
     m_status[2]->setText(QStringLiteral("Ready."));
     m_lists->RefreshEmptyMessage();
     activateWindow();
-}
-
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::DragEnter) {
-        auto* e = static_cast<QDragEnterEvent*>(event);
-        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-        return true;
-    }
-    if (event->type() == QEvent::Drop) {
-        auto* e = static_cast<QDropEvent*>(event);
-        const QStringList files = droppedFiles(e->mimeData());
-        e->acceptProposedAction();
-        AddVideoFilesToList(files);
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 g_frmVideoConverter* frmMain::converter() {

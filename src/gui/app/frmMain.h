@@ -80,7 +80,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* ev) override;
 
 private:

@@ -211,6 +211,16 @@ TEST_F(MainWindow, EmptyListPanelFollowsTheRows) {
     EXPECT_FALSE(empty->isVisible());
 }
 
+TEST_F(MainWindow, DroppedFilesAreAddedFoldersAreNot) {
+    // What the grid hands over from a drop (the empty-list panel lets drops through to it).
+    emit grid()->FilesDropped({g_clips, clip("two.avi"), home.file("missing.avi")});
+    EXPECT_EQ(names(), QStringList{"two.avi"});
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    emit grid()->FilesDropped({g_clips});
+    EXPECT_EQ(grid()->RowCount(), 1);
+    EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
 TEST_F(MainWindow, EditionDecidesTheCommands) {
     EXPECT_TRUE(w->action("Converter"));
     EXPECT_TRUE(w->action("Notes"));
