@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace rb;
 using namespace rb::test;
@@ -168,6 +172,49 @@ TEST_F(ConvertFailures, AbortLeavesNothing) {
         EXPECT_FALSE(QFile::exists(path("aborted.mp4")));
         EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
     }
+}
+
+TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
+    // The source is a pipe that delivers the first half of a sound file and then nothing.
+    ASSERT_TRUE(MakeMedia(path("twenty.mp3"), {"-f", "lavfi", "-i", "sine=duration=20", "-b:a", "128k"}));
+    QFile sound(path("twenty.mp3"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray half = sound.read(sound.size() / 2);
+    const QByteArray pipe = QFile::encodeName(path("pipe.mp3"));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::thread writer([&] {
+        const int fd = ::open(pipe.constData(), O_WRONLY); // waits for the reader
+        if (fd < 0) return;
+        for (qsizetype done = 0; done < half.size();) {
+            const ssize_t n = ::write(fd, half.constData() + done, size_t(half.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return release; });
+        ::close(fd);
+    });
+
+    media::ConvertJob job;
+    ThreadedRun run;
+    run.start(job, Settings(path("pipe.mp3"), path("pipe.wav"), 13));
+    run.waitForProgress();
+    job.Abort();
+    job.Wait();
+    // The worker itself got out and cleaned up while the pipe still waited.
+    EXPECT_EQ(run.dones, 1);
+    EXPECT_FALSE(run.produced);
+    EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("pipe.wav")));
+    {
+        std::lock_guard l(m);
+        release = true;
+    }
+    cv.notify_all();
+    writer.join();
 }
 
 TEST_F(ConvertFailures, SourceDeletedWhileConverting) {

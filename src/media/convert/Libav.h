@@ -21,7 +21,7 @@ extern "C" {
 namespace rb::media::av {
 
 struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const; // closes the file it reads too
 };
 struct CodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -73,7 +73,9 @@ inline int InterruptOnFlag(void* opaque) {
 // or debug brings them back); the converter reports what matters through its events.
 void InitLibav();
 
-// Opens a file for demuxing with the interrupt callback; fills `err` with libav's code.
+// Opens a file for demuxing; fills `err` with libav's code. The file is read through our own
+// reader, which waits for data in short steps and gives up once `abort` is set, so that an
+// abort also ends a read that waits on a pipe.
 InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err);
 
 } // namespace rb::media::av

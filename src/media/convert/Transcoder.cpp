@@ -150,10 +150,15 @@ private:
 
     bool openSource() {
         if (m_s.sourceFile.empty()) return fail(kSourceUnreadable, "No source file is set.");
+        namespace fs = std::filesystem;
         std::error_code ec;
-        const auto size = std::filesystem::file_size(m_s.sourceFile, ec);
-        if (ec) return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(), ec.message()}));
-        if (size == 0) return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
+        const fs::file_status status = fs::status(m_s.sourceFile, ec);
+        if (ec || !fs::exists(status) || fs::is_directory(status))
+            return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(),
+                                                  ec ? ec.message() : std::string("No such file")}));
+        // A pipe or a device has no size; an ordinary empty file has nothing to convert.
+        if (fs::is_regular_file(status) && fs::file_size(m_s.sourceFile, ec) == 0 && !ec)
+            return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
         int err = 0;
         m_in = av::OpenInput(m_s.sourceFile, &m_abort, &err);
         if (!m_in) {
