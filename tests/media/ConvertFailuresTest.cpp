@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -182,22 +183,21 @@ TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
     const QByteArray half = sound.read(sound.size() / 2);
     const QByteArray pipe = QFile::encodeName(path("pipe.mp3"));
     ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
+    // Opened for reading and writing, the pipe has a writer before the conversion opens it.
+    const int fd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> release{false};
     std::thread writer([&] {
-        const int fd = ::open(pipe.constData(), O_WRONLY); // waits for the reader
-        if (fd < 0) return;
-        for (qsizetype done = 0; done < half.size();) {
+        for (qsizetype done = 0; done < half.size() && !release;) {
             const ssize_t n = ::write(fd, half.constData() + done, size_t(half.size() - done));
-            if (n <= 0) break;
-            done += n;
+            if (n > 0) {
+                done += n;
+            } else {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            }
         }
-        std::unique_lock l(m);
-        cv.wait(l, [&] { return release; });
-        ::close(fd);
     });
-
     media::ConvertJob job;
     ThreadedRun run;
     run.start(job, Settings(path("pipe.mp3"), path("pipe.wav"), 13));
@@ -209,12 +209,9 @@ TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
     EXPECT_FALSE(run.produced);
     EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
     EXPECT_FALSE(QFile::exists(path("pipe.wav")));
-    {
-        std::lock_guard l(m);
-        release = true;
-    }
-    cv.notify_all();
+    release = true;
     writer.join();
+    ::close(fd);
 }
 
 TEST_F(ConvertFailures, SourceDeletedWhileConverting) {
