@@ -10,22 +10,35 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 int main(int argc, char** argv) {
     rb::media::ConvertSettings s;
     std::map<std::string, int*> ints = {
-        {"format", &s.outputFormat},      {"vcodec", &s.videoCodec},     {"res", &s.videoResolution},
-        {"vrate", &s.videoRatePreset},    {"aspect", &s.videoAspect},    {"fps", &s.fpsPreset},
-        {"acodec", &s.audioCodec},        {"channels", &s.audioChannels}, {"samplerate", &s.audioSampleRate},
-        {"vbitrate", &s.videoBitrate},    {"vminrate", &s.videoMinRate}, {"vmaxrate", &s.videoMaxRate},
-        {"vbuffer", &s.videoBufferSize},  {"qmin", &s.qMin},             {"qmax", &s.qMax},
-        {"abitrate", &s.audioBitrate},    {"start", &s.startSeconds},    {"length", &s.lengthSeconds},
-        {"limit", &s.sizeLimitMB},        {"threads", &s.threadCount},
+        {"format", &s.outputFormat},
+        {"vcodec", &s.videoCodec},
+        {"res", &s.videoResolution},
+        {"vrate", &s.videoRatePreset},
+        {"aspect", &s.videoAspect},
+        {"fps", &s.fpsPreset},
+        {"acodec", &s.audioCodec},
+        {"channels", &s.audioChannels},
+        {"samplerate", &s.audioSampleRate},
+        {"vbitrate", &s.videoBitrate},
+        {"vminrate", &s.videoMinRate},
+        {"vmaxrate", &s.videoMaxRate},
+        {"vbuffer", &s.videoBufferSize},
+        {"qmin", &s.qMin},
+        {"qmax", &s.qMax},
+        {"abitrate", &s.audioBitrate},
+        {"start", &s.startSeconds},
+        {"length", &s.lengthSeconds},
+        {"limit", &s.sizeLimitMB},
+        {"threads", &s.threadCount},
     };
     std::map<std::string, std::string*> texts = {
         {"title", &s.tagTitle}, {"author", &s.tagAuthor}, {"comment", &s.tagComment}};
@@ -40,10 +53,14 @@ int main(int argc, char** argv) {
             quiet = true;
         } else if (eq && nfiles == 0) {
             const std::string key(a, eq);
-            if (ints.count(key)) *ints[key] = std::atoi(eq + 1);
-            else if (texts.count(key)) *texts[key] = eq + 1;
-            else if (key == "fpsvalue") s.fpsValue = std::atof(eq + 1);
-            else if (key == "abortafter") abortAfter = std::atoi(eq + 1);
+            if (ints.count(key))
+                *ints[key] = std::atoi(eq + 1);
+            else if (texts.count(key))
+                *texts[key] = eq + 1;
+            else if (key == "fpsvalue")
+                s.fpsValue = std::atof(eq + 1);
+            else if (key == "abortafter")
+                abortAfter = std::atoi(eq + 1);
             else {
                 std::fprintf(stderr, "unknown key %s\n", key.c_str());
                 return 2;
@@ -85,7 +102,8 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         job.Abort();
         cv.wait(l, [&] { return finished; });
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("abort took %.1f ms\n", ms);
         l.unlock();
         job.Wait();

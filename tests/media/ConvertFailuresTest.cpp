@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <random>
-#include <fcntl.h>
 #include <poll.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -26,8 +26,9 @@ class ConvertFailures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        ASSERT_TRUE(MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                                               "lavfi", "-i", "sine=duration=1", "-pix_fmt", "yuv420p"}));
+        ASSERT_TRUE(
+            MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                                       "lavfi", "-i", "sine=duration=1", "-pix_fmt", "yuv420p"}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -42,7 +43,8 @@ protected:
     static QByteArray randomBytes(int n) {
         std::mt19937 gen(7);
         QByteArray b(n, 0);
-        for (char& c : b) c = char(gen() & 0xff);
+        for (char& c : b)
+            c = char(gen() & 0xff);
         return b;
     }
 
@@ -64,7 +66,8 @@ TEST_F(ConvertFailures, BadSourcesGiveOneErrorAndNoOutput) {
     ASSERT_TRUE(pic.open(QIODevice::ReadOnly));
     writeFile("undecodable.avi", pic.readAll().replace("FMP4", "QZQZ"));
 
-    for (const char* name : {"zero.avi", "random.mp3", "random.mp4", "truncated.mp4", "undecodable.avi", "missing.avi"}) {
+    for (const char* name :
+         {"zero.avi", "random.mp3", "random.mp4", "truncated.mp4", "undecodable.avi", "missing.avi"}) {
         SCOPED_TRACE(name);
         const QString dest = path(QString(name) + ".out.avi");
         const Outcome o = Convert(Settings(path(name), dest, 1));
@@ -154,9 +157,9 @@ struct ThreadedRun {
 };
 
 TEST_F(ConvertFailures, AbortLeavesNothing) {
-    ASSERT_TRUE(MakeMedia(path("ten.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f",
-                                            "lavfi", "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-preset",
-                                            "ultrafast"}));
+    ASSERT_TRUE(MakeMedia(path("ten.mp4"),
+                          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi",
+                           "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-preset", "ultrafast"}));
     for (bool early : {false, true}) {
         SCOPED_TRACE(early ? "abort at once" : "abort while converting");
         media::ConvertJob job;
@@ -169,7 +172,8 @@ TEST_F(ConvertFailures, AbortLeavesNothing) {
         job.Wait();
         EXPECT_EQ(run.dones, 1);
         EXPECT_FALSE(run.produced);
-        for (int code : run.codes) EXPECT_EQ(code, media::kAdjusted); // an abort is no error
+        for (int code : run.codes)
+            EXPECT_EQ(code, media::kAdjusted); // an abort is no error
         EXPECT_FALSE(QFile::exists(path("aborted.mp4")));
         EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
     }

@@ -142,8 +142,8 @@ private:
     media::ProbeResult m_info;
 
     std::unique_ptr<media::ConvertJob> m_job;
-    quint64 m_run = 0;    // the current Start; events of older runs are dropped
-    bool m_busy = false;  // between Start and its ConvertDone
+    quint64 m_run = 0;   // the current Start; events of older runs are dropped
+    bool m_busy = false; // between Start and its ConvertDone
 };
 
 } // namespace rb

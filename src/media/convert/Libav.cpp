@@ -16,10 +16,14 @@ void InitLibav() {
     std::call_once(once, [] {
         int level = AV_LOG_QUIET;
         if (const char* v = std::getenv("REELBATCH_AV_LOG")) {
-            if (!std::strcmp(v, "debug")) level = AV_LOG_DEBUG;
-            else if (!std::strcmp(v, "info")) level = AV_LOG_INFO;
-            else if (!std::strcmp(v, "warning")) level = AV_LOG_WARNING;
-            else level = AV_LOG_ERROR;
+            if (!std::strcmp(v, "debug"))
+                level = AV_LOG_DEBUG;
+            else if (!std::strcmp(v, "info"))
+                level = AV_LOG_INFO;
+            else if (!std::strcmp(v, "warning"))
+                level = AV_LOG_WARNING;
+            else
+                level = AV_LOG_ERROR;
         }
         av_log_set_level(level);
     });
@@ -88,7 +92,8 @@ InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int*
     constexpr int kBufferSize = 64 * 1024;
     auto* reader = new FileReader{fd, abort};
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    AVIOContext* pb = buffer ? avio_alloc_context(buffer, kBufferSize, 0, reader, readPacket, nullptr, seekFile) : nullptr;
+    AVIOContext* pb =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, reader, readPacket, nullptr, seekFile) : nullptr;
     AVFormatContext* ic = pb ? avformat_alloc_context() : nullptr;
     if (!ic) {
         if (pb) {

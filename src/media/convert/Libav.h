@@ -49,8 +49,12 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
 using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
 
-inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr MakeFrame() {
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr MakePacket() {
+    return PacketPtr(av_packet_alloc());
+}
 
 // libav's text for an error number.
 inline std::string ErrorText(int err) {
@@ -61,7 +65,9 @@ inline std::string ErrorText(int err) {
 
 // Local paths go to libav through the file protocol, so that a name holding a colon or
 // starting with a dash is never read as a protocol or an option.
-inline std::string FileUrl(const std::string& path) { return "file:" + path; }
+inline std::string FileUrl(const std::string& path) {
+    return "file:" + path;
+}
 
 // The interrupt callback that ends blocked reads and writes once the flag is set.
 inline int InterruptOnFlag(void* opaque) {
