@@ -341,6 +341,10 @@ private:
                 (st->dec->width <= 0 || st->dec->height <= 0 || st->dec->pix_fmt == AV_PIX_FMT_NONE))
                 return fail(kDecodeFailed,
                             lines({"The picture size of the source is not known.", sourceLine()}));
+            if (!st->video && (st->dec->sample_rate <= 0 || st->dec->ch_layout.nb_channels <= 0 ||
+                               st->dec->sample_fmt == AV_SAMPLE_FMT_NONE))
+                return fail(kDecodeFailed,
+                            lines({"The sound format of the source is not known.", sourceLine()}));
         }
         if (m_s.startSeconds > 0) {
             const int64_t ts = std::llround(m_t0 * AV_TIME_BASE);
