@@ -36,7 +36,8 @@ int RunProbe(const QStringList& args, QTextStream& out) {
             {"Audio Sample", video.InfoAudioSample()},
             {"Audio Bitrate", video.InfoAudioBitrate()},
         };
-        for (const auto& row : rows) out << row.name << ": " << row.value << '\n';
+        for (const auto& row : rows)
+            out << row.name << ": " << row.value << '\n';
     }
     out.flush();
     return anyFailed ? 1 : 0;

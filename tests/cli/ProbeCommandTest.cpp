@@ -41,14 +41,15 @@ TEST(ProbeCommand, PrintsTheInformationPanelPerFile) {
                               "Total Time: 0:00:01\n"
                               "File Size: ";
     EXPECT_TRUE(r.out.startsWith(clipBlock)) << r.out.toStdString();
-    for (const char* line : {"\nVideo Codec: H.264\n", "\nVideo Resolution: 320x240\n", "\nVideo FPS: 25 fps\n",
-                             "\nAudio Codec: AAC\n", "\nAudio Sample: 44100 Hz\n"})
+    for (const char* line : {"\nVideo Codec: H.264\n", "\nVideo Resolution: 320x240\n",
+                             "\nVideo FPS: 25 fps\n", "\nAudio Codec: AAC\n", "\nAudio Sample: 44100 Hz\n"})
         EXPECT_TRUE(r.out.contains(line)) << line;
     EXPECT_TRUE(r.out.contains(QRegularExpression("\nBitrate: \\d+ kbps\n")));
     EXPECT_TRUE(r.out.contains(QRegularExpression("\nAudio Bitrate: \\d+ kbps\n")));
     // The sound file: its name as given, and empty video rows.
     EXPECT_TRUE(r.out.contains("\n\nFile Name: " + odd + "\n"));
-    EXPECT_TRUE(r.out.contains("\nVideo Codec: \nVideo Resolution: \nVideo FPS: \nBitrate: \nAudio Codec: MP3\n"));
+    EXPECT_TRUE(
+        r.out.contains("\nVideo Codec: \nVideo Resolution: \nVideo FPS: \nBitrate: \nAudio Codec: MP3\n"));
     EXPECT_EQ(r.out.count("File Name: "), 2);
 
     r = runProbe(dir.path(), {"junk.avi", "clip.mp4", "missing.mp4"});

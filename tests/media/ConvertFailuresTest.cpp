@@ -7,10 +7,15 @@
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace rb;
 using namespace rb::test;
@@ -21,8 +26,9 @@ class ConvertFailures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        ASSERT_TRUE(MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
-                                               "lavfi", "-i", "sine=duration=1", "-pix_fmt", "yuv420p"}));
+        ASSERT_TRUE(
+            MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f",
+                                       "lavfi", "-i", "sine=duration=1", "-pix_fmt", "yuv420p"}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -37,7 +43,8 @@ protected:
     static QByteArray randomBytes(int n) {
         std::mt19937 gen(7);
         QByteArray b(n, 0);
-        for (char& c : b) c = char(gen() & 0xff);
+        for (char& c : b)
+            c = char(gen() & 0xff);
         return b;
     }
 
@@ -59,7 +66,8 @@ TEST_F(ConvertFailures, BadSourcesGiveOneErrorAndNoOutput) {
     ASSERT_TRUE(pic.open(QIODevice::ReadOnly));
     writeFile("undecodable.avi", pic.readAll().replace("FMP4", "QZQZ"));
 
-    for (const char* name : {"zero.avi", "random.mp3", "random.mp4", "truncated.mp4", "undecodable.avi", "missing.avi"}) {
+    for (const char* name :
+         {"zero.avi", "random.mp3", "random.mp4", "truncated.mp4", "undecodable.avi", "missing.avi"}) {
         SCOPED_TRACE(name);
         const QString dest = path(QString(name) + ".out.avi");
         const Outcome o = Convert(Settings(path(name), dest, 1));
@@ -149,9 +157,9 @@ struct ThreadedRun {
 };
 
 TEST_F(ConvertFailures, AbortLeavesNothing) {
-    ASSERT_TRUE(MakeMedia(path("ten.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f",
-                                            "lavfi", "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-preset",
-                                            "ultrafast"}));
+    ASSERT_TRUE(MakeMedia(path("ten.mp4"),
+                          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi",
+                           "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-preset", "ultrafast"}));
     for (bool early : {false, true}) {
         SCOPED_TRACE(early ? "abort at once" : "abort while converting");
         media::ConvertJob job;
@@ -164,10 +172,50 @@ TEST_F(ConvertFailures, AbortLeavesNothing) {
         job.Wait();
         EXPECT_EQ(run.dones, 1);
         EXPECT_FALSE(run.produced);
-        for (int code : run.codes) EXPECT_EQ(code, media::kAdjusted); // an abort is no error
+        for (int code : run.codes)
+            EXPECT_EQ(code, media::kAdjusted); // an abort is no error
         EXPECT_FALSE(QFile::exists(path("aborted.mp4")));
         EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
     }
+}
+
+TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
+    // The source is a pipe that delivers the first half of a sound file and then nothing.
+    ASSERT_TRUE(MakeMedia(path("twenty.mp3"), {"-f", "lavfi", "-i", "sine=duration=20", "-b:a", "128k"}));
+    QFile sound(path("twenty.mp3"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray half = sound.read(sound.size() / 2);
+    const QByteArray pipe = QFile::encodeName(path("pipe.mp3"));
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    // Opened for reading and writing, the pipe has a writer before the conversion opens it.
+    const int fd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> release{false};
+    std::thread writer([&] {
+        for (qsizetype done = 0; done < half.size() && !release;) {
+            const ssize_t n = ::write(fd, half.constData() + done, size_t(half.size() - done));
+            if (n > 0) {
+                done += n;
+            } else {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            }
+        }
+    });
+    media::ConvertJob job;
+    ThreadedRun run;
+    run.start(job, Settings(path("pipe.mp3"), path("pipe.wav"), 13));
+    run.waitForProgress();
+    job.Abort();
+    job.Wait();
+    // The worker itself got out and cleaned up while the pipe still waited.
+    EXPECT_EQ(run.dones, 1);
+    EXPECT_FALSE(run.produced);
+    EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("pipe.wav")));
+    release = true;
+    writer.join();
+    ::close(fd);
 }
 
 TEST_F(ConvertFailures, SourceDeletedWhileConverting) {

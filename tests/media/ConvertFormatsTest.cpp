@@ -16,9 +16,10 @@ protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
         // 1 s of 160x120 H.264 at 25 fps with mono AAC at 44.1 kHz.
-        ASSERT_TRUE(MakeMedia(s_dir->filePath("av.mp4"),
-                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
-                               "sine=frequency=440:sample_rate=44100:duration=1", "-pix_fmt", "yuv420p"}));
+        ASSERT_TRUE(
+            MakeMedia(s_dir->filePath("av.mp4"),
+                      {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=44100:duration=1", "-pix_fmt", "yuv420p"}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -39,22 +40,14 @@ TEST_F(ConvertFormats, EveryFormatWithItsDefaults) {
         const char* video;
         const char* audio;
     } cases[] = {
-        {1, "f.avi", "avi", "mpeg4", "mp3"},
-        {2, "f.mpeg", "mpeg", "mpeg2video", "mp2"},
-        {3, "f.wmv", "asf", "wmv2", "wmav2"},
-        {4, "f.mov", "mov", "h264", "aac"},
-        {5, "f.flv", "flv", "h264", "aac"},
-        {6, "f.swf", "swf", "flv1", "mp3"},
-        {7, "f.mp4", "mp4", "h264", "aac"},
-        {8, "f.asf", "asf", "wmv2", "wmav2"},
-        {9, "f.3gp", "3gp", "h264", "aac"},
-        {10, "f.3gp2", "3g2", "h264", "aac"},
-        {11, "f.ogm", "ogg", "theora", "vorbis"},
-        {12, "f.mp3", "mp3", "", "mp3"},
-        {13, "f.wav", "wav", "", "pcm_s16le"},
-        {14, "f.ogg", "ogg", "", "vorbis"},
-        {15, "f.aac", "aac", "", "aac"},
-        {16, "f.ac3", "ac3", "", "ac3"},
+        {1, "f.avi", "avi", "mpeg4", "mp3"},      {2, "f.mpeg", "mpeg", "mpeg2video", "mp2"},
+        {3, "f.wmv", "asf", "wmv2", "wmav2"},     {4, "f.mov", "mov", "h264", "aac"},
+        {5, "f.flv", "flv", "h264", "aac"},       {6, "f.swf", "swf", "flv1", "mp3"},
+        {7, "f.mp4", "mp4", "h264", "aac"},       {8, "f.asf", "asf", "wmv2", "wmav2"},
+        {9, "f.3gp", "3gp", "h264", "aac"},       {10, "f.3gp2", "3g2", "h264", "aac"},
+        {11, "f.ogm", "ogg", "theora", "vorbis"}, {12, "f.mp3", "mp3", "", "mp3"},
+        {13, "f.wav", "wav", "", "pcm_s16le"},    {14, "f.ogg", "ogg", "", "vorbis"},
+        {15, "f.aac", "aac", "", "aac"},          {16, "f.ac3", "ac3", "", "ac3"},
         {17, "f.mp2", "mp3", "", "mp2"}, // ffprobe names the MPEG audio reader "mp3"
         {18, "f.wma", "asf", "", "wmav2"},
     };

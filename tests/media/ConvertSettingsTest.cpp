@@ -17,13 +17,14 @@ class ConvertSettingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
-        ASSERT_TRUE(MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
-                                               "lavfi", "-i", "sine=sample_rate=48000:duration=1", "-ac", "2",
-                                               "-pix_fmt", "yuv420p"}));
+        ASSERT_TRUE(MakeMedia(path("av.mp4"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                               "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=1",
+                                               "-ac", "2", "-pix_fmt", "yuv420p"}));
         // Four seconds with a single key frame at the start: a cut that only found key frames
         // would start at 0.
-        ASSERT_TRUE(MakeMedia(path("long.mp4"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f",
-                                                 "lavfi", "-i", "sine=duration=4", "-pix_fmt", "yuv420p", "-g", "250"}));
+        ASSERT_TRUE(MakeMedia(path("long.mp4"),
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-f", "lavfi",
+                               "-i", "sine=duration=4", "-pix_fmt", "yuv420p", "-g", "250"}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -38,7 +39,8 @@ QTemporaryDir* ConvertSettingsTest::s_dir = nullptr;
 
 // The luma of the first frame, one byte a pixel.
 QByteArray firstFrameLuma(const QString& file, const QString& raw) {
-    RunProgram("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", raw});
+    RunProgram("ffmpeg", {"-v", "error", "-y", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                          "gray", raw});
     QFile f(raw);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -46,7 +48,8 @@ QByteArray firstFrameLuma(const QString& file, const QString& raw) {
 double meanOfRows(const QByteArray& luma, int width, int first, int count) {
     double sum = 0;
     for (int y = first; y < first + count; ++y)
-        for (int x = 0; x < width; ++x) sum += static_cast<unsigned char>(luma[y * width + x]);
+        for (int x = 0; x < width; ++x)
+            sum += static_cast<unsigned char>(luma[y * width + x]);
     return sum / (double(width) * count);
 }
 
@@ -57,9 +60,9 @@ TEST_F(ConvertSettingsTest, ResolutionKinds) {
         const char* size;
         const char* dar;
     } cases[] = {
-        {16, "plain.avi", "640\n480", "4:3"},    // a size: scaled, square pixels
+        {16, "plain.avi", "640\n480", "4:3"},      // a size: scaled, square pixels
         {13, "letterbox.avi", "352\n288", "11:9"}, // letterbox 352x262 inside 352x288
-        {2, "same.avi", "320\n240", "4:3"},     // the source's size
+        {2, "same.avi", "320\n240", "4:3"},        // the source's size
         {1, "default.avi", "320\n240", "4:3"},
         {20, "dvd.mp4", "720\n480", "16:9"}, // the wide DVD frame is shown 16:9
     };
@@ -144,7 +147,8 @@ TEST_F(ConvertSettingsTest, QualityPresetsOrderTheSizes) {
 }
 
 TEST_F(ConvertSettingsTest, SoundSettings) {
-    ASSERT_TRUE(MakeMedia(path("six.wav"), {"-f", "lavfi", "-i", "sine=sample_rate=96000:duration=0.5", "-ac", "6"}));
+    ASSERT_TRUE(
+        MakeMedia(path("six.wav"), {"-f", "lavfi", "-i", "sine=sample_rate=96000:duration=0.5", "-ac", "6"}));
     const struct {
         QString source;
         int format;
@@ -155,9 +159,9 @@ TEST_F(ConvertSettingsTest, SoundSettings) {
         const char* expected; // sample rate and channels
         bool warns;
     } cases[] = {
-        {src(), 12, 1, 44, 0, "k44.mp3", "44100\n2", false},   // kilohertz: 44 names 44100
+        {src(), 12, 1, 44, 0, "k44.mp3", "44100\n2", false}, // kilohertz: 44 names 44100
         {src(), 12, 1, 22050, 1, "mono.mp3", "22050\n1", false},
-        {src(), 5, 8, 8, 0, "flash.flv", "11025\n2", true},   // MP3 in Flash: 44.1 kHz and halves
+        {src(), 5, 8, 8, 0, "flash.flv", "11025\n2", true},          // MP3 in Flash: 44.1 kHz and halves
         {path("six.wav"), 12, 1, 0, 0, "six.mp3", "48000\n2", true}, // MP3 stops at 48 kHz, 2 channels
         {path("six.wav"), 13, 1, 0, 0, "six.wav", "96000\n6", false},
     };
@@ -190,9 +194,7 @@ TEST_F(ConvertSettingsTest, RangeCutsToTheSecond) {
         double duration;
     } cases[] = {
         {7, 3, 0, "tail.mp4", 1.0}, // from 3 s to the end, though the only key frame is at 0
-        {7, 1, 2, "middle.mp4", 2.0},
-        {1, 1, 2, "middle.avi", 2.0},
-        {12, 2, 1, "middle.mp3", 1.0},
+        {7, 1, 2, "middle.mp4", 2.0},    {1, 1, 2, "middle.avi", 2.0}, {12, 2, 1, "middle.mp3", 1.0},
         {13, 1, 9, "past-end.wav", 3.0}, // a length beyond the end stops at the end
     };
     for (const auto& c : cases) {
@@ -208,8 +210,8 @@ TEST_F(ConvertSettingsTest, RangeCutsToTheSecond) {
     // The picture starts at the range: testsrc's frame at 3 s differs from the one at 0 s,
     // and the cut's first frame equals the source's frame at 3 s.
     const QByteArray cut = firstFrameLuma(path("tail.mp4"), path("tail.gray"));
-    RunProgram("ffmpeg", {"-v", "error", "-y", "-ss", "3", "-i", path("long.mp4"), "-frames:v", "1", "-f", "rawvideo",
-                          "-pix_fmt", "gray", path("at3.gray")});
+    RunProgram("ffmpeg", {"-v", "error", "-y", "-ss", "3", "-i", path("long.mp4"), "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "gray", path("at3.gray")});
     QFile at3(path("at3.gray"));
     ASSERT_TRUE(at3.open(QIODevice::ReadOnly));
     const QByteArray expected = at3.readAll();
@@ -229,10 +231,10 @@ TEST_F(ConvertSettingsTest, RangeCutsToTheSecond) {
 
 TEST_F(ConvertSettingsTest, SizeLimitFitsTheWholeRange) {
     // Six seconds of busy picture that would come out at 2.5 MB without the limit.
-    ASSERT_TRUE(MakeMedia(path("busy.avi"),
-                          {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
-                           "sine=duration=6", "-vf", "noise=alls=20:allf=t", "-pix_fmt", "yuv420p", "-c:v", "mpeg4",
-                           "-q:v", "3"}));
+    ASSERT_TRUE(
+        MakeMedia(path("busy.avi"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f",
+                                     "lavfi", "-i", "sine=duration=6", "-vf", "noise=alls=20:allf=t",
+                                     "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v", "3"}));
     const struct {
         int format;
         int videoBitrate;
@@ -306,7 +308,8 @@ TEST_F(ConvertSettingsTest, TagsReadBack) {
 
 TEST_F(ConvertSettingsTest, AudioOnlyAndVideoOnlySources) {
     ASSERT_TRUE(MakeMedia(path("sound.mp3"), {"-f", "lavfi", "-i", "sine=duration=1", "-ac", "2"}));
-    ASSERT_TRUE(MakeMedia(path("picture.avi"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1"}));
+    ASSERT_TRUE(
+        MakeMedia(path("picture.avi"), {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1"}));
     const struct {
         QString source;
         int format;
@@ -337,9 +340,10 @@ TEST_F(ConvertSettingsTest, AudioOnlyAndVideoOnlySources) {
 TEST(SampleRateSetting, KilohertzNamesTheNearestStandardRate) {
     const struct {
         int value, hz;
-    } cases[] = {{0, 0}, {-1, 0}, {8, 8000}, {11, 11025}, {22, 22050}, {24, 24000},
+    } cases[] = {{0, 0},      {-1, 0},     {8, 8000},   {11, 11025},    {22, 22050},   {24, 24000},
                  {44, 44100}, {48, 48000}, {96, 96000}, {32000, 32000}, {44100, 44100}};
-    for (const auto& c : cases) EXPECT_EQ(media::SampleRateFromSetting(c.value), c.hz) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(media::SampleRateFromSetting(c.value), c.hz) << c.value;
 }
 
 } // namespace

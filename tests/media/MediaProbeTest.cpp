@@ -1,6 +1,6 @@
 // Probing: the readable texts of the information panel, and refusal of what cannot be read.
-#include "MediaTestUtil.h"
 #include "media/probe/MediaProbe.h"
+#include "MediaTestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +12,9 @@ using namespace rb::test;
 
 namespace {
 
-std::string local(const QString& p) { return QFile::encodeName(p).toStdString(); }
+std::string local(const QString& p) {
+    return QFile::encodeName(p).toStdString();
+}
 
 TEST(MediaProbe, VideoAndAudioTexts) {
     QTemporaryDir dir;
@@ -29,15 +31,38 @@ TEST(MediaProbe, VideoAndAudioTexts) {
         {"h264.mp4",
          {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
           "sine=sample_rate=44100:duration=2", "-pix_fmt", "yuv420p"},
-         "H.264", "320x240", "25 fps", "AAC", "44100 Hz", 1},
+         "H.264",
+         "320x240",
+         "25 fps",
+         "AAC",
+         "44100 Hz",
+         1},
         {"ntsc.avi",
          {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=2", "-f", "lavfi", "-i",
           "sine=sample_rate=22050:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "libmp3lame"},
-         "MPEG-4 part 2", "160x120", "29.97 fps", "MP3", "22050 Hz", 2},
-        {"sound.mp3", {"-f", "lavfi", "-i", "sine=duration=2", "-b:a", "128k"}, "", "", "", "MP3", "44100 Hz", 1},
+         "MPEG-4 part 2",
+         "160x120",
+         "29.97 fps",
+         "MP3",
+         "22050 Hz",
+         2},
+        {"sound.mp3",
+         {"-f", "lavfi", "-i", "sine=duration=2", "-b:a", "128k"},
+         "",
+         "",
+         "",
+         "MP3",
+         "44100 Hz",
+         1},
         {"picture.mpeg",
-         {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2", "-c:v", "mpeg2video", "-b:v", "1500k"},
-         "MPEG-2", "176x144", "25 fps", "", "", 0},
+         {"-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2", "-c:v", "mpeg2video", "-b:v",
+          "1500k"},
+         "MPEG-2",
+         "176x144",
+         "25 fps",
+         "",
+         "",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -71,7 +96,8 @@ TEST(MediaProbe, RefusesWhatCannotBeDecoded) {
     };
     std::mt19937 gen(11);
     QByteArray noise(100000, 0);
-    for (char& c : noise) c = char(gen() & 0xff);
+    for (char& c : noise)
+        c = char(gen() & 0xff);
     write("zero.mp4", {});
     write("noise.mp3", noise);
     write("noise.avi", noise);
@@ -87,11 +113,17 @@ TEST(MediaProbe, ReadableCodecNames) {
     const struct {
         const char* name;
         const char* text;
-    } cases[] = {{"mpeg4", "MPEG-4 part 2"}, {"h264", "H.264"}, {"mp3", "MP3"}, {"wmv2", "Windows Media Video v2"},
-                 {"pcm_s16le", "PCM signed 16-bit LE"}, {"flac", "FLAC"},
+    } cases[] = {{"mpeg4", "MPEG-4 part 2"},
+                 {"h264", "H.264"},
+                 {"mp3", "MP3"},
+                 {"wmv2", "Windows Media Video v2"},
+                 {"pcm_s16le", "PCM signed 16-bit LE"},
+                 {"flac", "FLAC"},
                  // Not in the table: libavcodec's long name up to its first alternative.
-                 {"prores", "Apple ProRes"}, {"no-such-codec", "no-such-codec"}};
-    for (const auto& c : cases) EXPECT_EQ(media::ReadableCodecName(c.name), c.text);
+                 {"prores", "Apple ProRes"},
+                 {"no-such-codec", "no-such-codec"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(media::ReadableCodecName(c.name), c.text);
 }
 
 } // namespace

@@ -20,7 +20,8 @@ bool Outcome::warned() const {
 
 std::string Outcome::describe() const {
     std::string s = "dones=" + std::to_string(dones) + " produced=" + std::to_string(produced);
-    for (const auto& [code, text] : errors) s += "\n  error " + std::to_string(code) + ": " + text;
+    for (const auto& [code, text] : errors)
+        s += "\n  error " + std::to_string(code) + ": " + text;
     return s;
 }
 
@@ -63,11 +64,12 @@ QString Codecs(const QString& path, const QString& kind) {
 Summary Summarize(const QString& path) {
     Summary r;
     QString json;
-    if (RunProgram(QStringLiteral("ffprobe"),
-                   {"-v", "error", "-show_entries",
-                    "format=format_name,duration:format_tags:stream=codec_type,codec_name,width,height:stream_tags",
-                    "-of", "json", path},
-                   &json) != 0)
+    if (RunProgram(
+            QStringLiteral("ffprobe"),
+            {"-v", "error", "-show_entries",
+             "format=format_name,duration:format_tags:stream=codec_type,codec_name,width,height:stream_tags",
+             "-of", "json", path},
+            &json) != 0)
         return r;
     const QJsonObject root = QJsonDocument::fromJson(json.toUtf8()).object();
     const QJsonObject format = root.value("format").toObject();
@@ -76,7 +78,8 @@ Summary Summarize(const QString& path) {
     const double d = format.value("duration").toString().toDouble(&ok);
     if (ok) r.duration = d;
     auto addTags = [&](const QJsonObject& tags) {
-        for (auto it = tags.begin(); it != tags.end(); ++it) r.tags += it.key() + "=" + it.value().toString() + "\n";
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            r.tags += it.key() + "=" + it.value().toString() + "\n";
     };
     addTags(format.value("tags").toObject());
     QStringList video, audio;
@@ -85,7 +88,8 @@ Summary Summarize(const QString& path) {
         const QString type = st.value("codec_type").toString();
         if (type == "video") {
             if (video.isEmpty())
-                r.size = QString::number(st.value("width").toInt()) + "x" + QString::number(st.value("height").toInt());
+                r.size = QString::number(st.value("width").toInt()) + "x" +
+                         QString::number(st.value("height").toInt());
             video << st.value("codec_name").toString();
         } else if (type == "audio") {
             audio << st.value("codec_name").toString();

@@ -37,10 +37,10 @@ QString Codecs(const QString& path, const QString& kind);
 struct Summary {
     QString format; // format_name
     double duration = -1;
-    QString video;  // codec names of the picture streams, joined by ","
+    QString video; // codec names of the picture streams, joined by ","
     QString audio;
-    QString size;   // "WxH" of the first picture stream
-    QString tags;   // every format and stream tag, "key=value" lines
+    QString size; // "WxH" of the first picture stream
+    QString tags; // every format and stream tag, "key=value" lines
 };
 Summary Summarize(const QString& path);
 

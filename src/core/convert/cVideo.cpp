@@ -14,12 +14,16 @@
 namespace rb {
 
 namespace {
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 } // namespace
 
 cVideo::cVideo(QObject* parent) : QObject(parent), m_job(std::make_unique<media::ConvertJob>()) {}
 
-cVideo::~cVideo() { Terminate(); }
+cVideo::~cVideo() {
+    Terminate();
+}
 
 void cVideo::SetVideoRatePreset(int v) {
     m_s.videoRatePreset = v;

@@ -4,6 +4,10 @@
 // thread that owns the control, in order, and exactly one ConvertDone follows every Start,
 // also after an error, an abort or a Start refused because a conversion is running.
 //
+// ConvertError carries a code of media/convert/ConvertErrors.h: 6 is a warning (a value was
+// moved to the nearest one the encoder takes) and the conversion goes on; any other code is
+// a failure, after which nothing was produced.
+//
 // List settings take the control position (list position + 1); number settings take the
 // scenario's number and are left alone when it is "-1". Settings persist between
 // conversions; opening a source resets the range to the whole file.
@@ -142,8 +146,8 @@ private:
     media::ProbeResult m_info;
 
     std::unique_ptr<media::ConvertJob> m_job;
-    quint64 m_run = 0;    // the current Start; events of older runs are dropped
-    bool m_busy = false;  // between Start and its ConvertDone
+    quint64 m_run = 0;   // the current Start; events of older runs are dropped
+    bool m_busy = false; // between Start and its ConvertDone
 };
 
 } // namespace rb

@@ -6,16 +6,16 @@
 namespace rb::media {
 
 enum ConvertErrorCode {
-    kSourceUnreadable = 1,   // the source cannot be opened, or holds no stream that can be decoded
-    kDestinationFailed = 2,  // the output cannot be created, written or renamed into place
-    kCodecUnavailable = 3,   // no encoder in this build, or the container cannot hold the codec
-    kDecodeFailed = 4,       // reading or decoding the source failed part-way
-    kEncodeFailed = 5,       // an encoder, filter or the container refused to work
-    kAdjusted = 6,           // a value was changed to the nearest one the encoder can take
-    kNothingToConvert = 7,   // the source has no stream the chosen format keeps
-    kBusy = 8,               // a conversion is already running on this control
-    kSizeLimitTooSmall = 9,  // the size limit cannot hold even the start of the file
-    kBadSettings = 10,       // a setting is out of range (an unknown format, a start past the end)
+    kSourceUnreadable = 1,  // the source cannot be opened, or holds no stream that can be decoded
+    kDestinationFailed = 2, // the output cannot be created, written or renamed into place
+    kCodecUnavailable = 3,  // no encoder in this build, or the container cannot hold the codec
+    kDecodeFailed = 4,      // reading or decoding the source failed part-way
+    kEncodeFailed = 5,      // an encoder, filter or the container refused to work
+    kAdjusted = 6,          // a value was changed to the nearest one the encoder can take
+    kNothingToConvert = 7,  // the source has no stream the chosen format keeps
+    kBusy = 8,              // a conversion is already running on this control
+    kSizeLimitTooSmall = 9, // the size limit cannot hold even the start of the file
+    kBadSettings = 10,      // a setting is out of range (an unknown format, a start past the end)
 };
 
 } // namespace rb::media

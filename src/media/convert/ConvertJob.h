@@ -1,8 +1,10 @@
 #pragma once
-// One conversion on a worker thread. The events are called on that thread, in order: any
-// number of progress and error events, then exactly one done event, after which the thread
-// touches nothing of the job. Abort may be called from any thread and ends the work within a
-// fraction of a second, blocked reads and writes included.
+// One conversion on a worker thread. The events are called in order: any number of progress
+// and error events, then exactly one done event, after which no event of that run follows.
+// Abort may be called from any thread. libav checks the abort flag at every read and write
+// (its interrupt callback); should the worker still be stuck in the system half a second
+// later (a hung network drive, a pipe that never delivers), the done event is given without
+// it, and the worker is let go to clean up whenever the system returns.
 #include "ConvertSettings.h"
 
 #include <atomic>
@@ -26,26 +28,32 @@ struct ConvertEvents {
 class ConvertJob {
 public:
     ConvertJob() = default;
-    ~ConvertJob(); // aborts a running conversion and waits for it
+    ~ConvertJob(); // aborts a running conversion and waits for its done event
     ConvertJob(const ConvertJob&) = delete;
     ConvertJob& operator=(const ConvertJob&) = delete;
 
-    // Starts the conversion; false (and no event) when one is still running.
+    // Starts the conversion; false (and no event) while the last one has not given its done
+    // event. The events are called on the worker thread.
     bool Start(const ConvertSettings& settings, ConvertEvents events);
     void Abort();
-    // Waits until the worker has finished (the done event included).
+    // Waits for the done event of the current run (the worker's end too, unless it was let go).
     void Wait();
-    bool Running() const { return m_running.load(); }
+    bool Running() const;
 
     // Runs a conversion on the calling thread; the events come on this thread too.
     static bool RunHere(const ConvertSettings& settings, const ConvertEvents& events,
                         const std::atomic<bool>& abort);
 
+    // How long an aborted worker may stay stuck before the done event is given without it.
+    static constexpr int kAbortGraceMs = 500;
+
 private:
+    struct Run;
+    void letGoOfWorker(bool wait);
+
+    mutable std::mutex m_lock; // guards m_run and m_thread
+    std::shared_ptr<Run> m_run;
     std::thread m_thread;
-    std::atomic<bool> m_running{false};
-    std::mutex m_lock;
-    std::shared_ptr<std::atomic<bool>> m_abort; // one flag per run, guarded by m_lock
 };
 
 } // namespace rb::media

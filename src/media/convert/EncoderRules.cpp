@@ -9,10 +9,16 @@ namespace rb::media::av {
 
 namespace {
 
-bool named(const AVOutputFormat* f, const char* name) { return f && std::strcmp(f->name, name) == 0; }
-bool named(const AVCodec* c, const char* name) { return c && std::strcmp(c->name, name) == 0; }
+bool named(const AVOutputFormat* f, const char* name) {
+    return f && std::strcmp(f->name, name) == 0;
+}
+bool named(const AVCodec* c, const char* name) {
+    return c && std::strcmp(c->name, name) == 0;
+}
 
-std::string sizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string sizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 std::string rateText(AVRational r) {
     char buf[32];
@@ -20,8 +26,12 @@ std::string rateText(AVRational r) {
     return buf;
 }
 
-int even(int v) { return std::max(2, v & ~1); }
-int multipleOf4(int v) { return std::max(4, (v + 2) & ~3); }
+int even(int v) {
+    return std::max(2, v & ~1);
+}
+int multipleOf4(int v) {
+    return std::max(4, (v + 2) & ~3);
+}
 
 // Stereo-or-mono containers and encoders.
 bool atMostTwoChannels(const AVCodec* c, const AVOutputFormat* f) {
@@ -38,8 +48,9 @@ bool ContainerTakes(const AVOutputFormat* f, AVCodecID id) {
     };
     static const Only only[] = {
         {"mpeg",
-         {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264, AV_CODEC_ID_MP1,
-          AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AC3, AV_CODEC_ID_DTS, AV_CODEC_ID_PCM_DVD}},
+         {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264,
+          AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
+          AV_CODEC_ID_PCM_DVD}},
         {"ogg",
          {AV_CODEC_ID_THEORA, AV_CODEC_ID_VORBIS, AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC, AV_CODEC_ID_SPEEX,
           AV_CODEC_ID_VP8}},
@@ -54,7 +65,9 @@ bool ContainerTakes(const AVOutputFormat* f, AVCodecID id) {
     return avformat_query_codec(f, id, FF_COMPLIANCE_NORMAL) == 1;
 }
 
-const char* AuthorKey(const std::string& muxer) { return muxer == "asf" ? "author" : "artist"; }
+const char* AuthorKey(const std::string& muxer) {
+    return muxer == "asf" ? "author" : "artist";
+}
 
 FrameSize AdaptFrameSize(const AVCodec* enc, FrameSize s, std::string* note) {
     const FrameSize wanted = s;
@@ -83,8 +96,10 @@ FrameSize AdaptFrameSize(const AVCodec* enc, FrameSize s, std::string* note) {
         s.width = byFour ? multipleOf4(s.width) : even(s.width);
         s.height = byFour ? multipleOf4(s.height) : even(s.height);
         if (maxW) {
-            while (s.width > maxW) s.width -= byFour ? 4 : 2;
-            while (s.height > maxH) s.height -= byFour ? 4 : 2;
+            while (s.width > maxW)
+                s.width -= byFour ? 4 : 2;
+            while (s.height > maxH)
+                s.height -= byFour ? 4 : 2;
         }
     }
     if (s.width == wanted.width && s.height == wanted.height) {
@@ -97,7 +112,8 @@ FrameSize AdaptFrameSize(const AVCodec* enc, FrameSize s, std::string* note) {
         s.innerWidth = s.width;
         s.innerHeight = s.height;
     } else {
-        s.innerWidth = even(std::min(s.width, int(std::lround(double(wanted.innerWidth) * s.width / wanted.width))));
+        s.innerWidth =
+            even(std::min(s.width, int(std::lround(double(wanted.innerWidth) * s.width / wanted.width))));
         s.innerHeight =
             even(std::min(s.height, int(std::lround(double(wanted.innerHeight) * s.height / wanted.height))));
     }
@@ -111,7 +127,7 @@ AVRational AdaptFrameRate(const AVCodec* enc, AVRational rate, std::string* note
     AVRational r = rate;
     if (enc->id == AV_CODEC_ID_MPEG1VIDEO || enc->id == AV_CODEC_ID_MPEG2VIDEO) {
         // Eight coded rates; MPEG-2 also scales them by (n + 1) / (d + 1), n < 4, d < 32.
-        static const AVRational coded[] = {{24000, 1001}, {24, 1}, {25, 1},          {30000, 1001},
+        static const AVRational coded[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
                                            {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
         const bool mpeg2 = enc->id == AV_CODEC_ID_MPEG2VIDEO;
         const double wanted = av_q2d(rate);
@@ -133,8 +149,8 @@ AVRational AdaptFrameRate(const AVCodec* enc, AVRational rate, std::string* note
         return rate;
     }
     if (av_cmp_q(r, rate) != 0 && note)
-        *note = "The frame rate " + rateText(rate) + " fps is changed to " + rateText(r) + " fps, which the " +
-                enc->name + " encoder can take.";
+        *note = "The frame rate " + rateText(rate) + " fps is changed to " + rateText(r) +
+                " fps, which the " + enc->name + " encoder can take.";
     return r;
 }
 
@@ -187,13 +203,17 @@ int64_t DefaultVideoBitrate(const AVCodec* enc, int w, int h, double fps) {
 int AdaptSampleRate(const AVCodec* enc, const AVOutputFormat* f, int rate, std::string* note) {
     std::vector<int> allowed;
     if (enc->supported_samplerates)
-        for (const int* r = enc->supported_samplerates; *r; ++r) allowed.push_back(*r);
+        for (const int* r = enc->supported_samplerates; *r; ++r)
+            allowed.push_back(*r);
     // Flash keeps MP3 and PCM at 44.1 kHz and its halves only.
     if ((named(f, "flv") && enc->id != AV_CODEC_ID_AAC) || named(f, "swf")) {
         std::vector<int> flash{44100, 22050, 11025};
         if (!allowed.empty())
             flash.erase(std::remove_if(flash.begin(), flash.end(),
-                                       [&](int r) { return std::find(allowed.begin(), allowed.end(), r) == allowed.end(); }),
+                                       [&](int r) {
+                                           return std::find(allowed.begin(), allowed.end(), r) ==
+                                                  allowed.end();
+                                       }),
                         flash.end());
         allowed = flash;
     }
@@ -202,7 +222,8 @@ int AdaptSampleRate(const AVCodec* enc, const AVOutputFormat* f, int rate, std::
     if (allowed.empty() || std::find(allowed.begin(), allowed.end(), rate) != allowed.end()) return rate;
     int best = allowed.front();
     for (int r : allowed)
-        if (std::abs(r - rate) < std::abs(best - rate) || (std::abs(r - rate) == std::abs(best - rate) && r > best))
+        if (std::abs(r - rate) < std::abs(best - rate) ||
+            (std::abs(r - rate) == std::abs(best - rate) && r > best))
             best = r;
     if (note)
         *note = "The sample rate " + std::to_string(rate) + " Hz is changed to " + std::to_string(best) +
@@ -215,15 +236,16 @@ void AdaptChannels(const AVCodec* enc, const AVOutputFormat* f, const AVChannelL
     const int count = wanted.nb_channels;
     std::vector<AVChannelLayout> allowed;
     if (enc->ch_layouts)
-        for (const AVChannelLayout* l = enc->ch_layouts; l->nb_channels; ++l) allowed.push_back(*l);
+        for (const AVChannelLayout* l = enc->ch_layouts; l->nb_channels; ++l)
+            allowed.push_back(*l);
     if (atMostTwoChannels(enc, f)) {
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO, stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (allowed.empty())
             allowed = {mono, stereo};
         else
-            allowed.erase(std::remove_if(allowed.begin(), allowed.end(), [](const AVChannelLayout& l) {
-                              return l.nb_channels > 2;
-                          }), allowed.end());
+            allowed.erase(std::remove_if(allowed.begin(), allowed.end(),
+                                         [](const AVChannelLayout& l) { return l.nb_channels > 2; }),
+                          allowed.end());
     }
     const AVChannelLayout* pick = nullptr;
     for (const AVChannelLayout& l : allowed)
@@ -246,8 +268,9 @@ void AdaptChannels(const AVCodec* enc, const AVOutputFormat* f, const AVChannelL
             if (!pick || l.nb_channels < pick->nb_channels) pick = &l;
     av_channel_layout_copy(layout, pick);
     if (note)
-        *note = "The channel count " + std::to_string(count) + " is changed to " + std::to_string(pick->nb_channels) +
-                ", which the " + enc->name + " encoder and the " + f->name + " format can take.";
+        *note = "The channel count " + std::to_string(count) + " is changed to " +
+                std::to_string(pick->nb_channels) + ", which the " + enc->name + " encoder and the " +
+                f->name + " format can take.";
 }
 
 AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source) {
@@ -257,7 +280,9 @@ AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source) {
     return enc->sample_fmts[0];
 }
 
-bool IsPcm(AVCodecID id) { return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT; }
+bool IsPcm(AVCodecID id) {
+    return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
 
 int64_t DefaultAudioBitrate(const AVCodec* enc, int channels) {
     if (IsPcm(enc->id)) return 0;
@@ -277,13 +302,26 @@ int64_t DefaultAudioBitrate(const AVCodec* enc, int channels) {
 AVCodecID NearestPcmFor(const AVOutputFormat* f, AVCodecID wanted) {
     std::vector<AVCodecID> order;
     switch (wanted) {
-    case AV_CODEC_ID_PCM_U16LE: order = {AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S16BE}; break;
-    case AV_CODEC_ID_PCM_U16BE: order = {AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_S16LE}; break;
-    case AV_CODEC_ID_PCM_S16BE: order = {AV_CODEC_ID_PCM_S16LE}; break;
-    case AV_CODEC_ID_PCM_S16LE: order = {AV_CODEC_ID_PCM_S16BE}; break;
-    case AV_CODEC_ID_PCM_S8: order = {AV_CODEC_ID_PCM_U8}; break;
-    case AV_CODEC_ID_PCM_U8: order = {AV_CODEC_ID_PCM_S8}; break;
-    default: break;
+    case AV_CODEC_ID_PCM_U16LE:
+        order = {AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S16BE};
+        break;
+    case AV_CODEC_ID_PCM_U16BE:
+        order = {AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_S16LE};
+        break;
+    case AV_CODEC_ID_PCM_S16BE:
+        order = {AV_CODEC_ID_PCM_S16LE};
+        break;
+    case AV_CODEC_ID_PCM_S16LE:
+        order = {AV_CODEC_ID_PCM_S16BE};
+        break;
+    case AV_CODEC_ID_PCM_S8:
+        order = {AV_CODEC_ID_PCM_U8};
+        break;
+    case AV_CODEC_ID_PCM_U8:
+        order = {AV_CODEC_ID_PCM_S8};
+        break;
+    default:
+        break;
     }
     for (AVCodecID c : {AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_U8, AV_CODEC_ID_PCM_S8})
         if (std::find(order.begin(), order.end(), c) == order.end()) order.push_back(c);

@@ -118,31 +118,55 @@ const AspectEntry kAspects[] = {
     {"5:4", 5, 4},        {"11:9", 11, 9}, {"12:5", 12, 5}, {"16:9", 16, 9},
 };
 
-template <typename T, std::size_t N>
-const T* at(const T (&table)[N], int position) {
+template <typename T, std::size_t N> const T* at(const T (&table)[N], int position) {
     return position >= 1 && position <= static_cast<int>(N) ? &table[position - 1] : nullptr;
 }
 
 } // namespace
 
-std::span<const OutputFormatEntry> OutputFormats() { return kFormats; }
-std::span<const VideoCodecEntry> VideoCodecs() { return kVideoCodecs; }
-std::span<const AudioCodecEntry> AudioCodecs() { return kAudioCodecs; }
-std::span<const ResolutionEntry> Resolutions() { return kResolutions; }
-std::span<const FpsEntry> FrameRates() { return kFrameRates; }
-std::span<const AspectEntry> Aspects() { return kAspects; }
+std::span<const OutputFormatEntry> OutputFormats() {
+    return kFormats;
+}
+std::span<const VideoCodecEntry> VideoCodecs() {
+    return kVideoCodecs;
+}
+std::span<const AudioCodecEntry> AudioCodecs() {
+    return kAudioCodecs;
+}
+std::span<const ResolutionEntry> Resolutions() {
+    return kResolutions;
+}
+std::span<const FpsEntry> FrameRates() {
+    return kFrameRates;
+}
+std::span<const AspectEntry> Aspects() {
+    return kAspects;
+}
 
-const OutputFormatEntry* OutputFormatAt(int position) { return at(kFormats, position); }
-const VideoCodecEntry* VideoCodecAt(int position) { return at(kVideoCodecs, position); }
-const AudioCodecEntry* AudioCodecAt(int position) { return at(kAudioCodecs, position); }
-const ResolutionEntry* ResolutionAt(int position) { return at(kResolutions, position); }
-const FpsEntry* FrameRateAt(int position) { return at(kFrameRates, position); }
-const AspectEntry* AspectAt(int position) { return at(kAspects, position); }
+const OutputFormatEntry* OutputFormatAt(int position) {
+    return at(kFormats, position);
+}
+const VideoCodecEntry* VideoCodecAt(int position) {
+    return at(kVideoCodecs, position);
+}
+const AudioCodecEntry* AudioCodecAt(int position) {
+    return at(kAudioCodecs, position);
+}
+const ResolutionEntry* ResolutionAt(int position) {
+    return at(kResolutions, position);
+}
+const FpsEntry* FrameRateAt(int position) {
+    return at(kFrameRates, position);
+}
+const AspectEntry* AspectAt(int position) {
+    return at(kAspects, position);
+}
 
 int SampleRateFromSetting(int value) {
     if (value <= 0) return 0;
     if (value >= 1000) return value;
-    static const int standard[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000};
+    static const int standard[] = {8000,  11025, 12000, 16000, 22050, 24000,
+                                   32000, 44100, 48000, 88200, 96000};
     const double hz = value * 1000.0;
     int best = standard[0];
     for (int r : standard)

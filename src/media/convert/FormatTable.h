@@ -9,9 +9,9 @@
 namespace rb::media {
 
 struct OutputFormatEntry {
-    const char* item;   // text of the destination format list
-    const char* muxer;  // libavformat short name
-    bool audioOnly;     // the container takes no picture; video is left out
+    const char* item;  // text of the destination format list
+    const char* muxer; // libavformat short name
+    bool audioOnly;    // the container takes no picture; video is left out
     // Encoders tried in turn for "As Default"; the first one this build has wins.
     const char* videoDefaults[3];
     const char* audioDefaults[3];
@@ -27,9 +27,9 @@ enum class CodecChoice {
 struct VideoCodecEntry {
     const char* item;
     CodecChoice choice;
-    const char* encoder;  // libavcodec encoder name (for Encoder)
-    const char* fourcc;   // four-character tag in containers that take it, or nullptr
-    const char* options;  // encoder options "key=value:key=value", or nullptr
+    const char* encoder; // libavcodec encoder name (for Encoder)
+    const char* fourcc;  // four-character tag in containers that take it, or nullptr
+    const char* options; // encoder options "key=value:key=value", or nullptr
 };
 
 struct AudioCodecEntry {

@@ -1,8 +1,13 @@
 #include "Libav.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rb::media::av {
 
@@ -11,34 +16,113 @@ void InitLibav() {
     std::call_once(once, [] {
         int level = AV_LOG_QUIET;
         if (const char* v = std::getenv("REELBATCH_AV_LOG")) {
-            if (!std::strcmp(v, "debug")) level = AV_LOG_DEBUG;
-            else if (!std::strcmp(v, "info")) level = AV_LOG_INFO;
-            else if (!std::strcmp(v, "warning")) level = AV_LOG_WARNING;
-            else level = AV_LOG_ERROR;
+            if (!std::strcmp(v, "debug"))
+                level = AV_LOG_DEBUG;
+            else if (!std::strcmp(v, "info"))
+                level = AV_LOG_INFO;
+            else if (!std::strcmp(v, "warning"))
+                level = AV_LOG_WARNING;
+            else
+                level = AV_LOG_ERROR;
         }
         av_log_set_level(level);
     });
 }
 
-InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err) {
-    AVFormatContext* ic = avformat_alloc_context();
-    if (!ic) {
-        if (err) *err = AVERROR(ENOMEM);
-        return {};
+namespace {
+
+struct FileReader {
+    int fd = -1;
+    const std::atomic<bool>* abort = nullptr;
+};
+
+int readPacket(void* opaque, uint8_t* buf, int size) {
+    auto* r = static_cast<FileReader*>(opaque);
+    for (;;) {
+        if (r->abort && r->abort->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+        const ssize_t n = ::read(r->fd, buf, size_t(size));
+        if (n > 0) return int(n);
+        if (n == 0) return AVERROR_EOF;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return AVERROR(errno);
+        pollfd p{r->fd, POLLIN, 0};
+        ::poll(&p, 1, 100); // a pipe without data: look at the abort flag again soon
     }
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+    auto* r = static_cast<FileReader*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st {};
+        if (::fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+        return st.st_size;
+    }
+    const off_t pos = ::lseek(r->fd, offset, whence & ~AVSEEK_FORCE);
+    return pos < 0 ? AVERROR(errno) : pos;
+}
+
+} // namespace
+
+void InputDeleter::operator()(AVFormatContext* c) const {
+    AVIOContext* pb = (c->flags & AVFMT_FLAG_CUSTOM_IO) ? c->pb : nullptr;
+    avformat_close_input(&c);
+    if (!pb) return;
+    auto* reader = static_cast<FileReader*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    if (reader) {
+        ::close(reader->fd);
+        delete reader;
+    }
+}
+
+InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err) {
+    auto fail = [err](int e) {
+        if (err) *err = e;
+        return InputPtr();
+    };
+    // Non-blocking, so that neither opening a pipe nor reading it can hang the worker.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(AVERROR(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(AVERROR(EISDIR));
+    }
+    constexpr int kBufferSize = 64 * 1024;
+    auto* reader = new FileReader{fd, abort};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    AVIOContext* pb =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 0, reader, readPacket, nullptr, seekFile) : nullptr;
+    AVFormatContext* ic = pb ? avformat_alloc_context() : nullptr;
+    if (!ic) {
+        if (pb) {
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+        } else {
+            av_free(buffer);
+        }
+        ::close(fd);
+        delete reader;
+        return fail(AVERROR(ENOMEM));
+    }
+    if (!S_ISREG(st.st_mode)) pb->seekable = 0;
+    ic->pb = pb;
+    ic->flags |= AVFMT_FLAG_CUSTOM_IO;
     ic->interrupt_callback.callback = InterruptOnFlag;
     ic->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+    // The name still lends its extension to the guess of the format.
     int r = avformat_open_input(&ic, FileUrl(path).c_str(), nullptr, nullptr);
-    if (r < 0) { // ic is freed by libav here
-        if (err) *err = r;
-        return {};
+    if (r < 0) { // libav has freed ic, not our reader
+        av_freep(&pb->buffer);
+        avio_context_free(&pb);
+        ::close(fd);
+        delete reader;
+        return fail(r);
     }
     InputPtr input(ic);
     r = avformat_find_stream_info(ic, nullptr);
-    if (r < 0) {
-        if (err) *err = r;
-        return {};
-    }
+    if (r < 0) return fail(r);
     if (err) *err = 0;
     return input;
 }

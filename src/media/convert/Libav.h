@@ -21,7 +21,7 @@ extern "C" {
 namespace rb::media::av {
 
 struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext* c) const; // closes the file it reads too
 };
 struct CodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -49,8 +49,12 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
 using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
 
-inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
-inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+inline FramePtr MakeFrame() {
+    return FramePtr(av_frame_alloc());
+}
+inline PacketPtr MakePacket() {
+    return PacketPtr(av_packet_alloc());
+}
 
 // libav's text for an error number.
 inline std::string ErrorText(int err) {
@@ -61,7 +65,9 @@ inline std::string ErrorText(int err) {
 
 // Local paths go to libav through the file protocol, so that a name holding a colon or
 // starting with a dash is never read as a protocol or an option.
-inline std::string FileUrl(const std::string& path) { return "file:" + path; }
+inline std::string FileUrl(const std::string& path) {
+    return "file:" + path;
+}
 
 // The interrupt callback that ends blocked reads and writes once the flag is set.
 inline int InterruptOnFlag(void* opaque) {
@@ -73,7 +79,9 @@ inline int InterruptOnFlag(void* opaque) {
 // or debug brings them back); the converter reports what matters through its events.
 void InitLibav();
 
-// Opens a file for demuxing with the interrupt callback; fills `err` with libav's code.
+// Opens a file for demuxing; fills `err` with libav's code. The file is read through our own
+// reader, which waits for data in short steps and gives up once `abort` is set, so that an
+// abort also ends a read that waits on a pipe.
 InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err);
 
 } // namespace rb::media::av

@@ -31,7 +31,8 @@ int64_t SizeBudget::Projected() const {
 bool SizeBudget::Admit(int64_t packetBytes) {
     if (m_limit <= 0) return true;
     const int64_t payload = m_payload + packetBytes;
-    const int64_t projected = m_header + payload + static_cast<int64_t>(std::ceil(payload * m_overhead.share)) +
+    const int64_t projected = m_header + payload +
+                              static_cast<int64_t>(std::ceil(payload * m_overhead.share)) +
                               (m_packets + 1) * m_overhead.perPacket + m_overhead.trailer;
     if (projected > m_limit) return false;
     m_payload = payload;

@@ -42,7 +42,9 @@ std::string number(double v) {
     return buf;
 }
 
-std::string ratio(int num, int den) { return std::to_string(num) + "/" + std::to_string(den); }
+std::string ratio(int num, int den) {
+    return std::to_string(num) + "/" + std::to_string(den);
+}
 
 struct OutputDeleter {
     void operator()(AVFormatContext* oc) const {
@@ -140,8 +142,8 @@ private:
                                              "Format number: " + std::to_string(m_s.outputFormat)}));
         m_oformat = av_guess_format(m_format->muxer, nullptr, nullptr);
         if (!m_oformat)
-            return fail(kCodecUnavailable,
-                        lines({"This build cannot write the format.", std::string("Format: ") + m_format->item}));
+            return fail(kCodecUnavailable, lines({"This build cannot write the format.",
+                                                  std::string("Format: ") + m_format->item}));
         if (m_s.destinationFile.empty()) return fail(kDestinationFailed, "No destination file is set.");
         if (m_s.startSeconds < 0 || m_s.lengthSeconds < 0 || m_s.sizeLimitMB < 0)
             return fail(kBadSettings, "The range to convert is not valid.");
@@ -150,15 +152,21 @@ private:
 
     bool openSource() {
         if (m_s.sourceFile.empty()) return fail(kSourceUnreadable, "No source file is set.");
+        namespace fs = std::filesystem;
         std::error_code ec;
-        const auto size = std::filesystem::file_size(m_s.sourceFile, ec);
-        if (ec) return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(), ec.message()}));
-        if (size == 0) return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
+        const fs::file_status status = fs::status(m_s.sourceFile, ec);
+        if (ec || !fs::exists(status) || fs::is_directory(status))
+            return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(),
+                                                  ec ? ec.message() : std::string("No such file")}));
+        // A pipe or a device has no size; an ordinary empty file has nothing to convert.
+        if (fs::is_regular_file(status) && fs::file_size(m_s.sourceFile, ec) == 0 && !ec)
+            return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
         int err = 0;
         m_in = av::OpenInput(m_s.sourceFile, &m_abort, &err);
         if (!m_in) {
             if (aborted()) return false;
-            return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
+            return fail(kSourceUnreadable,
+                        lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
         }
         AVFormatContext* ic = m_in.get();
         m_startTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time / double(AV_TIME_BASE) : 0;
@@ -168,8 +176,9 @@ private:
         m_t0 = m_startTime + m_s.startSeconds;
         m_t1 = m_s.lengthSeconds > 0 ? m_t0 + m_s.lengthSeconds : kNoEnd;
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
-        m_rangeSeconds = m_s.lengthSeconds > 0 ? (rest > 0 ? std::min<double>(m_s.lengthSeconds, rest) : m_s.lengthSeconds)
-                                               : rest;
+        m_rangeSeconds = m_s.lengthSeconds > 0
+                             ? (rest > 0 ? std::min<double>(m_s.lengthSeconds, rest) : m_s.lengthSeconds)
+                             : rest;
         return true;
     }
 
@@ -201,7 +210,8 @@ private:
                 const AspectEntry* a = AspectAt(m_s.videoAspect);
                 if ((r && (r->kind == ResolutionEntry::Size || r->kind == ResolutionEntry::Letterbox)) ||
                     (f && f->kind != FpsEntry::Default) || (a && a->num))
-                    note = "The video stream is copied as it is; the picture size, frame rate and aspect settings "
+                    note = "The video stream is copied as it is; the picture size, frame rate and aspect "
+                           "settings "
                            "do not apply to it.";
                 warn(note);
                 m_streams.push_back(std::move(st));
@@ -231,9 +241,10 @@ private:
                                std::string("Format: ") + m_format->item}));
         st->label = vc->choice == CodecChoice::Encoder ? vc->item : st->encoder->name;
         if (!av::ContainerTakes(m_oformat, st->encoder->id))
-            return fail(kCodecUnavailable, lines({"The " + formatName() +
-                                                      " format cannot hold the video codec \"" + st->label + "\".",
-                                                  "Choose another video codec or destination format."}));
+            return fail(
+                kCodecUnavailable,
+                lines({"The " + formatName() + " format cannot hold the video codec \"" + st->label + "\".",
+                       "Choose another video codec or destination format."}));
         m_streams.push_back(std::move(st));
         return true;
     }
@@ -277,12 +288,13 @@ private:
         st->label = ac->choice == CodecChoice::Encoder ? ac->item : st->encoder->name;
         if (!av::ContainerTakes(m_oformat, st->encoder->id)) {
             // Sample layouts differ only in sign or byte order: write one the container holds.
-            const AVCodecID pcm = av::IsPcm(st->encoder->id) ? av::NearestPcmFor(m_oformat, st->encoder->id)
-                                                             : AV_CODEC_ID_NONE;
+            const AVCodecID pcm =
+                av::IsPcm(st->encoder->id) ? av::NearestPcmFor(m_oformat, st->encoder->id) : AV_CODEC_ID_NONE;
             if (pcm == AV_CODEC_ID_NONE)
-                return fail(kCodecUnavailable, lines({"The " + formatName() +
-                                                          " format cannot hold the audio codec \"" + st->label + "\".",
-                                                      "Choose another audio codec or destination format."}));
+                return fail(kCodecUnavailable,
+                            lines({"The " + formatName() + " format cannot hold the audio codec \"" +
+                                       st->label + "\".",
+                                   "Choose another audio codec or destination format."}));
             const AVCodec* other = avcodec_find_encoder(pcm);
             std::string note = "The " + formatName() + " format cannot hold " + st->encoder->name +
                                " sound; " + other->name + " is written instead.";
@@ -299,8 +311,9 @@ private:
         const int a = av::MainStream(ic, AVMEDIA_TYPE_AUDIO);
         if (!planVideo(v) || !planAudio(a)) return false;
         if (v < 0 && a < 0)
-            return fail(kSourceUnreadable,
-                        lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
+            return fail(
+                kSourceUnreadable,
+                lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
         if (m_streams.empty()) {
             std::string why = "The source has no stream that the chosen settings keep.";
             if (m_format->audioOnly && a < 0)
@@ -312,7 +325,8 @@ private:
             if (st->copy) continue;
             const AVCodec* codec = avcodec_find_decoder(st->ist->codecpar->codec_id);
             st->dec.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-            int r = st->dec ? avcodec_parameters_to_context(st->dec.get(), st->ist->codecpar) : AVERROR_DECODER_NOT_FOUND;
+            int r = st->dec ? avcodec_parameters_to_context(st->dec.get(), st->ist->codecpar)
+                            : AVERROR_DECODER_NOT_FOUND;
             if (r >= 0) {
                 st->dec->pkt_timebase = st->ist->time_base;
                 st->dec->thread_count = m_s.threadCount;
@@ -320,14 +334,22 @@ private:
                 r = avcodec_open2(st->dec.get(), codec, nullptr);
             }
             if (r < 0)
-                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() + " stream of the source cannot be decoded.",
+                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+                                                      " stream of the source cannot be decoded.",
                                                   sourceLine(), av::ErrorText(r)}));
-            if (st->video && (st->dec->width <= 0 || st->dec->height <= 0 || st->dec->pix_fmt == AV_PIX_FMT_NONE))
-                return fail(kDecodeFailed, lines({"The picture size of the source is not known.", sourceLine()}));
+            if (st->video &&
+                (st->dec->width <= 0 || st->dec->height <= 0 || st->dec->pix_fmt == AV_PIX_FMT_NONE))
+                return fail(kDecodeFailed,
+                            lines({"The picture size of the source is not known.", sourceLine()}));
+            if (!st->video && (st->dec->sample_rate <= 0 || st->dec->ch_layout.nb_channels <= 0 ||
+                               st->dec->sample_fmt == AV_SAMPLE_FMT_NONE))
+                return fail(kDecodeFailed,
+                            lines({"The sound format of the source is not known.", sourceLine()}));
         }
         if (m_s.startSeconds > 0) {
             const int64_t ts = std::llround(m_t0 * AV_TIME_BASE);
-            avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), ts, ts, 0); // else read from the start
+            avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), ts, ts,
+                               0); // else read from the start
         }
         return true;
     }
@@ -337,13 +359,15 @@ private:
         if (!st.graph) return fail(kEncodeFailed, "Out of memory.");
         st.graph->nb_threads = m_s.threadCount;
         const bool video = st.video;
-        int r = avfilter_graph_create_filter(&st.src, avfilter_get_by_name(video ? "buffer" : "abuffer"), "in",
-                                             srcArgs.c_str(), nullptr, st.graph.get());
+        int r = avfilter_graph_create_filter(&st.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
+                                             "in", srcArgs.c_str(), nullptr, st.graph.get());
         if (r >= 0)
-            r = avfilter_graph_create_filter(&st.sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
+            r = avfilter_graph_create_filter(&st.sink,
+                                             avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
                                              "out", nullptr, nullptr, st.graph.get());
         if (r >= 0) {
-            std::unique_ptr<AVFilterInOut, InOutDeleter> outputs(avfilter_inout_alloc()), inputs(avfilter_inout_alloc());
+            std::unique_ptr<AVFilterInOut, InOutDeleter> outputs(avfilter_inout_alloc()),
+                inputs(avfilter_inout_alloc());
             outputs->name = av_strdup("in");
             outputs->filter_ctx = st.src;
             inputs->name = av_strdup("out");
@@ -442,7 +466,8 @@ private:
         if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
         const AVRational tb = st.ist->time_base;
         std::string srcArgs = "video_size=" + std::to_string(dec->width) + "x" + std::to_string(dec->height) +
-                              ":pix_fmt=" + std::to_string(dec->pix_fmt) + ":time_base=" + ratio(tb.num, tb.den) +
+                              ":pix_fmt=" + std::to_string(dec->pix_fmt) +
+                              ":time_base=" + ratio(tb.num, tb.den) +
                               ":pixel_aspect=" + ratio(sar.num, sar.den);
         std::string chain = trimFilter(true);
         chain += ",fps=" + ratio(rate.num, rate.den);
@@ -451,8 +476,10 @@ private:
             chain += ",pad=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":" +
                      std::to_string(((size.width - size.innerWidth) / 2) & ~1) + ":" +
                      std::to_string(((size.height - size.innerHeight) / 2) & ~1) + ":black";
-        if (fixed) chain += res->darNum ? ",setdar=" + ratio(res->darNum, res->darDen) : std::string(",setsar=1");
-        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num) chain += ",setdar=" + ratio(a->num, a->den);
+        if (fixed)
+            chain += res->darNum ? ",setdar=" + ratio(res->darNum, res->darDen) : std::string(",setsar=1");
+        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num)
+            chain += ",setdar=" + ratio(a->num, a->den);
         chain += std::string(",format=") + av_get_pix_fmt_name(pixfmt);
         if (!buildGraph(st, srcArgs, chain)) return false;
 
@@ -468,10 +495,12 @@ private:
         c->time_base = av_inv_q(c->framerate);
         c->thread_count = m_s.threadCount;
         if (m_oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+        if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
+            c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
         if (st.fourcc) {
             const unsigned tag = MKTAG(st.fourcc[0], st.fourcc[1], st.fourcc[2], st.fourcc[3]);
-            if (m_oformat->codec_tag && av_codec_get_id(m_oformat->codec_tag, tag) == enc->id) c->codec_tag = tag;
+            if (m_oformat->codec_tag && av_codec_get_id(m_oformat->codec_tag, tag) == enc->id)
+                c->codec_tag = tag;
         }
         setVideoRate(st, c);
 
@@ -480,8 +509,9 @@ private:
         int r = avcodec_open2(c, enc, &opts);
         av_dict_free(&opts);
         if (r < 0)
-            return fail(kEncodeFailed, lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
-                                              std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
+                               std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
         return true;
     }
 
@@ -498,15 +528,16 @@ private:
         int64_t cap = 0; // the size limit's ceiling, enforced through the encoder's rate buffer
         if (m_s.sizeLimitMB > 0 && m_rangeSeconds > 0) {
             // Fit the whole range: the budget's bitrate wins when it is below what would be used.
-            int64_t budget = SizeBudget::VideoBitrateFor(int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer),
-                                                         m_rangeSeconds, plannedAudioBitrate(),
-                                                         fps + audioPacketsPerSecond());
+            int64_t budget = SizeBudget::VideoBitrateFor(
+                int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer), m_rangeSeconds,
+                plannedAudioBitrate(), fps + audioPacketsPerSecond());
             budget = std::max<int64_t>(budget, 16000); // below that the limit itself cuts the file
             cap = budget;
             if (x264 && !bitrate && !q) {
                 // Constant quality stays; the rate buffer keeps it under the budget.
             } else {
-                const int64_t natural = bitrate ? bitrate : av::DefaultVideoBitrate(enc, c->width, c->height, fps);
+                const int64_t natural =
+                    bitrate ? bitrate : av::DefaultVideoBitrate(enc, c->width, c->height, fps);
                 if (budget < natural || !q) {
                     bitrate = std::min(budget, natural);
                     q = 0;
@@ -555,7 +586,8 @@ private:
         const AVCodec* enc = st.encoder;
         std::string note;
         AVChannelLayout source{};
-        if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || dec->ch_layout.order == AV_CHANNEL_ORDER_CUSTOM)
+        if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            dec->ch_layout.order == AV_CHANNEL_ORDER_CUSTOM)
             av_channel_layout_default(&source, dec->ch_layout.nb_channels);
         else
             av_channel_layout_copy(&source, &dec->ch_layout);
@@ -579,9 +611,9 @@ private:
         av_channel_layout_describe(&source, srcLayout, sizeof srcLayout);
         av_channel_layout_describe(&layout, outLayout, sizeof outLayout);
         const AVRational tb = st.ist->time_base;
-        const std::string srcArgs = "time_base=" + ratio(tb.num, tb.den) + ":sample_rate=" +
-                                    std::to_string(dec->sample_rate) + ":sample_fmt=" +
-                                    av_get_sample_fmt_name(dec->sample_fmt) + ":channel_layout=" + srcLayout;
+        const std::string srcArgs =
+            "time_base=" + ratio(tb.num, tb.den) + ":sample_rate=" + std::to_string(dec->sample_rate) +
+            ":sample_fmt=" + av_get_sample_fmt_name(dec->sample_fmt) + ":channel_layout=" + srcLayout;
         const std::string chain = trimFilter(false) + ",aresample=" + std::to_string(rate) +
                                   ",aformat=sample_fmts=" + av_get_sample_fmt_name(fmt) +
                                   ":sample_rates=" + std::to_string(rate) + ":channel_layouts=" + outLayout;
@@ -624,12 +656,15 @@ private:
             c->bit_rate = bitrate;
             c->thread_count = m_s.threadCount;
             if (m_oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+            if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
+                c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
             r = avcodec_open2(c, enc, nullptr);
             if (r >= 0) {
                 if (bitrate != wantedBitrate) {
-                    note = "The audio bitrate " + std::to_string(wantedBitrate / 1000) + " kbps is changed to " +
-                           (bitrate ? std::to_string(bitrate / 1000) + " kbps" : std::string("the encoder's own choice")) +
+                    note = "The audio bitrate " + std::to_string(wantedBitrate / 1000) +
+                           " kbps is changed to " +
+                           (bitrate ? std::to_string(bitrate / 1000) + " kbps"
+                                    : std::string("the encoder's own choice")) +
                            ", which the " + enc->name + " encoder can take.";
                     warn(note);
                 }
@@ -639,8 +674,9 @@ private:
         }
         av_channel_layout_uninit(&layout);
         if (r < 0)
-            return fail(kEncodeFailed, lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
-                                              std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
+                               std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
         AVCodecContext* c = st.enc.get();
         if (!(enc->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && c->frame_size > 0)
             av_buffersink_set_frame_size(st.sink, unsigned(c->frame_size));
@@ -678,11 +714,12 @@ private:
         oc->interrupt_callback.callback = av::InterruptOnFlag;
         oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_abort);
         // Open the file first: a folder that cannot be written fails before any heavy work.
-        r = avio_open2(&oc->pb, av::FileUrl(m_out->TempPath()).c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback,
-                       nullptr);
+        r = avio_open2(&oc->pb, av::FileUrl(m_out->TempPath()).c_str(), AVIO_FLAG_WRITE,
+                       &oc->interrupt_callback, nullptr);
         if (r < 0) {
             if (aborted()) return false;
-            return fail(kDestinationFailed, lines({"Cannot create the output file.", destinationLine(), av::ErrorText(r)}));
+            return fail(kDestinationFailed,
+                        lines({"Cannot create the output file.", destinationLine(), av::ErrorText(r)}));
         }
         // Sound first, so that its bitrate is known when the size limit sets the picture's.
         std::stable_sort(m_streams.begin(), m_streams.end(),
@@ -699,7 +736,9 @@ private:
             if (!st->ost) return fail(kEncodeFailed, "Out of memory.");
             if (st->copy) {
                 r = setUpCopy(*st);
-                if (r >= 0) r = avcodec_parameters_copy(st->ost->codecpar, st->bsf ? st->bsf->par_out : st->ist->codecpar);
+                if (r >= 0)
+                    r = avcodec_parameters_copy(st->ost->codecpar,
+                                                st->bsf ? st->bsf->par_out : st->ist->codecpar);
                 st->ost->codecpar->codec_tag = 0; // the container's own tag for the codec
                 st->ost->time_base = st->ist->time_base;
                 st->ost->sample_aspect_ratio = st->ist->sample_aspect_ratio;
@@ -714,7 +753,8 @@ private:
                     st->ost->r_frame_rate = st->enc->framerate;
                 }
             }
-            if (r < 0) return fail(kEncodeFailed, lines({"The output stream cannot be set up.", av::ErrorText(r)}));
+            if (r < 0)
+                return fail(kEncodeFailed, lines({"The output stream cannot be set up.", av::ErrorText(r)}));
         }
         if (m_s.tagFlag) {
             auto tag = [&](const char* key, const std::string& value) {
@@ -725,27 +765,32 @@ private:
             tag("comment", m_s.tagComment);
             // Ogg keeps its comments in each stream's header.
             if (std::string(m_format->muxer) == "ogg")
-                for (auto& st : m_streams) av_dict_copy(&st->ost->metadata, oc->metadata, 0);
+                for (auto& st : m_streams)
+                    av_dict_copy(&st->ost->metadata, oc->metadata, 0);
         }
         r = avformat_write_header(oc, nullptr);
         if (r < 0) {
             if (aborted()) return false;
             if (oc->pb && oc->pb->error < 0)
-                return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
-            return fail(kEncodeFailed, lines({"The " + formatName() + " file cannot be started with these settings.",
-                                              av::ErrorText(r)}));
+                return fail(kDestinationFailed,
+                            lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({"The " + formatName() + " file cannot be started with these settings.",
+                               av::ErrorText(r)}));
         }
         if (m_s.sizeLimitMB > 0) {
             m_budget = SizeBudget(int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer));
             m_budget.SetHeaderBytes(avio_tell(oc->pb));
             if (m_budget.Projected() > m_budget.Limit())
-                return fail(kSizeLimitTooSmall, lines({"The size limit is too small for this format.", destinationLine()}));
+                return fail(kSizeLimitTooSmall,
+                            lines({"The size limit is too small for this format.", destinationLine()}));
         }
         m_packet = av::MakePacket();
         m_frame = av::MakeFrame();
         m_filtered = av::MakeFrame();
         m_outPacket = av::MakePacket();
-        if (!m_packet || !m_frame || !m_filtered || !m_outPacket) return fail(kEncodeFailed, "Out of memory.");
+        if (!m_packet || !m_frame || !m_filtered || !m_outPacket)
+            return fail(kEncodeFailed, "Out of memory.");
         return true;
     }
 
@@ -757,15 +802,18 @@ private:
         }
         const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (ts != AV_NOPTS_VALUE)
-            m_outSeconds = std::max(m_outSeconds, (ts + std::max<int64_t>(pkt->duration, 0)) * av_q2d(st.ost->time_base));
+            m_outSeconds = std::max(m_outSeconds,
+                                    (ts + std::max<int64_t>(pkt->duration, 0)) * av_q2d(st.ost->time_base));
         const int r = av_interleaved_write_frame(m_oc.get(), pkt);
         if (r < 0) {
             if (aborted()) return false;
             if (m_oc->pb && m_oc->pb->error < 0)
-                return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
-                                                  formatName() + " file.",
-                                              av::ErrorText(r)}));
+                return fail(kDestinationFailed,
+                            lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
+                                   formatName() + " file.",
+                               av::ErrorText(r)}));
         }
         m_wroteAny = true;
         report(false);
@@ -776,15 +824,17 @@ private:
         AVCodecContext* c = st.enc.get();
         int r = avcodec_send_frame(c, frame);
         if (r < 0 && r != AVERROR_EOF)
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
-                                              av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
+                               av::ErrorText(r)}));
         if (frame && st.video) ++m_videoFrames;
         while (!m_limitReached) {
             r = avcodec_receive_packet(c, m_outPacket.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
-                return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
-                                                  av::ErrorText(r)}));
+                return fail(kEncodeFailed,
+                            lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
+                                   av::ErrorText(r)}));
             m_outPacket->stream_index = st.ost->index;
             av_packet_rescale_ts(m_outPacket.get(), c->time_base, st.ost->time_base);
             if (!writePacket(st, m_outPacket.get())) return false;
@@ -798,7 +848,8 @@ private:
             int r = av_buffersink_get_frame(st.sink, m_filtered.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
-                return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
+                return fail(kEncodeFailed,
+                            lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
             AVFrame* f = m_filtered.get();
             if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, st.enc->time_base);
             if (st.video) f->pict_type = AV_PICTURE_TYPE_NONE;
@@ -816,7 +867,8 @@ private:
         }
         const AVRational tb = st.ist->time_base;
         int64_t pts = frame->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) pts = st.nextPts != AV_NOPTS_VALUE ? st.nextPts : av_rescale_q(0, AV_TIME_BASE_Q, tb);
+        if (pts == AV_NOPTS_VALUE)
+            pts = st.nextPts != AV_NOPTS_VALUE ? st.nextPts : av_rescale_q(0, AV_TIME_BASE_Q, tb);
         frame->pts = pts;
         if (st.video) {
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
@@ -837,7 +889,8 @@ private:
         const int r = av_buffersrc_add_frame_flags(st.src, frame, 0);
         av_frame_unref(frame);
         if (r < 0)
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters refused a frame.", av::ErrorText(r)}));
+            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters refused a frame.",
+                                              av::ErrorText(r)}));
         return pullFiltered(st);
     }
 
@@ -858,7 +911,8 @@ private:
         if (!st.started && m_s.startSeconds > 0) {
             // A copied picture can only start at a key frame; copied sound starts at the range.
             if (st.video && !(pkt->flags & AV_PKT_FLAG_KEY)) return true;
-            if (!st.video && pkt->pts != AV_NOPTS_VALUE && (pkt->pts + pkt->duration) * av_q2d(tb) <= m_t0) return true;
+            if (!st.video && pkt->pts != AV_NOPTS_VALUE && (pkt->pts + pkt->duration) * av_q2d(tb) <= m_t0)
+                return true;
             st.started = true;
         }
         if (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && ts * av_q2d(tb) >= m_t1) {
@@ -881,7 +935,8 @@ private:
             if (r >= 0 && !writePacket(st, m_outPacket.get())) return false;
         }
         if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
-            return fail(kEncodeFailed, lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
+            return fail(kEncodeFailed,
+                        lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
         return true;
     }
 
@@ -900,7 +955,8 @@ private:
             if (r < 0) {
                 if (aborted()) return false;
                 if (r != AVERROR_EOF && ic->pb && ic->pb->error < 0)
-                    return fail(kDecodeFailed, lines({"Reading the source failed part-way.", sourceLine(), av::ErrorText(r)}));
+                    return fail(kDecodeFailed, lines({"Reading the source failed part-way.", sourceLine(),
+                                                      av::ErrorText(r)}));
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }
             auto it = m_byInput.find(pkt->stream_index);
@@ -931,7 +987,8 @@ private:
             if (m_limitReached || aborted()) break;
             int r = av_buffersrc_add_frame_flags(st->src, nullptr, 0);
             if (r < 0)
-                return fail(kEncodeFailed, lines({std::string("The ") + st->kind() + " filters stopped.", av::ErrorText(r)}));
+                return fail(kEncodeFailed, lines({std::string("The ") + st->kind() + " filters stopped.",
+                                                  av::ErrorText(r)}));
             if (!pullFiltered(*st)) return false;
             if (m_limitReached || aborted()) break;
             if (!encodeFrame(*st, nullptr)) return false;
@@ -943,12 +1000,16 @@ private:
     bool checkDecoded() {
         for (const auto& st : m_streams)
             if (!st->copy && st->packetsIn > 0 && st->framesDecoded == 0)
-                return fail(kDecodeFailed,
-                            lines({std::string("The ") + st->kind() + " stream of the source cannot be decoded.", sourceLine()}));
+                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+                                                      " stream of the source cannot be decoded.",
+                                                  sourceLine()}));
         if (!m_wroteAny) {
             if (m_limitReached)
-                return fail(kSizeLimitTooSmall, lines({"The size limit is too small for this format.", destinationLine()}));
-            return fail(kDecodeFailed, lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
+                return fail(kSizeLimitTooSmall,
+                            lines({"The size limit is too small for this format.", destinationLine()}));
+            return fail(
+                kDecodeFailed,
+                lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
         }
         return true;
     }
@@ -960,17 +1021,19 @@ private:
         const int closed = avio_closep(&oc->pb);
         if (aborted()) return false;
         if (r < 0 || closed < 0)
-            return fail(kDestinationFailed,
-                        lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r < 0 ? r : closed)}));
+            return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(),
+                                                   av::ErrorText(r < 0 ? r : closed)}));
         if (m_budget.Active()) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(m_out->TempPath(), ec);
             if (!ec && int64_t(size) > m_budget.Limit())
-                return fail(kSizeLimitTooSmall, lines({"The output came out larger than the size limit.", destinationLine()}));
+                return fail(kSizeLimitTooSmall,
+                            lines({"The output came out larger than the size limit.", destinationLine()}));
         }
         std::string why;
         if (!m_out->Commit(&why))
-            return fail(kDestinationFailed, lines({"The output file cannot be put in place.", destinationLine(), why}));
+            return fail(kDestinationFailed,
+                        lines({"The output file cannot be put in place.", destinationLine(), why}));
         return true;
     }
 

@@ -23,7 +23,8 @@ std::string fpsText(double fps) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", fps);
     std::string s = buf;
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s + " fps";
 }
@@ -236,7 +237,8 @@ ProbeResult ProbeMedia(const std::string& path) {
         r.fps = streamFps(st);
         r.videoFps = fpsText(r.fps);
         int64_t bits = par->bit_rate;
-        if (bits <= 0 && ic->bit_rate > 0) bits = ic->bit_rate - audioBits; // containers that keep none per stream
+        if (bits <= 0 && ic->bit_rate > 0)
+            bits = ic->bit_rate - audioBits; // containers that keep none per stream
         if (bits <= 0 && r.durationSeconds > 0)
             bits = static_cast<int64_t>(r.fileSize * 8 / r.durationSeconds) - audioBits;
         r.videoBitsPerSecond = std::max<int64_t>(bits, 0);

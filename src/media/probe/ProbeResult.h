@@ -8,12 +8,12 @@
 namespace rb::media {
 
 struct ProbeResult {
-    bool ok = false;          // the file was opened and a stream of it decoded
-    std::string errorText;    // why not, when !ok
+    bool ok = false;       // the file was opened and a stream of it decoded
+    std::string errorText; // why not, when !ok
 
     double durationSeconds = 0;
     int64_t fileSize = 0;
-    std::string formatName;   // libavformat's short name of the container
+    std::string formatName; // libavformat's short name of the container
 
     bool hasVideo = false;
     std::string videoCodec;      // "H.264", "MPEG-4 part 2"

@@ -6,13 +6,11 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-
 using namespace rb;
 
 namespace {
 
-template <typename Span>
-void expectSameItems(const QStringList& list, Span table, const char* name) {
+template <typename Span> void expectSameItems(const QStringList& list, Span table, const char* name) {
     ASSERT_EQ(static_cast<qsizetype>(table.size()), list.size()) << name;
     for (qsizetype i = 0; i < list.size(); ++i)
         EXPECT_EQ(QString::fromUtf8(table[i].item), list[i]) << name << " position " << i + 1;

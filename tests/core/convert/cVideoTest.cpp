@@ -52,12 +52,14 @@ struct Recorder {
     }
     int count(const std::string& kind) const {
         int n = 0;
-        for (const auto& e : events) n += e.first == kind;
+        for (const auto& e : events)
+            n += e.first == kind;
         return n;
     }
     // Runs the event loop until `dones` ConvertDone events have come.
     void waitForDones(int dones) {
-        while (count("done") < dones) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (count("done") < dones)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents(); // anything wrongly posted after the last done shows up
     }
 
