@@ -16,12 +16,7 @@
 using namespace rb;
 
 namespace {
-RegistryRoutines section(const char* s) {
-    RegistryRoutines r;
-    r.KeyRoot = SettingsRoot();
-    r.Subkey = s;
-    return r;
-}
+RegistryRoutines section(const char* s) { return test::SettingsSection(s); }
 } // namespace
 
 TEST(Options, EmptySectionsLoadEveryFallback) {

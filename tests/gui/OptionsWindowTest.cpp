@@ -26,12 +26,7 @@ using namespace rb;
 using namespace rb::gui;
 
 namespace {
-RegistryRoutines section(const char* s) {
-    RegistryRoutines r;
-    r.KeyRoot = SettingsRoot();
-    r.Subkey = s;
-    return r;
-}
+RegistryRoutines section(const char* s) { return test::SettingsSection(s); }
 int valueCount(const char* s) {
     return static_cast<int>(section(s).EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\" + s).size());
 }

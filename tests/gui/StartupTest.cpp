@@ -17,12 +17,7 @@ using namespace rb;
 using namespace rb::gui;
 
 namespace {
-QString general(const char* name) {
-    RegistryRoutines r;
-    r.KeyRoot = SettingsRoot();
-    r.Subkey = "General";
-    return r.GetRegistryValue(name).toString();
-}
+QString general(const char* name) { return test::SettingsSection("General").GetRegistryValue(name).toString(); }
 } // namespace
 
 class StartupFixture : public ::testing::Test {

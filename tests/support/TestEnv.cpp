@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
 #include "core/settings/RegistryRoutines.h"
 
 #include <QProcess>
@@ -14,6 +15,13 @@ TempHome::TempHome() {
 }
 
 TempHome::~TempHome() { qunsetenv("REELBATCH_HOME"); }
+
+RegistryRoutines SettingsSection(const char* section) {
+    RegistryRoutines r;
+    r.KeyRoot = SettingsRoot();
+    r.Subkey = QString::fromLatin1(section);
+    return r;
+}
 
 int RunProgram(const QString& program, const QStringList& args, QString* stdOut, QString* stdErr, int timeoutMs) {
     QProcess p;

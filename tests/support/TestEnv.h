@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/settings/RegistryRoutines.h"
+
 namespace rb::test {
 
 // Points REELBATCH_HOME (data and config folders) and the settings store at a fresh
@@ -19,6 +21,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A section ("General", "Events", "IDv Tags") of the settings root.
+RegistryRoutines SettingsSection(const char* section);
 
 // Runs a program with arguments (no shell); returns its exit code, -1 when it did not run.
 int RunProgram(const QString& program, const QStringList& args, QString* stdOut = nullptr, QString* stdErr = nullptr,
