@@ -210,8 +210,10 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     });
     const auto inhibitor = Power().InhibitSleep(QStringLiteral("Converting"));
     clock.start();
-    if (!run.Start(RunSettings{dest, model.value(QStringLiteral("Prefix")), model.value(QStringLiteral("ConvertTo")),
-                               ControlSettingsFromScenario([&](const QString& e) { return model.value(e); })})) {
+    RunSettings settings;
+    settings.destFolder = dest;
+    ReadScenarioInto(settings, model);
+    if (!run.Start(settings)) {
         err << "The destination folder " << dest << " cannot be used.\n";
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "OutputNaming.h"
 #include "core/files/FileHelpers.h"
+#include "core/scenarios/ScenarioModel.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
@@ -17,6 +18,12 @@ bool g_runError = false;
 
 QString key(const char* k) { return QString::fromLatin1(k); }
 } // namespace
+
+void ReadScenarioInto(RunSettings& settings, const ScenarioModel& model) {
+    settings.control = ControlSettingsFromScenario([&model](const QString& e) { return model.value(e); });
+    settings.namePattern = model.value(QStringLiteral("Prefix"));
+    settings.formatItem = model.value(QStringLiteral("ConvertTo"));
+}
 
 bool BatchRun::RunErrorFlag() { return g_runError; }
 void BatchRun::SetRunErrorFlag(bool on) { g_runError = on; }

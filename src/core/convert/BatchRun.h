@@ -20,6 +20,10 @@ struct RunSettings {
     ControlSettings control; // passed to the control at the start
 };
 
+class ScenarioModel;
+// Takes the control settings, the naming pattern and the destination format of a scenario.
+void ReadScenarioInto(RunSettings& settings, const ScenarioModel& model);
+
 class BatchRun : public QObject {
     Q_OBJECT
 public:

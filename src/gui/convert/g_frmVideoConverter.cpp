@@ -402,10 +402,7 @@ void g_frmVideoConverter::readScenario(RunSettings& settings) {
     lblSetAsDefaultFormat_Click();
     frmConvertProperites* editor = frmConvertProperites::instance();
     editor->openAt(cboScens->currentIndex());
-    const ScenarioModel& model = editor->model();
-    settings.control = ControlSettingsFromScenario([&model](const QString& e) { return model.value(e); });
-    settings.namePattern = model.value(QStringLiteral("Prefix"));
-    settings.formatItem = model.value(QStringLiteral("ConvertTo"));
+    ReadScenarioInto(settings, editor->model());
 }
 
 bool g_frmVideoConverter::StartFromMain(const QString& scenarioName) {
