@@ -214,7 +214,7 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.destFolder = dest;
     ReadScenarioInto(settings, model);
     if (!run.Start(settings)) {
-        err << "The destination folder " << dest << " cannot be used.\n";
+        err << "No conversion: the destination folder " << dest << " is not there.\n";
         return 1;
     }
     if (run.isRunning()) loop.exec();
