@@ -46,7 +46,11 @@ void ItemsGridDelegate::paintProgress(QPainter* painter, const QStyleOptionViewI
         painter->fillRect(option.rect, option.palette.color(QPalette::Highlight));
     const QRect frame = BarFrame(option.rect);
     const QRect bar = BarRect(frame, index.data(ItemsGridModel::PercentRole).toDouble());
-    if (bar.width() > 0) GradientFillRect(*painter, bar, Qt::white, ColorFromValue(g_Options.View.lAppColor));
+    // With no application colour chosen (the stored 0 is black) the bar would hide its text;
+    // it takes the style's highlight colour then.
+    const QColor to = g_Options.View.lAppColor == 0 ? option.palette.color(QPalette::Active, QPalette::Highlight)
+                                                    : ColorFromValue(g_Options.View.lAppColor);
+    if (bar.width() > 0) GradientFillRect(*painter, bar, Qt::white, to);
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::WindowText));
