@@ -46,7 +46,8 @@ public:
 int g_sigPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_interrupts = 0;
 void onSigint(int) {
-    if (++g_interrupts >= 2) ::_exit(130);
+    g_interrupts = g_interrupts + 1;
+    if (g_interrupts >= 2) ::_exit(130);
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_sigPipe[1], &c, 1);
 }
