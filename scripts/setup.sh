@@ -8,7 +8,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   libsqlite3-dev libpugixml-dev libburn-dev
-  libgtest-dev libbenchmark-dev ffmpeg xvfb xauth)
+  libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -22,7 +23,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_TYPE="${REELBATCH_BUILD_TYPE:-RelWithDebInfo}"
+LAUNCHER=()
+# A compiler cache, where the machine has one, lets several checkouts share their objects.
+command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${LAUNCHER[@]}"
 fi
 cmake --build build --parallel "$(nproc)"
