@@ -1,3 +1,4 @@
+#include "StoreLock.h"
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -16,7 +17,13 @@
 using namespace rb;
 
 namespace {
-RegistryRoutines section(const char* s) { return test::SettingsSection(s); }
+RegistryRoutines section(const char* s) {
+    return test::SettingsSection(s);
+}
+int valueCount(const char* s) {
+    return static_cast<int>(
+        section(s).EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\" + s).size());
+}
 } // namespace
 
 TEST(Options, EmptySectionsLoadEveryFallback) {
@@ -24,7 +31,8 @@ TEST(Options, EmptySectionsLoadEveryFallback) {
     EnsureSettingsRoot();
     const AppOptions o = LoadOptions();
     EXPECT_FALSE(o.General.bCloseAddWindow || o.General.bDisplaySplash || o.General.bOpenAddMenu);
-    EXPECT_FALSE(o.View.bDisplayPlayer || o.View.bDisplayGridLine || o.View.bDisplayGridHotTrack || o.View.bDisplayTitle);
+    EXPECT_FALSE(o.View.bDisplayPlayer || o.View.bDisplayGridLine || o.View.bDisplayGridHotTrack ||
+                 o.View.bDisplayTitle);
     EXPECT_EQ(o.View.lAppColor, 0);
     EXPECT_EQ(o.View.lTextColor, 0);
     EXPECT_EQ(o.General.lVideoPlayerMode, 0);
@@ -69,10 +77,13 @@ TEST(Options, WritingStoresEverySettingAsText) {
     o.General.sItemsMainDir = "/srv/lists/";
     o.Events.bPlaySound = true;
     o.IDvTags.sAuthor = "Ann";
-    WriteStoredOptions(o);
-    EXPECT_EQ(section("General").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\General").size(), 11);
-    EXPECT_EQ(section("Events").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\Events").size(), 6);
-    EXPECT_EQ(section("IDv Tags").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\IDv Tags").size(), 3);
+    EXPECT_EQ(WriteStoredOptions(o), StoreResult::Written);
+    EXPECT_EQ(section("General").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\General").size(),
+              11);
+    EXPECT_EQ(section("Events").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\Events").size(),
+              6);
+    EXPECT_EQ(
+        section("IDv Tags").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\IDv Tags").size(), 3);
     EXPECT_EQ(section("General").GetRegistryValue("picColor").toString(), "16774399");
     EXPECT_EQ(section("Events").GetRegistryValue("chkPlaySound").toString(), "1");
     const AppOptions back = ReadStoredOptions();
@@ -81,16 +92,66 @@ TEST(Options, WritingStoresEverySettingAsText) {
 
     // Without the sections nothing is written and nothing breaks.
     test::TempHome fresh;
-    WriteStoredOptions(o);
+    (void)WriteStoredOptions(o);
     SaveWidthHeight(100, 200);
     EXPECT_EQ(ReadStoredOptions().View.lMainWidth, 0);
+}
+
+TEST(Options, StoredInOneTransaction) {
+    test::TempHome home;
+    EnsureSettingsRoot();
+    const QString store = RegistryRoutines::StorePath();
+    AppOptions o;
+    o.View.lAppColor = 255;
+    o.IDvTags.sComment = "note";
+    // Another process makes the store refuse the last value written: none of the values
+    // before it may be seen either.
+    ASSERT_EQ(test::StoreSql(store, "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = "
+                                    "'txtIDvComment' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              0);
+    EXPECT_EQ(WriteStoredOptions(o), StoreResult::Failed);
+    EXPECT_EQ(valueCount("General") + valueCount("Events") + valueCount("IDv Tags"), 0);
+
+    ASSERT_EQ(test::StoreSql(store, "DROP TRIGGER refuse"), 0);
+    EXPECT_EQ(WriteStoredOptions(o), StoreResult::Written);
+    EXPECT_EQ(valueCount("General"), 11);
+    EXPECT_EQ(valueCount("Events"), 6);
+    EXPECT_EQ(valueCount("IDv Tags"), 3);
+}
+
+TEST(Options, LockedStoreIsBusyAndKeepsWhatItHeld) {
+    test::TempHome home;
+    EnsureSettingsRoot();
+    ASSERT_EQ(SaveWindowAtExit(QSize(100, 200), "Old"), StoreResult::Written);
+    AppOptions o;
+    o.View.lAppColor = 255;
+    {
+        test::StoreLock lock(RegistryRoutines::StorePath());
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(WriteStoredOptions(o), StoreResult::Busy);
+        EXPECT_EQ(SaveWindowAtExit(QSize(300, 400), "New"), StoreResult::Busy);
+        // Reading goes on while another process writes.
+        EXPECT_EQ(ReadMainScen(), "Old");
+        EXPECT_EQ(ReadStoredOptions().View.lMainWidth, 100);
+        EXPECT_EQ(valueCount("IDv Tags"), 0);
+    }
+    EXPECT_EQ(SettingsNotSavedMessage(StoreResult::Busy),
+              "The settings could not be saved: the settings store is busy.");
+    EXPECT_EQ(WriteStoredOptions(o), StoreResult::Written);
+    EXPECT_EQ(SaveWindowAtExit(QSize(300, 400), "New"), StoreResult::Written);
+    const AppOptions back = ReadStoredOptions();
+    EXPECT_EQ(back.View.lAppColor, 255);
+    EXPECT_EQ(back.View.lMainWidth, 300);
+    EXPECT_EQ(back.View.lMainHeight, 400);
+    EXPECT_EQ(ReadMainScen(), "New");
 }
 
 TEST(PathHistory, NewestFirstAtMostSixteen) {
     test::TempHome home;
     EXPECT_TRUE(ReadPathHistory().isEmpty());
     EXPECT_TRUE(FileExists(PathHistoryFile())); // a missing file is created
-    for (int i = 1; i <= 17; ++i) PutOnTopOfPathHistory(QStringLiteral("/v/%1/").arg(i));
+    for (int i = 1; i <= 17; ++i)
+        PutOnTopOfPathHistory(QStringLiteral("/v/%1/").arg(i));
     QStringList h = ReadPathHistory();
     ASSERT_EQ(h.size(), 16);
     EXPECT_EQ(h.first(), "/v/17/");

@@ -1,10 +1,18 @@
+#include "StoreLock.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/UserSettings.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace rb;
 
@@ -14,6 +22,21 @@ RegistryRoutines at(const QString& root, const QString& sub) {
     r.KeyRoot = root;
     r.Subkey = sub;
     return r;
+}
+// Runs fn on a thread that file permissions bind, as they bind a user: for root that means
+// without the capabilities that override them (capabilities are per thread on Linux).
+void asPlainUser(const std::function<void()>& fn) {
+    std::thread t([&] {
+        if (geteuid() == 0) {
+            __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct d[2]{};
+            ASSERT_EQ(syscall(SYS_capget, &h, d), 0);
+            d[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+            ASSERT_EQ(syscall(SYS_capset, &h, d), 0);
+        }
+        fn();
+    });
+    t.join();
 }
 } // namespace
 
@@ -47,7 +70,8 @@ TEST_F(Registry, EachValueTypeRoundTrips) {
     EXPECT_EQ(reg.GetRegistryValue("uni").toString(), QStringLiteral("Größe ✓"));
 
     qputenv("RB_TEST_EXPAND", "/opt/x");
-    EXPECT_TRUE(reg.SetRegistryValue("ex", "%RB_TEST_EXPAND%/a:$RB_TEST_EXPAND:${RB_TEST_EXPAND}:$NOPE_NOT_SET", REG_EXPAND_SZ));
+    EXPECT_TRUE(reg.SetRegistryValue(
+        "ex", "%RB_TEST_EXPAND%/a:$RB_TEST_EXPAND:${RB_TEST_EXPAND}:$NOPE_NOT_SET", REG_EXPAND_SZ));
     EXPECT_EQ(reg.GetRegistryValue("ex").toString(), "/opt/x/a:/opt/x:/opt/x:$NOPE_NOT_SET");
 
     // A number stored as text stays text; callers convert it.
@@ -164,4 +188,57 @@ TEST_F(Registry, DamagedStoreIsMovedAsideAndReplaced) {
     EXPECT_FALSE(reg.CreateKey().isEmpty());
     EXPECT_TRUE(reg.SetRegistryValue("a", "2", REG_SZ));
     EXPECT_EQ(reg.GetRegistryValue("a").toString(), "2");
+}
+
+TEST_F(Registry, StoreThatCannotBeWrittenIsToldOnce) {
+    reg.SetRegistryValue("a", "kept", REG_SZ);
+    const QString store = RegistryRoutines::StorePath();
+    const QString dir = QFileInfo(store).path();
+    (void)RegistryRoutines::TakeStoreProblem();
+    const auto expectToldOnce = [](const QString& part) {
+        const QString told = RegistryRoutines::TakeStoreProblem();
+        EXPECT_TRUE(told.contains(part)) << told.toStdString();
+        EXPECT_TRUE(RegistryRoutines::TakeStoreProblem().isEmpty());
+    };
+
+    // A read-only mount: what it holds is still read.
+    QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    asPlainUser([&] {
+        EXPECT_EQ(reg.GetRegistryValue("a").toString(), "kept");
+        EXPECT_FALSE(reg.SetRegistryValue("a", "changed", REG_SZ));
+        RegistryBatch b;
+        b.SetValue(reg, "a", "changed", REG_SZ);
+        EXPECT_EQ(b.Commit(), StoreResult::Failed);
+        RegistryRoutines::CheckStoreWritable();
+    });
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+    expectToldOnce(store + " cannot be written (it is read-only)");
+    EXPECT_EQ(reg.GetRegistryValue("a").toString(), "kept");
+
+    // Its table gone: it is made again, told, and takes writes again.
+    ASSERT_EQ(test::StoreSql(store, "DROP TABLE reg_values"), 0);
+    RegistryRoutines::CheckStoreWritable();
+    expectToldOnce("Part of the settings store " + store + " was missing and has been made again.");
+    EXPECT_EQ(reg.GetRegistryValue("a", "gone").toString(), "gone");
+    EXPECT_TRUE(reg.SetRegistryValue("a", "again", REG_SZ));
+
+    // A folder in its place: reads fall back, writes fail, nothing is moved or removed.
+    ASSERT_TRUE(QFile::remove(store));
+    ASSERT_TRUE(QDir().mkpath(store));
+    EXPECT_EQ(reg.GetRegistryValue("a", "fallback").toString(), "fallback");
+    EXPECT_FALSE(reg.SetRegistryValue("a", "x", REG_SZ));
+    RegistryRoutines::CheckStoreWritable();
+    expectToldOnce(store + " cannot be written (a folder is in its place)");
+    EXPECT_TRUE(QFileInfo(store).isDir());
+
+    // A store that another process is writing is not at fault.
+    ASSERT_TRUE(QDir(store).removeRecursively());
+    ASSERT_FALSE(reg.CreateKey().isEmpty());
+    (void)RegistryRoutines::TakeStoreProblem();
+    test::StoreLock lock(store);
+    ASSERT_TRUE(lock.held());
+    RegistryRoutines::CheckStoreWritable();
+    EXPECT_TRUE(RegistryRoutines::TakeStoreProblem().isEmpty());
 }

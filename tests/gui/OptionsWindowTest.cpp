@@ -1,3 +1,4 @@
+#include "core/StoreLock.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +22,31 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace rb;
 using namespace rb::gui;
 
 namespace {
-RegistryRoutines section(const char* s) { return test::SettingsSection(s); }
+RegistryRoutines section(const char* s) {
+    return test::SettingsSection(s);
+}
 int valueCount(const char* s) {
-    return static_cast<int>(section(s).EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\" + s).size());
+    return static_cast<int>(
+        section(s).EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\" + s).size());
+}
+// Presses OK and lets the window's event loop run until its save has ended.
+bool pressOK(frmOptions& w) {
+    bool stored = false;
+    QEventLoop loop;
+    QObject::connect(&w, &frmOptions::saveFinished, &loop, [&](bool s) {
+        stored = s;
+        loop.quit();
+    });
+    w.cmdOK_Click();
+    if (w.isSaving()) loop.exec();
+    return stored;
 }
 QByteArray readAll(const QString& p) {
     QFile f(p);
@@ -53,9 +71,11 @@ TEST_F(OptionsWindow, LoadsFallbacksIntoTheControls) {
     EXPECT_EQ(w.findChild<QComboBox*>("txtToPath")->currentText(), DataDir() + "Main/");
     EXPECT_EQ(w.findChild<QLineEdit*>("txtPlayAtEnd")->text(), "notify.wav");
     EXPECT_EQ(w.findChild<QLineEdit*>("txtPlayAtEnd")->toolTip(), DataDir() + "sound/notify.wav");
-    EXPECT_EQ(w.findChild<QLabel*>("lblTagsExplanation")->text(),
-              "Explanation:\r\n\r\n[file_name] - The source file name.\r\n[source_extension] - The source file extension.\r\n"
-              "[convert_extension] - The destination file extension.\r\n[123] - The item to convert number.\r\n");
+    EXPECT_EQ(
+        w.findChild<QLabel*>("lblTagsExplanation")->text(),
+        "Explanation:\r\n\r\n[file_name] - The source file name.\r\n[source_extension] - The source file "
+        "extension.\r\n"
+        "[convert_extension] - The destination file extension.\r\n[123] - The item to convert number.\r\n");
     for (const char* page : {"Events", "View", "IDv Tags", "General"}) {
         w.OpenPage(page);
         EXPECT_EQ(w.currentPage(), page);
@@ -68,7 +88,7 @@ TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {
         frmOptions w;
         w.chooseAppColor(0x00FF00);
         QSignalSpy rebuilt(&w, &frmOptions::itemsMainDirChanged);
-        w.cmdOK_Click();
+        EXPECT_TRUE(pressOK(w));
         EXPECT_EQ(rebuilt.count(), 0); // the items list folder did not change
     }
     EXPECT_EQ(valueCount("General"), 11);
@@ -90,7 +110,7 @@ TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {
         frmOptions w;
         QSignalSpy rebuilt(&w, &frmOptions::itemsMainDirChanged);
         w.findChild<QComboBox*>("txtToPath")->setEditText(home.file("other/"));
-        w.cmdOK_Click();
+        EXPECT_TRUE(pressOK(w));
         EXPECT_EQ(rebuilt.count(), 1);
     }
     EXPECT_EQ(g_Options.General.sItemsMainDir, home.file("other/"));
@@ -109,8 +129,48 @@ TEST_F(OptionsWindow, PlaySoundEnablesItsControls) {
     EXPECT_TRUE(box->isEnabled() && add->isEnabled() && test->isEnabled());
     w.chooseSound("/usr/share/sounds/bell.wav");
     EXPECT_EQ(box->text(), "bell.wav");
-    w.cmdOK_Click();
+    EXPECT_TRUE(pressOK(w));
     EXPECT_EQ(section("Events").GetRegistryValue("txtPlayAtEnd").toString(), "/usr/share/sounds/bell.wav");
+}
+
+TEST_F(OptionsWindow, LockedStoreKeepsTheWindowWorkingAndTheChoices) {
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    SetPromptService(prompt);
+    frmOptions w;
+    w.show();
+    auto* author = w.findChild<QLineEdit*>("txtIDvAuthor");
+    author->setText("Ann");
+    w.chooseAppColor(0x00FF00);
+
+    test::StoreLock lock(RegistryRoutines::StorePath());
+    ASSERT_TRUE(lock.held());
+    // The timer can only see the save in progress if the UI thread is not waiting on the lock.
+    int ticksWhileSaving = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!w.isSaving()) return;
+        if (ticksWhileSaving++ == 0) w.reject(); // closing waits for the save
+    });
+    timer.start();
+    EXPECT_FALSE(pressOK(w));
+    timer.stop();
+    EXPECT_GT(ticksWhileSaving, 1);
+    EXPECT_EQ(prompt->asked, QStringList{"The settings could not be saved: the settings store is busy."});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(author->text(), "Ann");
+    EXPECT_EQ(w.findChild<ColorSwatch*>("picColor")->value(), 0x00FF00);
+    EXPECT_TRUE(w.findChild<QPushButton*>("cmdOK")->isEnabled());
+    EXPECT_EQ(valueCount("General") + valueCount("Events") + valueCount("IDv Tags"), 0);
+
+    // Once the other process lets go, OK stores what the window kept.
+    lock.release();
+    EXPECT_TRUE(pressOK(w));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(section("IDv Tags").GetRegistryValue("txtIDvAuthor").toString(), "Ann");
+    EXPECT_EQ(section("General").GetRegistryValue("picColor").toString(), QString::number(0x00FF00));
+    EXPECT_EQ(prompt->asked.size(), 1);
+    SetPromptService(nullptr);
 }
 
 TEST_F(OptionsWindow, NotesRoundTripExactly) {
@@ -144,9 +204,12 @@ TEST_F(OptionsWindow, AboutShowsIdentityAndCredits) {
     EXPECT_EQ(a.findChild<QLabel*>("lblTitle")->text(), "Reelbatch 1.0");
     EXPECT_EQ(a.findChild<QLabel*>("lblHomePage")->text(), "Reelbatch 1.0 - Home Page");
     EXPECT_EQ(a.findChild<QLabel*>("lblVersionInside")->text(), "Inside version: 1.0.4");
-    EXPECT_EQ(a.findChild<QLabel*>("lblHomePage")->property("url").toString(), "https://reelbatch.example/reelbatch.html");
-    EXPECT_EQ(a.findChild<QLabel*>("lblSupport")->property("url").toString(), "https://reelbatch.example/support");
-    EXPECT_EQ(a.findChild<QPlainTextEdit*>("txtCredit")->toPlainText(), "Site: https://reelbatch.example\nThanks.");
+    EXPECT_EQ(a.findChild<QLabel*>("lblHomePage")->property("url").toString(),
+              "https://reelbatch.example/reelbatch.html");
+    EXPECT_EQ(a.findChild<QLabel*>("lblSupport")->property("url").toString(),
+              "https://reelbatch.example/support");
+    EXPECT_EQ(a.findChild<QPlainTextEdit*>("txtCredit")->toPlainText(),
+              "Site: https://reelbatch.example\nThanks.");
     auto* tabs = a.findChild<QTabBar*>("cTabControl1");
     EXPECT_EQ(tabs->tabText(0), "About   ");
     EXPECT_EQ(tabs->tabText(1), "Credits        ");

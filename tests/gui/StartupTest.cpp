@@ -1,14 +1,15 @@
+#include "gui/app/Startup.h"
 #include "core/settings/AppOptions.h"
+#include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/RegistryRoutines.h"
-#include "core/settings/Identity.h"
-#include "gui/app/Startup.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/g_frmSplash.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@ using namespace rb;
 using namespace rb::gui;
 
 namespace {
-QString general(const char* name) { return test::SettingsSection("General").GetRegistryValue(name).toString(); }
+QString general(const char* name) {
+    return test::SettingsSection("General").GetRegistryValue(name).toString();
+}
 } // namespace
 
 class StartupFixture : public ::testing::Test {
@@ -40,7 +43,8 @@ TEST_F(StartupFixture, StartsShownOrHiddenAndCreatesTheSettingsRoot) {
         EXPECT_TRUE(r.KeyExists()) << s;
     }
     // No splash is left behind.
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<g_frmSplash*>(w) && w->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<g_frmSplash*>(w) && w->isVisible());
     prompt->push(PromptAnswer::Yes);
     shown->close();
 
@@ -89,6 +93,22 @@ TEST_F(StartupFixture, MaximisedWindowKeepsTheSavedSize) {
     EXPECT_EQ(again->width(), (12345 + 7) / 15);
     prompt->push(PromptAnswer::Yes);
     again->close();
+    AppExiting = false;
+}
+
+TEST_F(StartupFixture, StoreThatCannotBeWrittenIsToldOnceAtStart) {
+    ASSERT_TRUE(QDir().mkpath(RegistryRoutines::StorePath())); // a folder where the store belongs
+    QPointer<frmMain> w = RunStartup("");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0], "The settings store " + RegistryRoutines::StorePath() +
+                                    " cannot be written (a folder is in its place). Changes to the settings "
+                                    "will not be kept.");
+    // Saving at exit fails without another word.
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompt->asked.size(), 2);
     AppExiting = false;
 }
 

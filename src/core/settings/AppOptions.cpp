@@ -3,8 +3,8 @@
 #include "AppPaths.h"
 #include "Identity.h"
 #include "PathHistory.h"
-#include "core/files/FileHelpers.h"
 #include "RegistryRoutines.h"
+#include "core/files/FileHelpers.h"
 
 namespace rb {
 
@@ -18,12 +18,25 @@ RegistryRoutines root(const char* section) {
     reg.Subkey = QString::fromLatin1(section);
     return reg;
 }
-QString text(const RegistryRoutines& r, const char* name) { return r.GetRegistryValue(QString::fromLatin1(name)).toString(); }
-bool check(const RegistryRoutines& r, const char* name) { return SettingToInt(text(r, name)) == 1; }
-qint32 number(const RegistryRoutines& r, const char* name) { return SettingToInt(text(r, name)); }
-void put(const RegistryRoutines& r, const char* name, const QString& v) { r.SetRegistryValue(QString::fromLatin1(name), v, REG_SZ); }
-void put(const RegistryRoutines& r, const char* name, bool v) { put(r, name, v ? QStringLiteral("1") : QStringLiteral("0")); }
-void put(const RegistryRoutines& r, const char* name, qint32 v) { put(r, name, QString::number(v)); }
+QString text(const RegistryRoutines& r, const char* name) {
+    return r.GetRegistryValue(QString::fromLatin1(name)).toString();
+}
+bool check(const RegistryRoutines& r, const char* name) {
+    return SettingToInt(text(r, name)) == 1;
+}
+qint32 number(const RegistryRoutines& r, const char* name) {
+    return SettingToInt(text(r, name));
+}
+// Every setting is stored as text: check boxes as "0" or "1", numbers and colours in decimal.
+void put(RegistryBatch& b, const RegistryRoutines& r, const char* name, const QString& v) {
+    b.SetValue(r, QString::fromLatin1(name), v, REG_SZ);
+}
+void put(RegistryBatch& b, const RegistryRoutines& r, const char* name, bool v) {
+    put(b, r, name, v ? QStringLiteral("1") : QStringLiteral("0"));
+}
+void put(RegistryBatch& b, const RegistryRoutines& r, const char* name, qint32 v) {
+    put(b, r, name, QString::number(v));
+}
 } // namespace
 
 qint32 SettingToInt(const QString& t) {
@@ -33,8 +46,12 @@ qint32 SettingToInt(const QString& t) {
     return static_cast<qint32>(qRound64(d));
 }
 
-QString DefaultItemsMainDir() { return DataDir() + QStringLiteral("Main/"); }
-QString DefaultEndSound() { return DataDir() + QStringLiteral("sound/notify.wav"); }
+QString DefaultItemsMainDir() {
+    return DataDir() + QStringLiteral("Main/");
+}
+QString DefaultEndSound() {
+    return DataDir() + QStringLiteral("sound/notify.wav");
+}
 
 AppOptions ReadStoredOptions() {
     AppOptions o;
@@ -79,42 +96,67 @@ AppOptions LoadOptions() {
     return o;
 }
 
-void WriteStoredOptions(const AppOptions& o) {
+StoreResult WriteStoredOptions(const AppOptions& o) {
+    RegistryBatch b;
     const RegistryRoutines g = root("General");
-    put(g, "chkDisplayPlayer", o.View.bDisplayPlayer);
-    put(g, "chkDisplayGridHotTrack", o.View.bDisplayGridHotTrack);
-    put(g, "chkDisplayTitle", o.View.bDisplayTitle);
-    put(g, "chkDisplayGridLine", o.View.bDisplayGridLine);
-    put(g, "picColor", o.View.lAppColor);
-    put(g, "picTextColor", o.View.lTextColor);
-    put(g, "chkCloseAddWindowAfterAddingFiles", o.General.bCloseAddWindow);
-    put(g, "chkDisplaySplash", o.General.bDisplaySplash);
-    put(g, "chkOpenAddMenu", o.General.bOpenAddMenu);
-    put(g, "VideoPlayerMode", o.General.lVideoPlayerMode == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-    put(g, "txtToPath", o.General.sItemsMainDir);
+    put(b, g, "chkDisplayPlayer", o.View.bDisplayPlayer);
+    put(b, g, "chkDisplayGridHotTrack", o.View.bDisplayGridHotTrack);
+    put(b, g, "chkDisplayTitle", o.View.bDisplayTitle);
+    put(b, g, "chkDisplayGridLine", o.View.bDisplayGridLine);
+    put(b, g, "picColor", o.View.lAppColor);
+    put(b, g, "picTextColor", o.View.lTextColor);
+    put(b, g, "chkCloseAddWindowAfterAddingFiles", o.General.bCloseAddWindow);
+    put(b, g, "chkDisplaySplash", o.General.bDisplaySplash);
+    put(b, g, "chkOpenAddMenu", o.General.bOpenAddMenu);
+    put(b, g, "VideoPlayerMode", o.General.lVideoPlayerMode == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    put(b, g, "txtToPath", o.General.sItemsMainDir);
 
     const RegistryRoutines e = root("Events");
-    put(e, "chkOpenDestFolder", o.Events.bOpenDestFolder);
-    put(e, "chkTurnOffComputer", o.Events.bTurnOffComputer);
-    put(e, "chkPlaySound", o.Events.bPlaySound);
-    put(e, "txtPlayAtEnd", o.Events.sPlayAtEnd);
-    put(e, "chkNoticeApp", o.Events.bNoticeApp);
-    put(e, "txtAppNotice", o.Events.sAppNotice);
+    put(b, e, "chkOpenDestFolder", o.Events.bOpenDestFolder);
+    put(b, e, "chkTurnOffComputer", o.Events.bTurnOffComputer);
+    put(b, e, "chkPlaySound", o.Events.bPlaySound);
+    put(b, e, "txtPlayAtEnd", o.Events.sPlayAtEnd);
+    put(b, e, "chkNoticeApp", o.Events.bNoticeApp);
+    put(b, e, "txtAppNotice", o.Events.sAppNotice);
 
     const RegistryRoutines t = root("IDv Tags");
-    put(t, "txtIDvTitle", o.IDvTags.sTitle);
-    put(t, "txtIDvAuthor", o.IDvTags.sAuthor);
-    put(t, "txtIDvComment", o.IDvTags.sComment);
+    put(b, t, "txtIDvTitle", o.IDvTags.sTitle);
+    put(b, t, "txtIDvAuthor", o.IDvTags.sAuthor);
+    put(b, t, "txtIDvComment", o.IDvTags.sComment);
+    return b.Commit();
 }
 
-void SaveWidthHeight(qint32 lWidth, qint32 lHeight) {
+StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight) {
+    return SaveWindowAtExit(QSize(lWidth, lHeight), {});
+}
+
+StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen) {
+    RegistryBatch b;
     const RegistryRoutines g = root("General");
-    put(g, "l_Width", lWidth);
-    put(g, "l_Height", lHeight);
+    if (sizeTwips) {
+        put(b, g, "l_Width", static_cast<qint32>(sizeTwips->width()));
+        put(b, g, "l_Height", static_cast<qint32>(sizeTwips->height()));
+    }
+    if (!mainScen.isEmpty()) put(b, g, "MainScen", mainScen);
+    return b.isEmpty() ? StoreResult::Written : b.Commit();
 }
 
-QString ReadMainScen() { return root("General").GetRegistryValue(QStringLiteral("MainScen"), QStringLiteral("A General")).toString(); }
+QString ReadMainScen() {
+    return root("General")
+        .GetRegistryValue(QStringLiteral("MainScen"), QStringLiteral("A General"))
+        .toString();
+}
 
-void SaveMainScen(const QString& name) { put(root("General"), "MainScen", name); }
+StoreResult SaveMainScen(const QString& name) {
+    RegistryBatch b;
+    put(b, root("General"), "MainScen", name);
+    return b.Commit();
+}
+
+QString SettingsNotSavedMessage(StoreResult result) {
+    return result == StoreResult::Busy
+               ? QStringLiteral("The settings could not be saved: the settings store is busy.")
+               : QStringLiteral("The settings could not be saved: the settings store cannot be written.");
+}
 
 } // namespace rb

@@ -1,6 +1,10 @@
 #pragma once
 // The user's options in memory (g_Options) and their persisted form under the settings root.
+#include "RegistryRoutines.h"
+
+#include <QSize>
 #include <QString>
+#include <optional>
 
 namespace rb {
 
@@ -42,8 +46,9 @@ extern AppOptions g_Options;
 // Reads every option (all but "MainScen") with its fallback. The stored items list folder
 // stays as stored; an empty one is left empty for the caller to default.
 AppOptions ReadStoredOptions();
-// Writes every value of the three sections. Values that cannot be written are skipped.
-void WriteStoredOptions(const AppOptions& o);
+// Writes every value of the three sections in one transaction: all are stored or none.
+// A section that does not exist is skipped, as writing never creates one.
+[[nodiscard]] StoreResult WriteStoredOptions(const AppOptions& o);
 
 // Reads the options and, when no items list folder is stored, takes the default one,
 // creates it and puts it on top of the destination history.
@@ -54,9 +59,15 @@ QString DefaultItemsMainDir();
 // The end sound used when none is stored.
 QString DefaultEndSound();
 
-void SaveWidthHeight(qint32 lWidth, qint32 lHeight);
+StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight);
+// What the main window keeps when it closes, in one short transaction: its size in twips
+// (none when it was minimised or maximised) and the chosen scenario (none when empty).
+StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen);
 QString ReadMainScen();
-void SaveMainScen(const QString& name);
+StoreResult SaveMainScen(const QString& name);
+
+// What the user is told when the options could not be stored.
+QString SettingsNotSavedMessage(StoreResult result);
 
 // Text-to-number the way stored settings are read: "abc", "" and out-of-range give 0.
 qint32 SettingToInt(const QString& text);

@@ -1,7 +1,5 @@
 #include "Startup.h"
 
-#include "frmMain.h"
-#include "g_frmSplash.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -9,6 +7,8 @@
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/StartupRules.h"
 #include "core/settings/UserSettings.h"
+#include "frmMain.h"
+#include "g_frmSplash.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -21,6 +21,7 @@ frmMain* RunStartup(const QString& commandLine) {
     QApplication::setApplicationDisplayName(AppTitle());
     PrepareDataFolders();
     EnsureSettingsRoot();
+    RegistryRoutines::CheckStoreWritable();
 
     g_bDisplaySplash = true;
     QPointer<g_frmSplash> splash = new g_frmSplash;

@@ -770,9 +770,12 @@ void frmMain::closeEvent(QCloseEvent* ev) {
 }
 
 void frmMain::saveAtExit() {
+    std::optional<QSize> size;
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        SaveWidthHeight(PixelsToTwips(width()), PixelsToTwips(height()));
-    if (!m_cboScens->currentText().isEmpty()) SaveMainScen(m_cboScens->currentText());
+        size = QSize(PixelsToTwips(width()), PixelsToTwips(height()));
+    // One short transaction; the program is closing, so a store that stays busy or cannot be
+    // written costs only these two settings.
+    (void)SaveWindowAtExit(size, m_cboScens->currentText());
 }
 
 } // namespace rb::gui

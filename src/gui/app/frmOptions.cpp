@@ -2,6 +2,7 @@
 
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/ColorSwatch.h"
@@ -26,9 +27,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace rb::gui {
 
@@ -71,7 +74,11 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(QSize(620, 400)));
 }
 
-frmOptions::~frmOptions() { stopSound(); }
+frmOptions::~frmOptions() {
+    stopSound();
+    // A save still running finishes on its own; only the cursor it set is this window's.
+    if (m_saving) QGuiApplication::restoreOverrideCursor();
+}
 
 void frmOptions::buildUi() {
     auto* root = new QVBoxLayout(this);
@@ -119,13 +126,13 @@ void frmOptions::buildUi() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
-    auto* cancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
-    connect(cancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    m_cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    m_cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
+    m_cmdOK->setDefault(true);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
+    buttons->addWidget(m_cmdOK);
+    buttons->addWidget(m_cmdCancel);
     buttons->setContentsMargins(8, 0, 8, 0);
     root->addLayout(buttons);
 }
@@ -150,13 +157,16 @@ QWidget* frmOptions::buildGeneralPage() {
     auto* folderIcon = new QLabel(page);
     folderIcon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16));
     openRow->addWidget(folderIcon);
-    auto* link = named(new LinkLabel(QStringLiteral("Open destination folder"), page), "lblOpenDestinationFolder");
+    auto* link =
+        named(new LinkLabel(QStringLiteral("Open destination folder"), page), "lblOpenDestinationFolder");
     connect(link, &LinkLabel::clicked, this, [this] { OpenDestinationFolder(m_txtToPath); });
     openRow->addWidget(link);
     openRow->addStretch(1);
     lay->addLayout(openRow);
-    m_chkOpenAddMenu = named(new QCheckBox(QStringLiteral("Open Add menu when click on \u2018Add\u2019"), page), "chkOpenAddMenu");
-    m_chkDisplaySplash = named(new QCheckBox(QStringLiteral("Display splash screen"), page), "chkDisplaySplash");
+    m_chkOpenAddMenu = named(
+        new QCheckBox(QStringLiteral("Open Add menu when click on \u2018Add\u2019"), page), "chkOpenAddMenu");
+    m_chkDisplaySplash =
+        named(new QCheckBox(QStringLiteral("Display splash screen"), page), "chkDisplaySplash");
     m_chkCloseAddWindow = named(new QCheckBox(QStringLiteral("Close 'Add' window after adding files"), page),
                                 "chkCloseAddWindowAfterAddingFiles");
     lay->addWidget(m_chkOpenAddMenu);
@@ -164,7 +174,8 @@ QWidget* frmOptions::buildGeneralPage() {
     lay->addWidget(m_chkCloseAddWindow);
     lay->addWidget(separator(page));
     lay->addWidget(new QLabel(QStringLiteral("Video Player:"), page));
-    m_ptnDirectShow = named(new QRadioButton(QStringLiteral("Based on MS-DirectShow"), page), "ptnBasedonMSDirectShow");
+    m_ptnDirectShow =
+        named(new QRadioButton(QStringLiteral("Based on MS-DirectShow"), page), "ptnBasedonMSDirectShow");
     m_ptnFFMpeg = named(new QRadioButton(QStringLiteral("Based on FFMPEG"), page), "ptnBasedonFFMpeg");
     lay->addWidget(m_ptnDirectShow);
     lay->addWidget(m_ptnFFMpeg);
@@ -205,8 +216,10 @@ QWidget* frmOptions::buildEventsPage() {
     noticeRow->addWidget(testApp, 0, Qt::AlignTop);
     lay->addLayout(noticeRow);
     lay->addWidget(separator(page));
-    m_chkOpenDestFolder = named(new QCheckBox(QStringLiteral("Open destination folder"), page), "chkOpenDestFolder");
-    m_chkTurnOffComputer = named(new QCheckBox(QStringLiteral("Turn off computer"), page), "chkTurnOffComputer");
+    m_chkOpenDestFolder =
+        named(new QCheckBox(QStringLiteral("Open destination folder"), page), "chkOpenDestFolder");
+    m_chkTurnOffComputer =
+        named(new QCheckBox(QStringLiteral("Turn off computer"), page), "chkTurnOffComputer");
     lay->addWidget(m_chkOpenDestFolder);
     lay->addWidget(m_chkTurnOffComputer);
     lay->addStretch(1);
@@ -220,9 +233,13 @@ QWidget* frmOptions::buildViewPage() {
     m_chkDisplayTitle = named(new QCheckBox(QStringLiteral("Display Title"), page), "chkDisplayTitle");
     m_chkDisplayPlayer = named(new QCheckBox(QStringLiteral("Display player"), page), "chkDisplayPlayer");
     m_chkDisplayPlayer->setVisible(false); // kept and stored, never shown
-    m_chkDisplayGridHotTrack = named(new QCheckBox(QStringLiteral("Display grid hot track"), page), "chkDisplayGridHotTrack");
-    m_chkDisplayGridLine = named(new QCheckBox(QStringLiteral("Display grid lines"), page), "chkDisplayGridLine");
-    for (QCheckBox* c : {m_chkDisplayTitle, m_chkDisplayPlayer, m_chkDisplayGridHotTrack, m_chkDisplayGridLine}) lay->addWidget(c);
+    m_chkDisplayGridHotTrack =
+        named(new QCheckBox(QStringLiteral("Display grid hot track"), page), "chkDisplayGridHotTrack");
+    m_chkDisplayGridLine =
+        named(new QCheckBox(QStringLiteral("Display grid lines"), page), "chkDisplayGridLine");
+    for (QCheckBox* c :
+         {m_chkDisplayTitle, m_chkDisplayPlayer, m_chkDisplayGridHotTrack, m_chkDisplayGridLine})
+        lay->addWidget(c);
     lay->addWidget(separator(page));
     auto* colours = new QFormLayout;
     m_picColor = named(new ColorSwatch(page), "picColor");
@@ -262,7 +279,8 @@ QWidget* frmOptions::buildTagsPage() {
 }
 
 void frmOptions::HideAllPages() {
-    for (QWidget* p : m_pages) p->hide();
+    for (QWidget* p : m_pages)
+        p->hide();
 }
 
 void frmOptions::nodeClick(QTreeWidgetItem* node) {
@@ -278,7 +296,8 @@ void frmOptions::nodeClick(QTreeWidgetItem* node) {
 
 void frmOptions::OpenPage(const QString& name) {
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        if (m_tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == name) nodeClick(m_tree->topLevelItem(i));
+        if (m_tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == name)
+            nodeClick(m_tree->topLevelItem(i));
 }
 
 QString frmOptions::currentPage() const {
@@ -322,7 +341,8 @@ void frmOptions::GetOptions() {
     m_txtIDvComment->setText(o.IDvTags.sComment);
     g_Options = o;
     applyTitleColours(o.View.lAppColor, o.View.lTextColor);
-    const QColor bg = AppColour.isEmpty() ? palette().color(QPalette::Window) : ColorFromValue(AppColour.toLongLong());
+    const QColor bg =
+        AppColour.isEmpty() ? palette().color(QPalette::Window) : ColorFromValue(AppColour.toLongLong());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, bg);
     setPalette(pal);
@@ -354,23 +374,54 @@ AppOptions frmOptions::fromControls() const {
 }
 
 void frmOptions::cmdOK_Click() {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_saving) return;
+    setSaving(true);
     const AppOptions o = fromControls();
+    // The store may be held by another process: the wait for its lock happens on a worker,
+    // so the window keeps painting and its timers keep running meanwhile.
+    auto result = std::make_shared<StoreResult>(StoreResult::Failed);
+    QThread* worker = QThread::create([o, result] { *result = WriteStoredOptions(o); });
+    connect(worker, &QThread::finished, this, [this, o, result] { saveEnded(o, *result); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void frmOptions::saveEnded(const AppOptions& o, StoreResult result) {
+    setSaving(false);
+    if (result != StoreResult::Written) {
+        // Nothing was stored: the controls keep what the user chose, so OK can be pressed again.
+        MsgBox(SettingsNotSavedMessage(result));
+        emit saveFinished(false);
+        return;
+    }
     const bool dirChanged = o.General.sItemsMainDir != g_Options.General.sItemsMainDir;
     g_Options.General.sItemsMainDir = o.General.sItemsMainDir;
     g_Options.General.lVideoPlayerMode = o.General.lVideoPlayerMode;
-    WriteStoredOptions(o);
     if (dirChanged) emit itemsMainDirChanged(o.General.sItemsMainDir);
     GetOptions();
     g_Options.General.sItemsMainDir = m_txtToPath->currentText();
     emit optionsApplied();
-    QGuiApplication::restoreOverrideCursor();
+    emit saveFinished(true);
     accept();
 }
 
-void frmOptions::cmdCancel_Click() { reject(); }
+void frmOptions::setSaving(bool saving) {
+    m_saving = saving;
+    m_cmdOK->setEnabled(!saving);
+    m_cmdCancel->setEnabled(!saving);
+    if (saving)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void frmOptions::cmdCancel_Click() {
+    reject();
+}
 
 void frmOptions::done(int result) {
+    // A save in progress decides for itself whether the window closes.
+    if (m_saving) return;
     stopSound();
     QDialog::done(result);
 }

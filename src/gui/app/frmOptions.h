@@ -40,8 +40,11 @@ public:
     // The sound file chosen by "Add".
     void chooseSound(const QString& fullPath);
 
+    // Stores the options off the UI thread; the window closes once they are stored. When the
+    // store cannot take them the user is told and the window stays open with their choices.
     void cmdOK_Click();
     void cmdCancel_Click();
+    bool isSaving() const { return m_saving; }
 
 signals:
     // The stored items list folder changed: the lists tree is rebuilt from it.
@@ -50,6 +53,8 @@ signals:
     void optionsApplied();
     // The text colour was picked: the main window shows it at once.
     void textColorPicked(qint32 value);
+    // A save started by OK ended: stored, or not (the window then stays open).
+    void saveFinished(bool stored);
 
 protected:
     // Closing the window, by any button, stops a sound still playing.
@@ -69,7 +74,12 @@ private:
     void stopSound();
     void applyTitleColours(qint32 back, qint32 text);
     AppOptions fromControls() const;
+    void setSaving(bool saving);
+    void saveEnded(const AppOptions& o, StoreResult result);
 
+    bool m_saving = false;
+    QPushButton* m_cmdOK = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
     QTreeWidget* m_tree = nullptr;
     QWidget* m_picTitle = nullptr;
     QLabel* m_lblTitle = nullptr;
