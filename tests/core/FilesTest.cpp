@@ -116,8 +116,7 @@ TEST(Dialogs, OpenResultRecord) {
     EXPECT_EQ(root.folder, ""); // the caller adds the "/"
 
     QStringList many;
-    for (int i = 1; i <= 1001; ++i)
-        many << QStringLiteral("/v/f%1.avi").arg(i);
+    for (int i = 1; i <= 1001; ++i) many << QStringLiteral("/v/f%1.avi").arg(i);
     DialogResult lots = MakeOpenDialogResult(many, &last);
     EXPECT_EQ(lots.count, 1001);
     EXPECT_EQ(lots.folder, "/v");
@@ -171,9 +170,8 @@ TEST(Dialogs, SupportedFormatsFilter) {
 
 TEST(Startup, CommandLineAndExitQuestion) {
     EXPECT_TRUE(StartsHidden(CommandLineText({"reelbatch", "-st"})));
-    for (const QStringList& args :
-         {QStringList{"reelbatch"}, QStringList{"reelbatch", "-st "}, QStringList{"reelbatch", "/st"},
-          QStringList{"reelbatch", "-st", "x"}, QStringList{"reelbatch", "-ST"}})
+    for (const QStringList& args : {QStringList{"reelbatch"}, QStringList{"reelbatch", "-st "}, QStringList{"reelbatch", "/st"},
+                                    QStringList{"reelbatch", "-st", "x"}, QStringList{"reelbatch", "-ST"}})
         EXPECT_FALSE(StartsHidden(CommandLineText(args))) << args.join(' ').toStdString();
     EXPECT_EQ(ExitQuestion(), "Are you sure you want to exit 'Reelbatch 1.0' ?");
 }
@@ -193,7 +191,7 @@ TEST(DataFolder, SeededOnceWithoutOverwriting) {
     QFile::remove(DataDir() + "Scens/Other.xml");
     QFile::remove(DataDir() + "Scens/A General.xml");
     ASSERT_TRUE(PrepareDataFolders());
-    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "mine");            // the user's change stays
-    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/Other.xml"));       // a removed file stays removed
-    EXPECT_EQ(readAll(DataDir() + "Scens/A General.xml"), "general"); // but the default comes back
+    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "mine");              // the user's change stays
+    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/Other.xml"));          // a removed file stays removed
+    EXPECT_EQ(readAll(DataDir() + "Scens/A General.xml"), "general");   // but the default comes back
 }
