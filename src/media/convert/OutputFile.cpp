@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -31,9 +32,13 @@ struct Slot {
     char path[PATH_MAX];
 };
 Slot g_slots[64];
+std::atomic<int> g_unslotted{0}; // unfinished outputs that found no free slot
 
 int claimSlot(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
+    if (path.size() >= PATH_MAX) {
+        ++g_unslotted;
+        return -1;
+    }
     for (int i = 0; i < int(std::size(g_slots)); ++i) {
         int expected = 0;
         if (!g_slots[i].state.compare_exchange_strong(expected, 1)) continue;
@@ -41,11 +46,18 @@ int claimSlot(const std::string& path) {
         g_slots[i].state.store(2);
         return i;
     }
+    ++g_unslotted;
     return -1;
 }
 
-void releaseSlot(int& slot) {
-    if (slot >= 0) g_slots[slot].state.store(0);
+// `slot` is -1 once released; -1 from the start is an output without a slot.
+void releaseSlot(int& slot, bool& released) {
+    if (released) return;
+    released = true;
+    if (slot >= 0)
+        g_slots[slot].state.store(0);
+    else
+        --g_unslotted;
     slot = -1;
 }
 
@@ -78,7 +90,7 @@ pid_t writerOf(const std::string& name) {
     for (size_t i = 0; i < tail.size(); ++i)
         if (i != dash && (tail[i] < '0' || tail[i] > '9')) return 0;
     if (dash > 9) return 0;
-    return pid_t(std::stol(tail.substr(0, dash)));
+    return pid_t(std::strtol(tail.c_str(), nullptr, 10));
 }
 
 // When a process started, in seconds since the epoch; -1 when that cannot be read.
@@ -92,18 +104,19 @@ double processStart(pid_t pid) {
     std::string field;
     unsigned long long ticks = 0;
     for (int n = 3; n <= 22 && fields >> field; ++n)
-        if (n == 22) ticks = std::stoull(field);
+        if (n == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
     std::ifstream all("/proc/stat");
     long long boot = -1;
     while (std::getline(all, line))
-        if (line.rfind("btime ", 0) == 0) boot = std::stoll(line.substr(6));
+        if (line.rfind("btime ", 0) == 0) boot = std::strtoll(line.c_str() + 6, nullptr, 10);
     const long hz = ::sysconf(_SC_CLK_TCK);
     if (boot < 0 || ticks == 0 || hz <= 0) return -1;
     return double(boot) + double(ticks) / double(hz);
 }
 
 bool writerRunning(pid_t pid, const std::string& name, time_t lastWritten) {
-    if (pid == ::getpid()) return ownsName(name); // an earlier process may have had this pid
+    // An earlier process may have had this pid.
+    if (pid == ::getpid()) return ownsName(name) || g_unslotted.load() > 0;
     if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
     // The pid may have been given to another process since: one that started after the file
     // was last written is not its writer.
@@ -167,7 +180,7 @@ OutputFile::OutputFile(std::string destination, bool replace)
 
 OutputFile::~OutputFile() {
     if (!m_committed) Discard();
-    releaseSlot(m_slot);
+    releaseSlot(m_slot, m_released);
 }
 
 bool OutputFile::Commit(std::string* error) {
@@ -196,13 +209,13 @@ bool OutputFile::Commit(std::string* error) {
     }
     syncFolder(fs::path(m_destination).parent_path());
     m_committed = true;
-    releaseSlot(m_slot);
+    releaseSlot(m_slot, m_released);
     return true;
 }
 
 void OutputFile::Discard() {
     ::unlink(m_temp.c_str());
-    releaseSlot(m_slot);
+    releaseSlot(m_slot, m_released);
 }
 
 int OutputFile::RemoveStale(const std::string& folder) {

@@ -43,6 +43,7 @@ private:
     bool m_committed = false;
     bool m_taken = false;
     int m_slot = -1; // where the temporary name is kept for RemoveOwnNow
+    bool m_released = false;
 };
 
 } // namespace rb::media
