@@ -4,11 +4,11 @@
 #include "ConvertCommand.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
-#include "core/settings/AppOptions.h"
-#include "core/settings/Prompt.h"
 #include "core/scenarios/mdlScens.h"
+#include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
 
 #include <QTextStream>
@@ -35,8 +35,13 @@ void usage(QTextStream& s) {
          "                     convert files, or the items of a list, with a scenario\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
-         "  --help             show this help\n";
+         "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
+}
+
+bool asksForHelp(const QStringList& commandArgs) {
+    const QString first = commandArgs.value(0);
+    return first == QLatin1String("--help") || first == QLatin1String("-h");
 }
 } // namespace
 
@@ -57,6 +62,30 @@ int Run(const QStringList& arguments) {
         usage(out());
         return 0;
     }
+    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
+    // Help needs no data folder nor settings.
+    if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+        if (cmd == QLatin1String("convert")) {
+            out() << ConvertHelp();
+        } else if (cmd == QLatin1String("list")) {
+            out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
+                     "       reelbatch-cli list show LIST\n"
+                     "\n"
+                     "add   adds files to an items list (made when missing), probing each as the main\n"
+                     "      window does; files already in the list are skipped unless --allow-duplicates\n"
+                     "show  prints the items of a list\n"
+                     "LIST is the name of a list in the items lists folder, or a path to a list file.\n";
+        } else if (cmd == QLatin1String("scenarios")) {
+            out() << "Usage: reelbatch-cli scenarios\n\nPrints the names of the converting scenarios, one a "
+                     "line.\n";
+        } else {
+            err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
+            usage(err());
+            return 2;
+        }
+        out().flush();
+        return 0;
+    }
     if (cmd == QLatin1String("convert") || cmd == QLatin1String("list")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
@@ -68,11 +97,11 @@ int Run(const QStringList& arguments) {
     if (cmd == QLatin1String("scenarios")) {
         PrepareDataFolders();
         CheckScens();
-        for (const QString& name : ListScens()) out() << name << "\n";
+        for (const QString& name : ListScens())
+            out() << name << "\n";
         out().flush();
         return 0;
     }
-    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     err() << "reelbatch-cli: unknown command '" << cmd << "'\n";
     usage(err());
     return 2;

@@ -16,6 +16,7 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/PathHistory.h"
 #include "core/text/TextHelpers.h"
+#include "media/convert/OutputFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace rb::cli {
@@ -42,14 +44,32 @@ public:
     }
 };
 
-// The first Ctrl-C aborts the run cleanly; a second one ends the program at once.
+// Ctrl-C, a hang-up or a termination request: the first aborts the run cleanly; a second
+// ends the program at once, taking the unfinished output with it.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int g_sigPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_interrupts = 0;
-void onSigint(int) {
+volatile std::sig_atomic_t g_firstSignal = 0;
+void onStopSignal(int sig) {
     g_interrupts = g_interrupts + 1;
-    if (g_interrupts >= 2) ::_exit(130);
+    if (g_interrupts >= 2) {
+        media::OutputFile::RemoveOwnNow();
+        ::_exit(128 + sig);
+    }
+    g_firstSignal = sig;
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_sigPipe[1], &c, 1);
+}
+
+void setStopHandlers(bool on) {
+    struct sigaction sa {};
+    sa.sa_handler = on ? onStopSignal : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kStopSignals)
+        ::sigaction(sig, &sa, nullptr);
+    // A reader that went away must not end the program in the middle of a file.
+    std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
 }
 
 QString usageText() {
@@ -58,6 +78,38 @@ QString usageText() {
 }
 
 } // namespace
+
+bool OptionsAskForHelp(const QStringList& args) {
+    for (const QString& a : args) {
+        if (a == QLatin1String("--")) return false;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) return true;
+    }
+    return false;
+}
+
+QString ConvertHelp() {
+    return usageText() +
+           QStringLiteral(
+               "\n"
+               "Converts the files, or every item of an items list (with its range and tags), with a\n"
+               "converting scenario, one after the other, as the converter window does.\n"
+               "\n"
+               "  --scenario NAME    the converting scenario (see: reelbatch-cli scenarios)\n"
+               "  --to DIR           the destination folder (default: the last one used); it is made\n"
+               "                     when missing\n"
+               "  --overwrite ask    ask before replacing a file (on a terminal; otherwise skip it)\n"
+               "  --overwrite yes    replace existing files\n"
+               "  --overwrite no     skip items whose file exists, also one that appears while the\n"
+               "                     item is converted\n"
+               "  --list LIST        convert an items list, by name or as a path to its file\n"
+               "  --                 everything after it is a file, also names that begin with \"-\"\n"
+               "  --help             show this help\n"
+               "\n"
+               "Exit status: 0 when every item converted or was skipped, 1 when any failed or the run\n"
+               "was cancelled, 2 on a usage error, 128 + the signal's number when stopped by Ctrl-C\n"
+               "(130), a hang-up (129) or a termination request (143). A second signal ends the\n"
+               "program at once.\n");
+}
 
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString scenario, dest, overwrite = QStringLiteral("ask"), list;
@@ -70,13 +122,24 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             return true;
         };
         bool ok = true;
-        if (a == QLatin1String("--scenario")) ok = value(scenario);
-        else if (a == QLatin1String("--to")) ok = value(dest);
-        else if (a == QLatin1String("--overwrite")) ok = value(overwrite);
-        else if (a == QLatin1String("--list")) ok = value(list);
-        else if (a == QLatin1String("--")) files << args.mid(i + 1), i = static_cast<int>(args.size());
-        else if (a.startsWith(QLatin1String("--"))) ok = false;
-        else files << a;
+        if (a == QLatin1String("--scenario"))
+            ok = value(scenario);
+        else if (a == QLatin1String("--to"))
+            ok = value(dest);
+        else if (a == QLatin1String("--overwrite"))
+            ok = value(overwrite);
+        else if (a == QLatin1String("--list"))
+            ok = value(list);
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << ConvertHelp();
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--"))
+            files << args.mid(i + 1), i = static_cast<int>(args.size());
+        else if (a.startsWith(QLatin1String("--")))
+            ok = false;
+        else
+            files << a;
         if (!ok) {
             err << "reelbatch-cli convert: bad argument '" << a << "'\n" << usageText();
             return 2;
@@ -97,11 +160,13 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     ScenarioModel model;
     QString parseMessage;
     if (!SelectScen(model, scenario, &parseMessage)) {
-        err << "The scenario '" << scenario << "' cannot be read:\n" << QString(parseMessage).replace("\r\n", "\n") << "\n";
+        err << "The scenario '" << scenario << "' cannot be read:\n"
+            << QString(parseMessage).replace("\r\n", "\n") << "\n";
         return 1;
     }
 
     ListItems items;
+    int unusable = 0; // files left out before the run
     if (!list.isEmpty()) {
         const QString path = ResolveListPath(list);
         if (!FileExists(path)) {
@@ -113,6 +178,12 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (c.dropped > 0) err << c.dropped << " items whose files are gone were left out.\n";
     } else {
         for (const QString& f : files) {
+            if (!IsValidUtf8Name(f)) {
+                // The name's bytes did not survive; no file can be opened by it.
+                err << "Cannot convert: " << f << "\n" << kNotUtf8Name << "\n";
+                ++unusable;
+                continue;
+            }
             ItemRecord r = ItemRecord::NewItem();
             r.Source = QFileInfo(f).absoluteFilePath();
             r.ItemName = getLegaName(GetFileName(r.Source));
@@ -150,8 +221,8 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
         const int pct = RoundHalfEven(double(overall) / n);
         const int width = 24;
         const int filled = qBound(0, pct * width / 100, width);
-        out << "\r\033[K[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char('.')) << "] "
-            << pct << "% " << current.left(40) << "  left " << batchLeft();
+        out << "\r\033[K[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char('.'))
+            << "] " << pct << "% " << current.left(40) << "  left " << batchLeft();
         out.flush();
     };
     QObject::connect(&run, &BatchRun::logLine, [&](const QString& line) {
@@ -186,21 +257,23 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     };
     run.setOverwritePolicy(policy);
 
-    // Ctrl-C: the first aborts the run, which still ends through its done event.
+    // A stop signal aborts the run, which still ends through its done event.
     bool interrupted = false;
-    if (::pipe(g_sigPipe) == 0) {
+    if (::pipe2(g_sigPipe, O_CLOEXEC) == 0) {
         auto* notifier = new QSocketNotifier(g_sigPipe[0], QSocketNotifier::Read, &run);
         QObject::connect(notifier, &QSocketNotifier::activated, [&] {
             char c;
             [[maybe_unused]] const auto r = ::read(g_sigPipe[0], &c, 1);
+            if (interrupted) return;
             interrupted = true;
             if (tty) out << "\r\033[K";
             out << "Interrupted: stopping (Ctrl-C again to quit at once)\n";
             out.flush();
             run.AbortNow();
         });
-        std::signal(SIGINT, onSigint);
-        std::signal(SIGTERM, onSigint);
+        g_interrupts = 0;
+        g_firstSignal = 0;
+        setStopHandlers(true);
     }
 
     QEventLoop loop;
@@ -215,21 +288,22 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.destFolder = dest;
     ReadScenarioInto(settings, model);
     if (!run.Start(settings)) {
+        setStopHandlers(false);
         err << "No conversion: the destination folder " << dest << " is not there.\n";
         return 1;
     }
     if (run.isRunning()) loop.exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    setStopHandlers(false);
+    // A conversion stuck in the system was let go when aborted; its file goes with us.
+    media::OutputFile::RemoveOwnNow();
     if (tty) out << "\r\033[K";
 
-    int converted = 0;
-    for (const ItemRecord& r : items.rows)
-        if (r.Progress == QLatin1String("Done.")) ++converted;
-    out << converted << " of " << n << " converted into " << dest << "\n";
+    const int failed = run.failedCount() + unusable;
+    out << run.convertedCount() << " of " << n + unusable << " converted into " << dest << " (" << failed
+        << " failed, " << run.skippedCount() << " skipped)\n";
     out.flush();
-    if (interrupted) return 130;
-    if (aborted || BatchRun::RunErrorFlag()) return 1;
+    if (interrupted) return 128 + (g_firstSignal ? int(g_firstSignal) : SIGINT);
+    if (aborted || BatchRun::RunErrorFlag() || unusable > 0) return 1;
     return 0;
 }
 

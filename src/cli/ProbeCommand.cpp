@@ -1,14 +1,36 @@
 #include "ProbeCommand.h"
 
 #include "core/convert/cVideo.h"
+#include "core/lists/AddingRules.h"
 #include "core/text/TextHelpers.h"
 
 #include <QFileInfo>
 
 namespace rb::cli {
 
+QString ProbeHelp() {
+    return QStringLiteral(
+        "Usage: reelbatch-cli probe [--] FILE...\n"
+        "\n"
+        "Prints, for each file, what the main window's information panel shows: its time,\n"
+        "size, video codec, resolution, frame rate and bitrate, and its audio codec, sample\n"
+        "rate and bitrate, as \"Name: value\" lines, an empty line between files. A file that\n"
+        "cannot be read gets \"Format is not supported.\" instead.\n"
+        "\n"
+        "  --      everything after it is a file, also names that begin with \"-\"\n"
+        "  --help  show this help\n"
+        "\n"
+        "Exit status: 0 when every file was read, 1 when any was not.\n");
+}
+
 int RunProbe(const QStringList& args, QTextStream& out) {
     QStringList files = args;
+    if (!files.isEmpty() &&
+        (files.first() == QLatin1String("--help") || files.first() == QLatin1String("-h"))) {
+        out << ProbeHelp();
+        out.flush();
+        return 0;
+    }
     if (!files.isEmpty() && files.first() == QLatin1String("--")) files.removeFirst();
     cVideo video;
     bool anyFailed = false;
@@ -17,6 +39,11 @@ int RunProbe(const QStringList& args, QTextStream& out) {
         if (!first) out << '\n';
         first = false;
         out << "File Name: " << GetFileName(path) << '\n';
+        if (!IsValidUtf8Name(path)) {
+            out << kNotUtf8Name << '\n';
+            anyFailed = true;
+            continue;
+        }
         if (video.OpenSource(path) != 0) {
             out << "Format is not supported.\n";
             anyFailed = true;

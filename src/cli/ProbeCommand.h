@@ -7,4 +7,6 @@ namespace rb::cli {
 // "Name: value", or "Format is not supported." for a file that cannot be opened; files are
 // separated by an empty line. Returns 1 when any file failed, else 0.
 int RunProbe(const QStringList& files, QTextStream& out);
+// What `probe --help` prints.
+QString ProbeHelp();
 } // namespace rb::cli

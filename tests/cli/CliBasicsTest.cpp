@@ -14,6 +14,31 @@ TEST(Cli, VersionAndUsage) {
     EXPECT_EQ(test::RunProgram(RB_CLI, {"no-such-command"}, &out, &err), 2);
 }
 
+TEST(Cli, EachCommandHasItsHelp) {
+    test::TempHome home;
+    const struct {
+        QStringList args;
+        const char* starts;
+    } cases[] = {
+        {{"probe", "--help"}, "Usage: reelbatch-cli probe"},
+        {{"convert", "--help"}, "Usage: reelbatch-cli convert --scenario NAME"},
+        {{"convert", "--scenario", "A General", "-h"}, "Usage: reelbatch-cli convert --scenario NAME"},
+        {{"list", "--help"}, "Usage: reelbatch-cli list add"},
+        {{"scenarios", "--help"}, "Usage: reelbatch-cli scenarios"},
+        {{"--help"}, "Usage: reelbatch-cli COMMAND"},
+    };
+    for (const auto& c : cases) {
+        QString out, err;
+        EXPECT_EQ(test::RunProgram(RB_CLI, c.args, &out, &err), 0) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+    // After "--" it is a file's name.
+    QString out;
+    EXPECT_EQ(test::RunProgram(RB_CLI, {"probe", "--", "--help"}, &out), 1);
+    EXPECT_EQ(out, "File Name: --help\nFormat is not supported.\n");
+}
+
 TEST(Cli, ListsTheShippedScenarios) {
     test::TempHome home;
     QString out;

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 using namespace rb;
 
@@ -27,12 +30,34 @@ protected:
         if (err) *err = e;
         return rc;
     }
+    QStringList mp3(const QString& to, const QStringList& rest) {
+        return QStringList{"convert", "--scenario", "Audio MP3 - MPEG-1 Audio Layer 3", "--to", to} + rest;
+    }
 };
+
+// The temporary files in a folder, of one writer or of all.
+QStringList parts(const QString& folder, qint64 pid = 0) {
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden))
+        if (pid == 0 || name.contains("." + QString::number(pid) + "-")) out << name;
+    return out;
+}
+
+// Starts a conversion in its own process and returns once it writes its temporary file
+// (false when it ended first).
+bool startWriting(QProcess& p, const QStringList& args, const QString& folder) {
+    p.start(RB_CLI, args);
+    if (!p.waitForStarted()) return false;
+    while (parts(folder, p.processId()).isEmpty())
+        if (p.waitForFinished(1) || p.state() == QProcess::NotRunning) return false;
+    return true;
+}
 } // namespace
 
 TEST_F(CliConvert, ConvertsFilesWithAScenario) {
     QString out, err;
-    ASSERT_EQ(cli({"convert", "--scenario", "Audio MP3 - MPEG-1 Audio Layer 3", "--to", home.file("out"), clipA, "--", clipB},
+    ASSERT_EQ(cli({"convert", "--scenario", "Audio MP3 - MPEG-1 Audio Layer 3", "--to", home.file("out"),
+                   clipA, "--", clipB},
                   &out, &err),
               0)
         << out.toStdString() << err.toStdString();
@@ -47,8 +72,13 @@ TEST_F(CliConvert, ConvertsFilesWithAScenario) {
     EXPECT_TRUE(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden).size() == 2); // no leftovers
 
     // Existing outputs: "no" skips them and the run still counts as done.
-    const QByteArray before = [&] { QFile f(a); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    EXPECT_EQ(cli({"convert", "--scenario", "Audio MP3 - MPEG-1 Audio Layer 3", "--to", home.file("out"), "--overwrite", "no", clipA},
+    const QByteArray before = [&] {
+        QFile f(a);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_EQ(cli({"convert", "--scenario", "Audio MP3 - MPEG-1 Audio Layer 3", "--to", home.file("out"),
+                   "--overwrite", "no", clipA},
                   &out, &err),
               0);
     EXPECT_TRUE(err.contains("Exists, skipped")) << err.toStdString();
@@ -75,7 +105,9 @@ TEST_F(CliConvert, ListItemsKeepTheirRange) {
     ASSERT_EQ(cli({"list", "show", "trip"}, &out, &err), 0);
     EXPECT_TRUE(out.contains("2 items"));
 
-    ASSERT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("avi"), "--list", "trip"}, &out, &err), 0)
+    ASSERT_EQ(
+        cli({"convert", "--scenario", "A General", "--to", home.file("avi"), "--list", "trip"}, &out, &err),
+        0)
         << out.toStdString() << err.toStdString();
     const QString a = home.file("avi/clip one é.avi");
     EXPECT_NEAR(test::Probe(a, "format=duration").toDouble(), 1.0, 0.25);
@@ -93,7 +125,8 @@ TEST_F(CliConvert, FailuresAndUsage) {
 
     // A missing source and random bytes fail their items; the others convert; exit code 1.
     WriteTextFile("not media at all", home.file("in/junk.mp4"));
-    EXPECT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("o2"), home.file("in/gone.mp4"), home.file("in/junk.mp4"), clipB},
+    EXPECT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("o2"), home.file("in/gone.mp4"),
+                   home.file("in/junk.mp4"), clipB},
                   &out, &err),
               1);
     EXPECT_TRUE(out.contains("Error opening the source file."));
@@ -104,4 +137,131 @@ TEST_F(CliConvert, FailuresAndUsage) {
     WriteTextFile("<XML_DIZ_INFO><broken", home.file("data/Scens/Broken.xml"));
     EXPECT_EQ(cli({"convert", "--scenario", "Broken", clipA}, &out, &err), 1);
     EXPECT_TRUE(err.contains("cannot be read")) << err.toStdString();
+}
+
+TEST_F(CliConvert, SummaryCountsOnlyTheFilesMade) {
+    // Picture-only clips give an MP3 nothing to hold: both items fail.
+    QDir().mkpath(home.file("pics"));
+    ASSERT_TRUE(test::MakeClip(home.file("pics/a.mp4"), 1, true, false));
+    ASSERT_TRUE(test::MakeClip(home.file("pics/b.mp4"), 1, true, false));
+    QString out, err;
+    EXPECT_EQ(cli(mp3(home.file("none"), {home.file("pics/a.mp4"), home.file("pics/b.mp4")}), &out, &err), 1);
+    EXPECT_TRUE(out.contains("0 of 2 converted into " + home.file("none/") + " (2 failed, 0 skipped)"))
+        << out.toStdString();
+}
+
+TEST_F(CliConvert, DestinationThatIsAFileStopsAtTheStart) {
+    WriteTextFile("x", home.file("taken"));
+    QString out, err;
+    EXPECT_EQ(cli(mp3(home.file("taken"), {clipA}), &out, &err), 1);
+    EXPECT_TRUE(err.contains("The path: " + home.file("taken/") + " cannot be created."))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("No conversion"));
+    EXPECT_FALSE(out.contains("Opening")) << out.toStdString();
+    EXPECT_EQ(ReadTextFile(home.file("taken")), "x");
+}
+
+TEST_F(CliConvert, SourcesWithoutExtensionKeepTheirNames) {
+    // Two extensionless sources made ".mp3" each, and the second quietly replaced the first.
+    QDir().mkpath(home.file("in2"));
+    ASSERT_TRUE(QFile::copy(clipA, home.file("in/README")));
+    ASSERT_TRUE(QFile::copy(clipA, home.file("in/NOTES")));
+    ASSERT_TRUE(QFile::copy(clipB, home.file("in2/README")));
+    QString out, err;
+    EXPECT_EQ(cli(mp3(home.file("plain"), {"--overwrite", "no", home.file("in/README"), home.file("in/NOTES"),
+                                           home.file("in2/README")}),
+                  &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    EXPECT_EQ(QDir(home.file("plain")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"notes.mp3", "readme.mp3"}));
+    EXPECT_NEAR(test::Probe(home.file("plain/readme.mp3"), "format=duration").toDouble(), 3.0,
+                0.2); // the first
+    EXPECT_TRUE(err.contains("Exists, skipped: " + home.file("plain/readme.mp3"))) << err.toStdString();
+    EXPECT_TRUE(out.contains("2 of 3 converted into " + home.file("plain/") + " (0 failed, 1 skipped)"));
+}
+
+TEST_F(CliConvert, TwoRunsWritingOneNameKeepTheFirstFile) {
+    // Both runs find the name free; the one that finishes first keeps it.
+    QDir().mkpath(home.file("long"));
+    QDir().mkpath(home.file("out"));
+    ASSERT_TRUE(test::MakeClip(home.file("long/Clip one é.wav"), 120, false, true));
+    QProcess slow;
+    ASSERT_TRUE(startWriting(slow,
+                             mp3(home.file("out"), {"--overwrite", "no", home.file("long/Clip one é.wav")}),
+                             home.file("out")));
+    ::kill(pid_t(slow.processId()), SIGSTOP); // held at work until the other run is through
+    QString out, err;
+    const int fastRc = cli(mp3(home.file("out"), {"--overwrite", "no", clipA}), &out, &err);
+    ::kill(pid_t(slow.processId()), SIGCONT);
+    slow.waitForFinished(-1);
+    ASSERT_EQ(fastRc, 0) << out.toStdString() << err.toStdString();
+    const QString target = home.file("out/clip one é.mp3");
+    EXPECT_NEAR(test::Probe(target, "format=duration").toDouble(), 3.0, 0.2);
+    const QString slowErr = QString::fromUtf8(slow.readAllStandardError());
+    const QString slowOut = QString::fromUtf8(slow.readAllStandardOutput());
+    EXPECT_EQ(slow.exitCode(), 0);
+    EXPECT_TRUE(slowErr.contains("Exists, skipped: " + target)) << slowErr.toStdString();
+    EXPECT_TRUE(slowOut.contains("0 of 1 converted into " + home.file("out/") + " (0 failed, 1 skipped)"))
+        << slowOut.toStdString();
+    EXPECT_TRUE(parts(home.file("out")).isEmpty());
+}
+
+TEST_F(CliConvert, StopSignalsLeaveNoTemporaryFiles) {
+    QDir().mkpath(home.file("long"));
+    ASSERT_TRUE(test::MakeClip(home.file("long/take.wav"), 120, false, true));
+    const QStringList args = mp3(home.file("stopped"), {home.file("long/take.wav")});
+    QDir().mkpath(home.file("stopped"));
+    const struct {
+        const char* name;
+        int signal;
+        int times;
+    } cases[] = {{"hang-up", SIGHUP, 1}, {"termination", SIGTERM, 1}, {"Ctrl-C twice", SIGINT, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        ASSERT_TRUE(startWriting(p, args, home.file("stopped")));
+        for (int i = 0; i < c.times; ++i)
+            ::kill(pid_t(p.processId()), c.signal);
+        p.waitForFinished(-1);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + c.signal);
+        EXPECT_EQ(QDir(home.file("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    // A killed run leaves its temporary file; the next run into the folder removes it.
+    QProcess killed;
+    ASSERT_TRUE(startWriting(killed, args, home.file("stopped")));
+    killed.kill();
+    killed.waitForFinished(-1);
+    ASSERT_EQ(parts(home.file("stopped")).size(), 1);
+    EXPECT_EQ(cli(mp3(home.file("stopped"), {clipB})), 0);
+    EXPECT_EQ(QDir(home.file("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{"-dash.mp3"});
+}
+
+TEST_F(CliConvert, AFullDestinationIsNamed) {
+    // A small file system of its own, mounted in a private namespace for the one run.
+    QDir().mkpath(home.file("small"));
+    const QStringList mount{"-m",
+                            "--",
+                            "sh",
+                            "-c",
+                            "mount -t tmpfs -o size=96k tmpfs \"$1\" && shift && exec \"$@\"",
+                            "sh",
+                            home.file("small")};
+    if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "no private mounts here";
+    QString out, err;
+    EXPECT_EQ(test::RunProgram("unshare",
+                               mount + QStringList{RB_CLI, "convert", "--scenario",
+                                                   "Audio WAV - Waveform Audio Format", "--to",
+                                                   home.file("small"), clipA},
+                               &out, &err),
+              1);
+    // In the log and in the error box, beside the usual text.
+    const QString reason = "No space left on device";
+    EXPECT_TRUE(out.contains(reason)) << out.toStdString();
+    EXPECT_TRUE(err.contains(reason)) << err.toStdString();
+    EXPECT_TRUE(err.contains("Format is not supported!"));
+    EXPECT_TRUE(out.contains("0 of 1 converted"));
 }

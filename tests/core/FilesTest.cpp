@@ -1,5 +1,6 @@
 #include "core/files/DialogResult.h"
 #include "core/files/FileHelpers.h"
+#include "core/lists/AddingRules.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/StartupRules.h"
 #include "support/TestEnv.h"
@@ -137,14 +138,34 @@ TEST(Dialogs, OpenResultRecord) {
 TEST(Dialogs, SupportedFormatsFilter) {
     const QString f = SupportedFormatsFilter();
     const QStringList items = f.split(QChar(0));
-    ASSERT_EQ(items.size(), 20); // nine pairs, then the closing pair of NULs
-    EXPECT_EQ(items[0], "All supported audio files (*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;)");
-    EXPECT_EQ(items[15], "*.*.qt;*.mov");
-    EXPECT_EQ(items[17], "*.wmv;*.asf");
+    ASSERT_EQ(items.size(), 22); // ten pairs, then the closing pair of NULs
+    const QString sounds = "*.wav;*.mp3;*.ogg;*.oga;*.wma;*.m4a;*.aac;*.ac3;*.flac;*.mp2;*.mka";
+    const QString all =
+        "*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;"
+        "*.mkv;*.webm;*.3gp;*.3g2;*.3gp2;*.ogm;*.vob;*.ts;*.m2ts;*.swf;*.dv;" +
+        sounds + ";";
+    EXPECT_EQ(items[0], "All supported audio files (" + all + ")");
+    EXPECT_EQ(items[1], all);
+    EXPECT_EQ(items[2], "Audio files (" + sounds + ")");
+    EXPECT_EQ(items[3], sounds);
+    // The video pairs follow in their order.
+    EXPECT_EQ(items[4], "AVI files (*.avi)");
+    EXPECT_EQ(items[17], "*.*.qt;*.mov");
+    EXPECT_EQ(items[19], "*.wmv;*.asf");
     EXPECT_TRUE(f.endsWith(QString(2, QChar(0))));
     const QStringList qt = ToQtNameFilters(SupportedFormatPairs());
-    EXPECT_EQ(qt[1], "AVI files (*.avi)");
-    EXPECT_EQ(qt[7], "QuickTime files (*.qt *.mov)");
+    EXPECT_EQ(qt[1], "Audio files (*.wav *.mp3 *.ogg *.oga *.wma *.m4a *.aac *.ac3 *.flac *.mp2 *.mka)");
+    EXPECT_EQ(qt[2], "AVI files (*.avi)");
+    EXPECT_EQ(qt[8], "QuickTime files (*.qt *.mov)");
+
+    // The adding test finds sound files and the other containers the engine reads and writes,
+    // in any letter case; a name ending in a lone "." or a leading part ("mp") still passes.
+    for (const char* ext :
+         {"wav", "MP3", "ogg",  "oga", "wma", "m4a", "aac",  "ac3", "flac", "mp2", "mka", "mkv", "webm",
+          "3gp", "3g2", "3gp2", "ogm", "vob", "ts",  "m2ts", "swf", "dv",   "avi", "mov", "mp",  ""})
+        EXPECT_TRUE(CheckFormatSupported(QString("/m/clip.") + ext)) << ext;
+    for (const char* ext : {"txt", "jpg", "pdf", "exe"})
+        EXPECT_FALSE(CheckFormatSupported(QString("/m/clip.") + ext)) << ext;
 }
 
 TEST(Startup, CommandLineAndExitQuestion) {

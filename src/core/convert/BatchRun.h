@@ -42,13 +42,20 @@ public:
     void setBeforeRun(std::function<void(RunSettings&)> step) { m_beforeRun = std::move(step); }
 
     // Who answers the overwrite question (Yes, No or Cancel); the prompt service by default.
-    void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) { m_overwrite = std::move(policy); }
+    void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) {
+        m_overwrite = std::move(policy);
+    }
 
     bool isRunning() const { return m_running; }
     int currentItem() const { return m_current; }
     bool abortFlag() const { return m_abort; }
     int itemCount() const { return m_items.ItemCount(); }
     const RunSettings& settings() const { return m_settings; }
+    // The items of the last run that produced a file, that failed, and that were skipped at
+    // the overwrite question; items an abort stopped or never reached are in none.
+    int convertedCount() const { return m_converted; }
+    int failedCount() const { return m_failed; }
+    int skippedCount() const { return m_skipped; }
 
     // One flag for every tool window: set by any error of the run in progress.
     static bool RunErrorFlag();
@@ -94,6 +101,7 @@ private:
     void doneHandling(bool skipped = false);
     void finish();
     void moveOnLater();
+    PromptAnswer askOverwrite(const QString& path);
     QString overallText(int value) const;
 
     ConvertPort& m_control;
@@ -108,6 +116,11 @@ private:
     int m_elapsed = 0;
     int m_processed = 0;
     int m_sourceSeconds = 0;
+    int m_converted = 0;
+    int m_failed = 0;
+    int m_skipped = 0;
+    bool m_replaceNext = false; // the current item may replace the file at its name
+    QString m_out;              // the current item's output path
     std::function<PromptAnswer(const QString&)> m_overwrite;
     std::function<void(RunSettings&)> m_beforeRun;
 };

@@ -23,6 +23,12 @@ public:
     virtual void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
                           std::optional<int> sizeLimitMB) = 0;
     virtual void SetTags(const QString& title, const QString& author, const QString& comment) = 0;
+    // False when the finished file may go in place only while its name is free. A control
+    // that cannot tell keeps replacing.
+    virtual void SetReplaceExisting(bool) {}
+    // At the done event: a file took the destination's name during the conversion, and the
+    // finished file was dropped to leave it alone.
+    virtual bool DestinationTaken() const { return false; }
     virtual void Prepare() = 0;
     virtual void Start() = 0;
     virtual void Abort() = 0;

@@ -11,19 +11,39 @@ QString ConvertExtension(const QString& formatItem) {
     return dash < 0 ? formatItem : formatItem.left(dash);
 }
 
-QString ExpandItemPlaceholders(const QString& text, int itemNumber, const QString& displayName,
-                               const QString& formatItem) {
+namespace {
+QString expand(const QString& text, int itemNumber, const QString& fileName, const QString& displayName,
+               const QString& formatItem) {
     QString out = text;
     out.replace(QLatin1String("[123]"), QString::number(itemNumber));
-    out.replace(QLatin1String("[file_name]"), StripExtensionAndDots(displayName));
+    out.replace(QLatin1String("[file_name]"), fileName);
     out.replace(QLatin1String("[source_extension]"), GetExtension(displayName).toLower());
     out.replace(QLatin1String("[convert_extension]"), ConvertExtension(formatItem));
     return out;
 }
+} // namespace
+
+QString ExpandItemPlaceholders(const QString& text, int itemNumber, const QString& displayName,
+                               const QString& formatItem) {
+    return expand(text, itemNumber, StripExtensionAndDots(displayName), displayName, formatItem);
+}
 
 QString ConverterOutputPath(const QString& destFolder, const QString& pattern, int itemNumber,
                             const QString& displayName, const QString& formatItem) {
-    return WithTrailingSlash(destFolder) + ExpandItemPlaceholders(pattern, itemNumber, displayName, formatItem).toLower();
+    QString name = ExpandItemPlaceholders(pattern, itemNumber, displayName, formatItem).toLower();
+    // A source without an extension has no "[file_name]"; a name left as nothing but the
+    // extension (".mp3") would be hidden and shared by every such source, so the source's own
+    // name stands in (without leading dots, or the item number when nothing else is left).
+    const bool onlyExtension =
+        name.isEmpty() || (name.startsWith(QLatin1Char('.')) && name.indexOf(QLatin1Char('.'), 1) < 0);
+    if (onlyExtension && pattern.contains(QLatin1String("[file_name]"))) {
+        QString own = displayName;
+        while (own.startsWith(QLatin1Char('.')))
+            own.remove(0, 1);
+        if (own.isEmpty()) own = QString::number(itemNumber);
+        name = expand(pattern, itemNumber, own, displayName, formatItem).toLower();
+    }
+    return WithTrailingSlash(destFolder) + name;
 }
 
 QString JoinerOutputPath(const QString& destFolder, const QString& pattern, const QString& formatItem,
@@ -31,20 +51,26 @@ QString JoinerOutputPath(const QString& destFolder, const QString& pattern, cons
     QString out = pattern;
     out.replace(QLatin1String("[source_extension]"), GetExtension(pattern).toLower());
     out.replace(QLatin1String("[dest_extension]"), ConvertExtension(formatItem).toLower());
-    out.replace(QLatin1String("[time]"), now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')));
-    out.replace(QLatin1String("[date]"), QLocale().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-')));
+    out.replace(QLatin1String("[time]"),
+                now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')));
+    out.replace(
+        QLatin1String("[date]"),
+        QLocale().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-')));
     return WithTrailingSlash(destFolder) + out.toLower();
 }
 
 QString SplitPartPath(const QString& destFolder, int partNumber, const QString& formatItem) {
-    return WithTrailingSlash(destFolder) + QString::number(partNumber) + QLatin1Char('.') + ConvertExtension(formatItem);
+    return WithTrailingSlash(destFolder) + QString::number(partNumber) + QLatin1Char('.') +
+           ConvertExtension(formatItem);
 }
 
 QString JoinerBridgePath(const QString& destFolder, const QString& displayName) {
     return WithTrailingSlash(destFolder) + QStringLiteral("tmp/") + displayName + QStringLiteral(".mpeg");
 }
 
-QString JoinedTempPath(const QString& destFolder) { return WithTrailingSlash(destFolder) + QStringLiteral("tmp/TempJoinedFile.mpeg"); }
+QString JoinedTempPath(const QString& destFolder) {
+    return WithTrailingSlash(destFolder) + QStringLiteral("tmp/TempJoinedFile.mpeg");
+}
 
 QString BurnerTrackPath(const QString& tempFolder, const QString& displayName) {
     return WithTrailingSlash(tempFolder) + (displayName + QStringLiteral(".wav")).toLower();

@@ -14,7 +14,8 @@ QString ConvertExtension(const QString& formatItem);
 QString ExpandItemPlaceholders(const QString& text, int itemNumber, const QString& displayName,
                                const QString& formatItem);
 
-// The converter's output path: the expanded pattern, lower-cased, behind the folder.
+// The converter's output path: the expanded pattern, lower-cased, behind the folder. Where
+// an empty "[file_name]" would leave only the extension, the source's name takes its place.
 QString ConverterOutputPath(const QString& destFolder, const QString& pattern, int itemNumber,
                             const QString& displayName, const QString& formatItem);
 

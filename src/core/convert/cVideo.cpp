@@ -115,10 +115,15 @@ void cVideo::Start() {
     };
     ev.error = [post](int code, const std::string& text) {
         const QString t = QString::fromStdString(text);
-        post([=](cVideo* v) { emit v->ConvertError(code, t); });
+        post([=](cVideo* v) {
+            if (!v->m_aborting) emit v->ConvertError(code, t);
+        });
     };
+    ev.destinationTaken = [post] { post([](cVideo* v) { v->m_destinationTaken = true; }); };
     ev.done = [post, run](bool produced) { post([=](cVideo* v) { v->finish(run, produced); }); };
     m_busy = true;
+    m_aborting = false;
+    m_destinationTaken = false;
     // The worker of the last run has let go before its done event was posted, so this start
     // is never refused.
     m_job->Start(s, std::move(ev));
@@ -132,7 +137,9 @@ void cVideo::finish(quint64 run, bool produced) {
 }
 
 void cVideo::Abort() {
-    if (m_busy) m_job->Abort();
+    if (!m_busy) return;
+    m_aborting = true; // what the stopped work still reports is the abort's doing
+    m_job->Abort();
 }
 
 void cVideo::Terminate() {

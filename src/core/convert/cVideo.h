@@ -79,6 +79,12 @@ public:
     // Reads back empty in ConvertDone when the conversion produced nothing.
     QString DestinationFile() const { return m_destinationFile; }
     void SetDestinationFile(const QString& v) { m_destinationFile = v; }
+    // False: the finished file goes in place only while no file of that name is there.
+    bool ReplaceExisting() const { return m_s.replaceExisting; }
+    void SetReplaceExisting(bool v) { m_s.replaceExisting = v; }
+    // Read in ConvertDone: without ReplaceExisting, a file of the destination's name appeared
+    // during the conversion, and the finished file was dropped to leave it alone.
+    bool DestinationTaken() const { return m_destinationTaken; }
     // Seconds from the start; seconds to convert, 0 to the end; megabytes, 0 for no limit.
     int StartSeconds() const { return m_s.startSeconds; }
     void SetStartSeconds(int v) { m_s.startSeconds = v; }
@@ -120,7 +126,8 @@ public:
     int Prepare();
     // Converts SourceFile into DestinationFile; the rest happens in the signals.
     void Start();
-    // Stops the running conversion; its ConvertDone still follows. Nothing when idle.
+    // Stops the running conversion; its ConvertDone still follows, without a ConvertError:
+    // an abort is no failure. Nothing when idle.
     void Abort();
     // Stops any conversion and waits for it; events still pending are not delivered.
     void Terminate();
@@ -148,6 +155,8 @@ private:
     std::unique_ptr<media::ConvertJob> m_job;
     quint64 m_run = 0;   // the current Start; events of older runs are dropped
     bool m_busy = false; // between Start and its ConvertDone
+    bool m_aborting = false;
+    bool m_destinationTaken = false;
 };
 
 } // namespace rb

@@ -39,11 +39,21 @@ void cVideoPort::ApplySettings(const ControlSettings& s) {
     if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
 }
 
-int cVideoPort::OpenSource(const QString& path) { return m_v.OpenSource(path); }
-int cVideoPort::DurationSeconds() const { return m_v.DurationSeconds().toInt(); }
-void cVideoPort::SetSourceFile(const QString& path) { m_v.SetSourceFile(path); }
-void cVideoPort::SetDestinationFile(const QString& path) { m_v.SetDestinationFile(path); }
-QString cVideoPort::DestinationFile() const { return m_v.DestinationFile(); }
+int cVideoPort::OpenSource(const QString& path) {
+    return m_v.OpenSource(path);
+}
+int cVideoPort::DurationSeconds() const {
+    return m_v.DurationSeconds().toInt();
+}
+void cVideoPort::SetSourceFile(const QString& path) {
+    m_v.SetSourceFile(path);
+}
+void cVideoPort::SetDestinationFile(const QString& path) {
+    m_v.SetDestinationFile(path);
+}
+QString cVideoPort::DestinationFile() const {
+    return m_v.DestinationFile();
+}
 
 void cVideoPort::SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
                           std::optional<int> sizeLimitMB) {
@@ -59,8 +69,20 @@ void cVideoPort::SetTags(const QString& title, const QString& author, const QStr
     m_v.SetTagComment(comment);
 }
 
-void cVideoPort::Prepare() { m_v.Prepare(); }
-void cVideoPort::Start() { m_v.Start(); }
-void cVideoPort::Abort() { m_v.Abort(); }
+void cVideoPort::SetReplaceExisting(bool replace) {
+    m_v.SetReplaceExisting(replace);
+}
+bool cVideoPort::DestinationTaken() const {
+    return m_v.DestinationTaken();
+}
+void cVideoPort::Prepare() {
+    m_v.Prepare();
+}
+void cVideoPort::Start() {
+    m_v.Start();
+}
+void cVideoPort::Abort() {
+    m_v.Abort();
+}
 
 } // namespace rb

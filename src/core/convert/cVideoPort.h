@@ -29,6 +29,8 @@ public:
     void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
                   std::optional<int> sizeLimitMB) override;
     void SetTags(const QString& title, const QString& author, const QString& comment) override;
+    void SetReplaceExisting(bool replace) override;
+    bool DestinationTaken() const override;
     void Prepare() override;
     void Start() override;
     void Abort() override;

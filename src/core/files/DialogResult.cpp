@@ -22,7 +22,8 @@ DialogResult MakeOpenDialogResult(const QStringList& paths, QString* lastPath) {
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     r.folder = folder;
     r.count = static_cast<int>(paths.size());
-    for (int i = 0; i < paths.size(); ++i) r.names << (i < 1000 ? GetFileName(paths[i]) : QString());
+    for (int i = 0; i < paths.size(); ++i)
+        r.names << (i < 1000 ? GetFileName(paths[i]) : QString());
     if (lastPath) *lastPath = folder;
     return r;
 }
@@ -37,15 +38,28 @@ DialogResult MakeSaveDialogResult(const QString& path) {
     return r;
 }
 
+namespace {
+// Sound files, the recorder's WAV among them: what the engine reads and writes.
+const QString kAudioPattern =
+    QStringLiteral("*.wav;*.mp3;*.ogg;*.oga;*.wma;*.m4a;*.aac;*.ac3;*.flac;*.mp2;*.mka");
+// Every video container below, the further ones the engine reads or writes, then the sounds.
+const QString kAllPattern =
+    QStringLiteral("*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;"
+                   "*.wmv;*.asf;*.mkv;*.webm;*.3gp;*.3g2;*.3gp2;*.ogm;*.vob;*.ts;*.m2ts;"
+                   "*.swf;*.dv;") +
+    kAudioPattern + QLatin1Char(';');
+} // namespace
+
 const QList<FilterPair>& SupportedFormatPairs() {
     static const QList<FilterPair> pairs{
-        {QStringLiteral("All supported audio files (*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;)"),
-         QStringLiteral("*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;")},
+        {QStringLiteral("All supported audio files (") + kAllPattern + QLatin1Char(')'), kAllPattern},
+        {QStringLiteral("Audio files (") + kAudioPattern + QLatin1Char(')'), kAudioPattern},
         {QStringLiteral("AVI files (*.avi)"), QStringLiteral("*.avi")},
         {QStringLiteral("AviSynth script files (*.avs)"), QStringLiteral("*.avs")},
         {QStringLiteral("Flash Video files (*.flv)"), QStringLiteral("*.flv")},
         {QStringLiteral("HD QuickTime files (*.hdmov)"), QStringLiteral("*.hdmov")},
-        {QStringLiteral("MPEG video files (*.mpg;*.m2v;*.mpeg;*.mpv)"), QStringLiteral("*.mpg;*.m2v;*.mpeg;*.mpv")},
+        {QStringLiteral("MPEG video files (*.mpg;*.m2v;*.mpeg;*.mpv)"),
+         QStringLiteral("*.mpg;*.m2v;*.mpeg;*.mpv")},
         {QStringLiteral("MPEG-4 files (*.mp4;*.m4v)"), QStringLiteral("*.mp4;*.m4v")},
         {QStringLiteral("QuickTime files (*.*.qt;*.mov)"), QStringLiteral("*.*.qt;*.mov")},
         {QStringLiteral("Windows Media Video files (*.wmv;*.asf)"), QStringLiteral("*.wmv;*.asf")},
@@ -55,7 +69,8 @@ const QList<FilterPair>& SupportedFormatPairs() {
 
 QString SupportedFormatsFilter() {
     QString out;
-    for (const FilterPair& p : SupportedFormatPairs()) out += p.description + QChar(0) + p.pattern + QChar(0);
+    for (const FilterPair& p : SupportedFormatPairs())
+        out += p.description + QChar(0) + p.pattern + QChar(0);
     return out + QChar(0);
 }
 

@@ -6,6 +6,7 @@
 #include "media/probe/MediaProbe.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace rb {
@@ -31,8 +32,8 @@ ProbeTexts ProbeForList(const QString& path) {
 
 QString getLegaName(const QString& name) {
     QString out = name;
-    for (const QChar c : {QLatin1Char(':'), QLatin1Char('?'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('\\'),
-                          QLatin1Char('/'), QLatin1Char('*'), QLatin1Char('|')}) {
+    for (const QChar c : {QLatin1Char(':'), QLatin1Char('?'), QLatin1Char('<'), QLatin1Char('>'),
+                          QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('*'), QLatin1Char('|')}) {
         const int at = out.indexOf(c);
         if (at >= 0) out.remove(at, 1);
     }
@@ -46,10 +47,10 @@ bool CheckFormatSupported(const QString& path) {
 }
 
 QString GetFileInfo(const ProbeTexts& p) {
-    return QStringLiteral("Video: ") + p.VideoCodec + QStringLiteral(", ") + p.VideoResolution + QStringLiteral(", ") +
-           p.VideoFps + QStringLiteral("\r\nAudio: ") + p.AudioCodec + QStringLiteral(", ") + p.AudioSample +
-           QStringLiteral(", ") + p.AudioBitrate + QStringLiteral(", ") +
-           (p.AudioChannels == 2 ? QStringLiteral("STEREO") : QStringLiteral("MONO"));
+    return QStringLiteral("Video: ") + p.VideoCodec + QStringLiteral(", ") + p.VideoResolution +
+           QStringLiteral(", ") + p.VideoFps + QStringLiteral("\r\nAudio: ") + p.AudioCodec +
+           QStringLiteral(", ") + p.AudioSample + QStringLiteral(", ") + p.AudioBitrate +
+           QStringLiteral(", ") + (p.AudioChannels == 2 ? QStringLiteral("STEREO") : QStringLiteral("MONO"));
 }
 
 ItemRecord MakeAddedItem(const QString& path, qint64 fileSize, const ProbeTexts& p) {
@@ -86,12 +87,26 @@ bool IsFileInList(const std::vector<ItemRecord>& rows, const QString& path) {
     return false;
 }
 
-QString CannotAddMessage(const QString& path) {
-    return QStringLiteral("Cannot add: \r\n") + path + QStringLiteral("\r\n\r\nFormat is not supported.");
+bool IsValidUtf8Name(const QString& path) {
+    // Undecodable bytes turn into the replacement character; a name that really holds one
+    // is still found on disk.
+    return !path.contains(QChar::ReplacementCharacter) || QFileInfo::exists(path);
+}
+
+QString NameRefusal(const QString& path) {
+    if (!IsValidUtf8Name(path)) return kNotUtf8Name;
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return QStringLiteral("The file name holds a line break, which an items list cannot keep.");
+    return {};
+}
+
+QString CannotAddMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot add: \r\n") + path + QStringLiteral("\r\n\r\n") + reason;
 }
 
 QString DuplicateQuestion(const QString& path) {
-    return QStringLiteral("The file: '") + path + QStringLiteral("' is already exists.\r\n\r\nAdd it anyway?");
+    return QStringLiteral("The file: '") + path +
+           QStringLiteral("' is already exists.\r\n\r\nAdd it anyway?");
 }
 
 } // namespace rb

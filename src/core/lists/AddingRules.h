@@ -32,7 +32,17 @@ ItemRecord MakeAddedItem(const QString& path, qint64 fileSize, const ProbeTexts&
 // True when a row's source path equals the path exactly.
 bool IsFileInList(const std::vector<ItemRecord>& rows, const QString& path);
 
-QString CannotAddMessage(const QString& path);
+// False for a path whose bytes were not UTF-8: they were lost when the name became text, so
+// no file can be opened by it.
+bool IsValidUtf8Name(const QString& path);
+inline const QString kNotUtf8Name = QStringLiteral("The file name is not valid UTF-8");
+// Why a file cannot enter an items list by its name alone (not UTF-8; a line break, which a
+// list file cannot keep); empty when it can.
+QString NameRefusal(const QString& path);
+
+// "Cannot add: " CR LF, the path, two CR LF and the reason ("Format is not supported.").
+QString CannotAddMessage(const QString& path,
+                         const QString& reason = QStringLiteral("Format is not supported."));
 QString DuplicateQuestion(const QString& path);
 
 } // namespace rb

@@ -17,7 +17,8 @@ FileAdder::~FileAdder() {
 
 void FileAdder::start() {
     if (m_paths.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finish(); }, Qt::QueuedConnection);
         return;
     }
     m_worker = std::thread([this] { work(); });
@@ -25,19 +26,23 @@ void FileAdder::start() {
 
 void FileAdder::cancel() {
     m_cancel = true;
-    if (!m_handling) QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    if (!m_handling)
+        QMetaObject::invokeMethod(
+            this, [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void FileAdder::work() {
     for (int i = 0; i < m_paths.size() && !m_cancel; ++i) {
         const QString& path = m_paths[i];
-        Probed p{i, QFileInfo(path).size(), {}, false};
+        Probed p{i, 0, {}, false, NameRefusal(path)};
+        if (p.refusal.isEmpty()) p.size = QFileInfo(path).size();
         // Empty and missing files are passed over without a probe.
         if (p.size >= 1) {
             p.supported = CheckFormatSupported(path);
             if (p.supported) p.probe = ProbeForList(path);
         }
-        QMetaObject::invokeMethod(this, [this, p] { take(p); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, p] { take(p); }, Qt::QueuedConnection);
     }
 }
 
@@ -64,6 +69,14 @@ void FileAdder::drain() {
 void FileAdder::handle(const Probed& p) {
     const QString& path = m_paths[p.index];
     ++m_handled;
+    if (!p.refusal.isEmpty()) {
+        if (Ask(CannotAddMessage(path, p.refusal), PromptButtons::OkCancel) != PromptAnswer::Ok) {
+            m_cancel = true;
+            return;
+        }
+        emit progress(m_handled);
+        return;
+    }
     if (p.size < 1) {
         emit progress(m_handled);
         return;
@@ -78,7 +91,8 @@ void FileAdder::handle(const Probed& p) {
     }
     emit status(QStringLiteral("Adding ") + path);
     if (m_isInList && m_isInList(path)) {
-        const PromptAnswer a = m_duplicate ? m_duplicate(path) : Ask(DuplicateQuestion(path), PromptButtons::YesNoCancel);
+        const PromptAnswer a =
+            m_duplicate ? m_duplicate(path) : Ask(DuplicateQuestion(path), PromptButtons::YesNoCancel);
         if (a == PromptAnswer::Cancel) {
             m_cancel = true;
             return;

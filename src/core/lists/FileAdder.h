@@ -23,7 +23,9 @@ public:
     ~FileAdder() override;
 
     // Who answers the duplicate question (Yes, No, Cancel); the prompt service by default.
-    void setDuplicatePolicy(std::function<PromptAnswer(const QString& path)> policy) { m_duplicate = std::move(policy); }
+    void setDuplicatePolicy(std::function<PromptAnswer(const QString& path)> policy) {
+        m_duplicate = std::move(policy);
+    }
 
     void start();
     // The Cancel button and closing the window: no further file is taken.
@@ -47,6 +49,7 @@ private:
         qint64 size;
         ProbeTexts probe;
         bool supported;
+        QString refusal; // the name alone keeps the file out
     };
     void work();
     void take(Probed p);

@@ -24,6 +24,10 @@ struct ConvertJob::Run {
         std::lock_guard l(m);
         if (!finished && events.error) events.error(code, text);
     }
+    void taken() {
+        std::lock_guard l(m);
+        if (!finished && events.destinationTaken) events.destinationTaken();
+    }
     void done(bool produced, bool watchdog) {
         std::lock_guard l(m);
         if (finished) return;
@@ -79,6 +83,7 @@ bool ConvertJob::Start(const ConvertSettings& settings, ConvertEvents events) {
         ConvertEvents inner;
         inner.progress = [run](int p, int s, double f) { run->progress(p, s, f); };
         inner.error = [run](int code, const std::string& text) { run->error(code, text); };
+        if (run->events.destinationTaken) inner.destinationTaken = [run] { run->taken(); };
         inner.done = [run](bool produced) { run->done(produced, false); };
         RunHere(settings, inner, run->abort);
     });

@@ -21,6 +21,10 @@ struct ConvertEvents {
     std::function<void(int percent, int seconds, double fps)> progress;
     // A code of ConvertErrors.h and a text of lines separated by CR LF.
     std::function<void(int code, const std::string& text)> error;
+    // Without replaceExisting: the finished file was not put in place, a file of the
+    // destination's name having appeared meanwhile. No error event is given for it; the done
+    // event follows with `produced` false. Without a handler, it is reported as an error.
+    std::function<void()> destinationTaken;
     // The end; `produced` is true when the destination file was written.
     std::function<void(bool produced)> done;
 };

@@ -8,6 +8,9 @@ namespace rb::media {
 struct ConvertSettings {
     std::string sourceFile;
     std::string destinationFile;
+    // False: the finished file goes in place only while no file of the destination's name
+    // is there; a file that appeared meanwhile is left alone (ConvertEvents::destinationTaken).
+    bool replaceExisting = true;
 
     int outputFormat = 1;
     int videoCodec = 1;

@@ -705,7 +705,7 @@ private:
     }
 
     bool openOutput() {
-        m_out = std::make_unique<OutputFile>(m_s.destinationFile);
+        m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
         AVFormatContext* oc = nullptr;
         int r = avformat_alloc_output_context2(&oc, m_oformat, nullptr, m_out->TempPath().c_str());
         if (r < 0 || !oc)
@@ -1031,9 +1031,15 @@ private:
                             lines({"The output came out larger than the size limit.", destinationLine()}));
         }
         std::string why;
-        if (!m_out->Commit(&why))
+        if (!m_out->Commit(&why)) {
+            if (m_out->Taken() && m_events.destinationTaken && !aborted()) {
+                m_events.destinationTaken();
+                m_failed = true;
+                return false;
+            }
             return fail(kDestinationFailed,
                         lines({"The output file cannot be put in place.", destinationLine(), why}));
+        }
         return true;
     }
 

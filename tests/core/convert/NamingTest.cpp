@@ -19,7 +19,11 @@ TEST(Naming, ItemPatterns) {
     } cases[] = {
         {4, 3, "Holiday.Trip.MOV", mp3, "/out/holidaytrip_3.mov.mp3"},
         {1, 1, "Holiday.Trip.MOV", mp3, "/out/holidaytrip.mp3"},
-        {1, 7, "README", avi, "/out/.avi"},
+        // Without an extension the name would be only ".avi": the source's name stands in.
+        {1, 7, "README", avi, "/out/readme.avi"},
+        {1, 7, ".profile", avi, "/out/profile.avi"},
+        {1, 7, "...", avi, "/out/7.avi"},
+        {3, 2, "README", avi, "/out/_2.avi"},
         {1, 7, "clip.avi", avi, "/out/clip.avi"},
         {2, 1, "README", avi, "/out/.readme.avi"},
         {5, 12, "Clip One.mp4", avi, "/out/12.avi"},
@@ -27,10 +31,13 @@ TEST(Naming, ItemPatterns) {
         {3, 10, "Clip One.mp4", avi, "/out/clip one_10.avi"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ConverterOutputPath("/out", PrefixList()[c.pattern - 1], c.item, c.name, c.format).toStdString(), c.out)
+        EXPECT_EQ(
+            ConverterOutputPath("/out", PrefixList()[c.pattern - 1], c.item, c.name, c.format).toStdString(),
+            c.out)
             << c.pattern << " " << c.name;
     // A placeholder in other letter case stays, and lower-casing turns it into the literal text.
-    EXPECT_EQ(ConverterOutputPath("/out/", "[File_Name].[convert_extension]", 1, "x.avi", avi), "/out/[file_name].avi");
+    EXPECT_EQ(ConverterOutputPath("/out/", "[File_Name].[convert_extension]", 1, "x.avi", avi),
+              "/out/[file_name].avi");
     EXPECT_EQ(ConvertExtension("3GP2 - 3rd Generation Portables"), "3GP2");
 }
 
@@ -46,12 +53,14 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
     const QString date = QLocale().toString(t.date(), QLocale::ShortFormat).replace('/', '-');
     EXPECT_EQ(JoinerOutputPath("/out/", kDefaultJoinedFileName, "MPEG - Moving Picture Experts Group", t),
               ("/out/joined_file-" + date + "-14-05-09.mpeg").toLower());
-    EXPECT_EQ(JoinerOutputPath("/o", "x.[source_extension]", "AVI - Audio-Video Interleave", t), "/o/x.[source_extension]");
+    EXPECT_EQ(JoinerOutputPath("/o", "x.[source_extension]", "AVI - Audio-Video Interleave", t),
+              "/o/x.[source_extension]");
     EXPECT_EQ(SplitPartPath("/out", 2, "AVI - Audio-Video Interleave"), "/out/2.AVI");
     EXPECT_EQ(JoinerBridgePath("/out/", "clip.avi"), "/out/tmp/clip.avi.mpeg");
     EXPECT_EQ(JoinedTempPath("/out/"), "/out/tmp/TempJoinedFile.mpeg");
     EXPECT_EQ(BurnerTrackPath("/out/tmpcd/", "Clip.AVI"), "/out/tmpcd/clip.avi.wav");
-    EXPECT_EQ(OverwriteQuestion("/out/a.avi"), "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
+    EXPECT_EQ(OverwriteQuestion("/out/a.avi"),
+              "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
     QLocale::setDefault(QLocale::c());
 }
 

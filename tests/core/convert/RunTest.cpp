@@ -1,7 +1,10 @@
 #include "core/convert/BatchRun.h"
 #include "core/convert/EndEvents.h"
+#include "core/convert/OutputNaming.h"
 #include "core/convert/PowerControl.h"
 #include "core/convert/TurnOffCountdown.h"
+#include "core/convert/cVideo.h"
+#include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -15,6 +18,8 @@
 #include <QMap>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace rb;
 
@@ -50,7 +55,8 @@ protected:
     }
     void TearDown() override { SetPromptService(nullptr); }
     void waitForEnd() {
-        for (int i = 0; i < 1000 && finished.isEmpty(); ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 1000 && finished.isEmpty(); ++i)
+            QCoreApplication::processEvents();
     }
 };
 
@@ -85,16 +91,21 @@ TEST_F(Run, FailedItemSuppressesSuccessAndTurnOff) {
     EXPECT_EQ(finished, QList<bool>{false});
     EXPECT_FALSE(log.contains(" - Success."));
     EXPECT_FALSE(log.contains(" - Done."));
-    EXPECT_TRUE(log.contains(" opening the codec (3)")); // "Error" is taken out of the first line
+    // "Error" is taken out of the first line; the further lines say what happened.
+    EXPECT_TRUE(log.contains(" opening the codec (3): second line"));
     EXPECT_TRUE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
     EXPECT_EQ(items.shown[1].mid(2), (QStringList{"Conversion Error (3)", "Done."}));
     EXPECT_EQ(items.shown[2].last(), "Done.");
     // The error box shows once per run; the details file keeps the whole last message.
     ASSERT_EQ(prompt->asked.size(), 1);
-    EXPECT_EQ(prompt->asked[0], "Erorr: opening the codec (3)\r\n\r\nFormat is not supported!\r\n\r\n"
-                                "Try to set a different Codec, FPS, Rate or the format himself." + QString(17, ' '));
+    EXPECT_EQ(prompt->asked[0],
+              "Erorr: opening the codec (3)\r\n\r\nsecond line\r\n\r\nFormat is not supported!\r\n\r\n"
+              "Try to set a different Codec, FPS, Rate or the format himself." +
+                  QString(17, ' '));
     EXPECT_EQ(ReadTextFile(BatchRun::LastErrorFile()), "Error opening the codec\r\nsecond line");
     EXPECT_TRUE(BatchRun::RunErrorFlag());
+    EXPECT_EQ(run.convertedCount(), 1);
+    EXPECT_EQ(run.failedCount(), 2);
     EndEventChecks checks;
     checks.turnOffComputer = checks.playSound = true;
     const EndEventsPlan plan = PlanEndEvents(checks, settings.destFolder);
@@ -113,7 +124,8 @@ TEST_F(Run, OverwriteQuestionAnswers) {
     ASSERT_TRUE(run.Start(settings));
     waitForEnd();
     EXPECT_EQ(finished, QList<bool>{true});
-    EXPECT_EQ(prompt->asked.value(0), "The file: \r\n" + home.file("out/a.avi") + "\r\nis already exists, overwrite it?");
+    EXPECT_EQ(prompt->asked.value(0),
+              "The file: \r\n" + home.file("out/a.avi") + "\r\nis already exists, overwrite it?");
     EXPECT_EQ(items.shown[1].last(), "Done.");
     EXPECT_EQ(items.shown[2].last(), "Aborted.");
     EXPECT_FALSE(items.shown.contains(3));
@@ -123,6 +135,81 @@ TEST_F(Run, OverwriteQuestionAnswers) {
     // A skipped item is no failure: nothing was asked of the control, so nothing is missing.
     EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
     EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_EQ(run.skippedCount(), 1);
+    EXPECT_EQ(run.convertedCount() + run.failedCount(), 0);
+}
+
+TEST_F(Run, OverwriteQuestionSeesHiddenNames) {
+    // Two sources without an extension under pattern 2 both make ".readme.avi".
+    settings.namePattern = "[file_name].[source_extension].[convert_extension]";
+    items.add("/m/README");
+    items.add("/n/README");
+    prompt->push(PromptAnswer::No);
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(home.file("out/.readme.avi"))});
+    EXPECT_EQ(control.opened, QStringList{"/m/README"});
+    EXPECT_EQ(run.convertedCount(), 1);
+    EXPECT_EQ(run.skippedCount(), 1);
+}
+
+namespace {
+// Another program puts a file under the item's name while the item is converted.
+class RacedControl : public ScriptedControl {
+public:
+    QString theirs; // written "theirs" during the next conversion without replacing
+    QList<bool> replaces;
+    bool taken = false;
+    void SetReplaceExisting(bool replace) override { replaces << replace; }
+    bool DestinationTaken() const override { return taken; }
+    QString DestinationFile() const override {
+        return taken ? QString() : ScriptedControl::DestinationFile();
+    }
+    void Start() override {
+        taken = false;
+        if (theirs.isEmpty() || replaces.last()) return ScriptedControl::Start();
+        WriteTextFile("theirs", std::exchange(theirs, QString()));
+        taken = true;
+        QMetaObject::invokeMethod(
+            run, [this] { run->onDone(); }, Qt::QueuedConnection);
+    }
+};
+} // namespace
+
+TEST_F(Run, AFileThatAppearsMeanwhileGetsTheOverwriteQuestion) {
+    for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+        SCOPED_TRACE(answer == PromptAnswer::Yes ? "Yes" : "No");
+        QFile::remove(home.file("out/a.avi"));
+        RacedControl raced;
+        BatchRun r(raced, items);
+        raced.run = &r;
+        raced.theirs = home.file("out/a.avi");
+        if (items.rows.isEmpty()) items.add("/m/a.mp4");
+        QStringList lines;
+        bool ended = false;
+        QObject::connect(&r, &BatchRun::logLine, [&](const QString& l) { lines << l.section(':', 3); });
+        QObject::connect(&r, &BatchRun::finished, [&] { ended = true; });
+        prompt->asked.clear();
+        prompt->push(answer);
+        ASSERT_TRUE(r.Start(settings));
+        while (!ended)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(home.file("out/a.avi"))});
+        EXPECT_FALSE(
+            lines.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+        EXPECT_FALSE(BatchRun::RunErrorFlag());
+        if (answer == PromptAnswer::Yes) {
+            // Converted again, now allowed to replace their file.
+            EXPECT_EQ(raced.replaces, (QList<bool>{false, true}));
+            EXPECT_EQ(ReadTextFile(home.file("out/a.avi")), "x");
+            EXPECT_EQ(r.convertedCount(), 1);
+        } else {
+            EXPECT_EQ(raced.replaces, QList<bool>{false});
+            EXPECT_EQ(ReadTextFile(home.file("out/a.avi")), "theirs");
+            EXPECT_EQ(r.skippedCount(), 1);
+            EXPECT_EQ(r.convertedCount(), 0);
+        }
+    }
 }
 
 TEST_F(Run, UnopenableSourceMovesOnToTheNextItem) {
@@ -139,7 +226,8 @@ TEST_F(Run, UnopenableSourceMovesOnToTheNextItem) {
 }
 
 TEST_F(Run, RangesAndSizeLimits) {
-    items.add("/m/a.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", "12.5"}, {"COL_RANGE_LENGTH_TIME", "30"}});
+    items.add("/m/a.mp4",
+              {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", "12.5"}, {"COL_RANGE_LENGTH_TIME", "30"}});
     items.add("/m/b.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", ""}, {"COL_RANGE_MB", "700"}});
     items.add("/m/c.mp4", {{"COL_RANGE_ALL", "1"}, {"COL_RANGE_START_TIME", "5"}, {"COL_RANGE_MB", "5"}});
     ASSERT_TRUE(run.Start(settings));
@@ -167,16 +255,78 @@ TEST_F(Run, AbortAsksThenStops) {
     EXPECT_TRUE(log.contains("Aborted"));
 }
 
+TEST_F(Run, AbortOfARealConversionIsNoError) {
+    const QString clip = home.file("long.avi");
+    ASSERT_TRUE(test::MakeClip(clip, 60, true, true, {"-c:v", "mpeg4", "-c:a", "mp2"}));
+    items.add(clip);
+    cVideoPort real;
+    BatchRun r(real, items);
+    real.attach(r);
+    QStringList lines;
+    bool ended = false, aborted = false, errorLink = false;
+    QObject::connect(&r, &BatchRun::logLine, [&](const QString& l) { lines << l.section(':', 3); });
+    QObject::connect(&r, &BatchRun::errorLinkVisible, [&](bool on) { errorLink = errorLink || on; });
+    QObject::connect(&r, &BatchRun::finished, [&](bool a) {
+        ended = true;
+        aborted = a;
+    });
+    // The user aborts once the conversion is under way.
+    int firstPercent = -1;
+    QObject::connect(&real.control(), &cVideo::ConvertProgress, &r, [&](int percent) {
+        if (percent == 0 || firstPercent >= 0) return;
+        firstPercent = percent;
+        prompt->push(PromptAnswer::Yes);
+        r.Abort();
+    });
+    ASSERT_TRUE(r.Start(settings));
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_LT(firstPercent, 100);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(items.shown[1].last(), "Aborted.");
+    EXPECT_TRUE(lines.contains("Aborted"));
+    EXPECT_FALSE(lines.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+    EXPECT_FALSE(errorLink);
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')}); // no error box
+    EXPECT_EQ(r.failedCount() + r.convertedCount() + r.skippedCount(), 0);
+    EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
 TEST_F(Run, DestinationFolderIsOfferedForCreation) {
     items.add("/m/a.mp4");
     settings.destFolder = home.file("new/dest");
     prompt->push(PromptAnswer::No);
     EXPECT_FALSE(run.Start(settings));
-    EXPECT_EQ(prompt->asked.value(0), "The folder " + home.file("new/dest/") + " not exist.\r\nWould you like to create it?");
+    EXPECT_EQ(prompt->asked.value(0),
+              "The folder " + home.file("new/dest/") + " not exist.\r\nWould you like to create it?");
     prompt->push(PromptAnswer::Yes);
     EXPECT_TRUE(run.Start(settings));
     waitForEnd();
     EXPECT_TRUE(FileExists(home.file("new/dest/a.avi")));
+
+    // A file holding the folder's name: no question, the folder's message, no run.
+    WriteTextFile("x", home.file("plain"));
+    settings.destFolder = home.file("plain");
+    prompt->asked.clear();
+    EXPECT_FALSE(run.Start(settings));
+    EXPECT_EQ(prompt->asked, QStringList{"The path: " + home.file("plain/") + " cannot be created."});
+    EXPECT_FALSE(run.isRunning());
+}
+
+TEST_F(Run, LeftoversOfDeadWritersAreRemovedAtStart) {
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const QString dead =
+        home.file(QString("out/.a.avi.%1-0.part").arg(pidMax.readAll().trimmed().toLongLong() + 1));
+    const QString live = home.file(QString("out/.b.avi.%1-0.part").arg(::getppid()));
+    WriteTextFile("half", dead);
+    WriteTextFile("half", live);
+    items.add("/m/c.mp4");
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(live)); // its writer may still be at work
 }
 
 TEST(RunArithmetic, TimeLeft) {
@@ -215,7 +365,8 @@ TEST(TurnOff, CountsDownFromThirtyThenShutsDown) {
     QObject::connect(&c, &TurnOffCountdown::secondsShown, [&](int s) { shown << s; });
     QObject::connect(&c, &TurnOffCountdown::shutDown, [&](bool ok) { shut << ok; });
     c.StartShutDown(30);
-    while (shut.isEmpty()) c.tick();
+    while (shut.isEmpty())
+        c.tick();
     EXPECT_EQ(shown.first(), 30);
     EXPECT_EQ(shown.last(), 0);
     EXPECT_EQ(shown.count(30), 2); // the start shows it, then the first tick
@@ -253,7 +404,8 @@ TEST(TurnOff, RefusalsAreReportedWithTheirNumbers) {
     power->allowed = false;
     EXPECT_FALSE(ShutdownSystem(1, &r));
     EXPECT_EQ(r.number, 0x8004062Eu);
-    EXPECT_TRUE(r.description.startsWith("Can't enable shutdown: You do not have the privileges to shutdown this system. ["));
+    EXPECT_TRUE(r.description.startsWith(
+        "Can't enable shutdown: You do not have the privileges to shutdown this system. ["));
     EXPECT_EQ(power->powerOffs, 0);
     power->allowed = true;
     power->accept = false;
@@ -276,7 +428,8 @@ TEST(EndEvents, PlanFollowsChecksAndOptions) {
     EXPECT_TRUE(p.startCountdown);
     g_Options.Events.bNoticeApp = false;
     p = PlanEndEvents(EndEventChecks{}, "/out/");
-    EXPECT_TRUE(p.soundToPlay.isEmpty() && p.folderToOpen.isEmpty() && p.noticeCommand.isEmpty() && !p.startCountdown);
+    EXPECT_TRUE(p.soundToPlay.isEmpty() && p.folderToOpen.isEmpty() && p.noticeCommand.isEmpty() &&
+                !p.startCountdown);
     g_Options = AppOptions{};
 }
 
@@ -284,7 +437,8 @@ TEST(EndEvents, NoticeProgramGetsItsArgumentsWithoutAShell) {
     test::TempHome home;
     const QString marker = home.file("it ran; rm -rf x");
     ASSERT_TRUE(StartNoticeProgram("touch \"" + marker + "\""));
-    for (int i = 0; i < 200 && !QFile::exists(marker); ++i) QThread::msleep(10);
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
+        QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(marker));
     EXPECT_FALSE(StartNoticeProgram("   "));
 }

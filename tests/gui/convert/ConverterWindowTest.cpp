@@ -4,6 +4,8 @@
 #include "core/convert/ControlSettings.h"
 #include "core/convert/PowerControl.h"
 #include "core/convert/TurnOffCountdown.h"
+#include "core/convert/cVideo.h"
+#include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
 #include "core/scenarios/ScenarioModel.h"
 #include "core/scenarios/mdlScens.h"
@@ -445,6 +447,38 @@ TEST(TurnOffWindow, CountsDownToTheShutdown) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(closeRequests, 1);
     SetPowerControl(nullptr);
+}
+
+TEST_F(Converter, AbortIsNoError) {
+    // The window as the main window builds it: its own real control, on a real clip.
+    const QString clip = home.file("long.avi");
+    ASSERT_TRUE(rb::test::MakeClip(clip, 60, true, true, {"-c:v", "mpeg4", "-c:a", "mp2"}));
+    items.add(clip);
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* real = port.get();
+    win = std::make_unique<g_frmVideoConverter>(std::move(port), items);
+    real->attach(win->run());
+    win->txtToPath->setEditText(home.file("out/"));
+    win->show();
+    bool clicked = false;
+    QObject::connect(&real->control(), &cVideo::ConvertProgress, win.get(), [&](int percent) {
+        if (percent == 0 || percent == 100 || clicked) return;
+        clicked = true;
+        prompt->push(PromptAnswer::Yes);
+        QTest::mouseClick(win->cmdAbort, Qt::LeftButton);
+    });
+    QTest::mouseClick(win->cmdStart, Qt::LeftButton);
+    waitForIdle();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')}); // no error box
+    EXPECT_TRUE(win->lblError->isHidden());
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Aborted");
+    EXPECT_EQ(items.shown[1].last(), "Aborted.");
+    const QStringList log = logTexts(win->txtLog);
+    EXPECT_TRUE(log.contains("Aborted"));
+    EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_TRUE(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 #include "ConverterWindowTest.moc"
