@@ -174,6 +174,10 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 2;
         }
         const ItemsListContent c = ReadItemsListFile(path);
+        if (!c.readable()) {
+            err << "The list " << path << " cannot be read: " << c.error << "\n";
+            return 1;
+        }
         items.rows = c.items;
         if (c.dropped > 0) err << c.dropped << " items whose files are gone were left out.\n";
     } else {

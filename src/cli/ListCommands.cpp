@@ -5,6 +5,7 @@
 #include "core/lists/FileAdder.h"
 #include "core/lists/ItemsListFile.h"
 #include "core/lists/ListFolder.h"
+#include "core/lists/ListLock.h"
 #include "core/text/TextHelpers.h"
 
 #include <QCoreApplication>
@@ -12,32 +13,63 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace rb::cli {
 
 QString ResolveListPath(const QString& arg) {
-    const QFileInfo fi(arg);
-    if (arg.contains(QLatin1Char('/')) || arg.endsWith(ListFileExtension) || fi.exists()) return fi.absoluteFilePath();
+    // A name is a list of the lists folder; only what is plainly a path is taken as one, so a
+    // file of the current folder that shares the name is never touched.
+    if (arg.contains(QLatin1Char('/')) || arg.endsWith(ListFileExtension))
+        return QFileInfo(arg).absoluteFilePath();
     return ItemsMainDir() + arg + ListFileExtension;
 }
 
 namespace {
 
+// Reads the list as it is on disk, every record kept. False, having said why, when the list
+// cannot be read or the file is not an items list: such a file is never written over.
+bool readWhole(const QString& listPath, ItemsListContent& c, QTextStream& err) {
+    c = ReadItemsListFile(listPath, KeepEverySource);
+    if (!c.readable()) {
+        err << "The list " << listPath << " cannot be read: " << c.error << "\n";
+        return false;
+    }
+    if (!c.isList) {
+        err << listPath << " is not an items list; it is left as it is.\n";
+        return false;
+    }
+    return true;
+}
+
 int add(const QStringList& args, QTextStream& out, QTextStream& err) {
     bool allowDuplicates = false;
     QStringList rest;
     for (const QString& a : args) {
-        if (a == QLatin1String("--allow-duplicates")) allowDuplicates = true;
-        else rest << a;
+        if (a == QLatin1String("--allow-duplicates"))
+            allowDuplicates = true;
+        else
+            rest << a;
     }
     if (rest.size() < 2) {
         err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n";
         return 2;
     }
     const QString listPath = ResolveListPath(rest.takeFirst());
-    MakeFolder(GetParentFolder(listPath));
-    std::vector<ItemRecord> rows = ReadItemsListFile(listPath).items;
+    ItemsListContent before;
+    if (!readWhole(listPath, before, err)) return 1;
+    if (const int e = MakeFolder(GetParentFolder(listPath)); e != 0) {
+        err << "The list " << listPath << " cannot be written: " << QString::fromLocal8Bit(::strerror(e))
+            << "\n";
+        return 1;
+    }
+    // The files are probed against the list as it was; the rows are put in at the end, under
+    // the lock, into the list as it is then, so that adds running at the same time all stay.
+    std::vector<ItemRecord> rows = before.items;
+    std::vector<ItemRecord> taken;
     QStringList paths;
-    for (const QString& f : rest) paths << QFileInfo(f).absoluteFilePath();
+    for (const QString& f : rest)
+        paths << QFileInfo(f).absoluteFilePath();
 
     int skipped = 0;
     FileAdder adder(paths, [&rows](const QString& p) { return IsFileInList(rows, p); });
@@ -50,21 +82,46 @@ int add(const QStringList& args, QTextStream& out, QTextStream& err) {
     });
     QObject::connect(&adder, &FileAdder::accepted, [&](const ItemRecord& r) {
         rows.push_back(r);
-        out << "Added: " << r.Source << " (" << r.Time << ", " << r.Size << ")\n";
-        out.flush();
+        taken.push_back(r);
     });
     QEventLoop loop;
     QObject::connect(&adder, &FileAdder::finished, &loop, &QEventLoop::quit);
     adder.start();
     loop.exec();
 
-    QString why;
-    if (!WriteItemsListFile(listPath, rows, &why)) {
-        err << "The list " << listPath << " cannot be written: " << why << "\n";
-        return 1;
+    std::vector<ItemRecord> added;
+    {
+        ListLock lock(listPath);
+        if (!lock.held()) {
+            err << "The list " << listPath << " cannot be locked: " << lock.error() << "\n";
+            return 1;
+        }
+        ItemsListContent now;
+        if (!readWhole(listPath, now, err)) return 1;
+        rows = std::move(now.items);
+        for (const ItemRecord& r : taken) {
+            // Another command may have put the same file in since.
+            if (!allowDuplicates && IsFileInList(rows, r.Source)) {
+                err << "Already in the list, skipped: " << r.Source << "\n";
+                ++skipped;
+                continue;
+            }
+            rows.push_back(r);
+            added.push_back(r);
+        }
+        QString why;
+        if (!added.empty() || now.missing) {
+            if (!WriteItemsListFile(listPath, rows, &why)) {
+                err << "The list " << listPath << " cannot be written: " << why << "\n";
+                err << "Nothing was added; the list is as it was.\n";
+                return 1;
+            }
+        }
     }
+    for (const ItemRecord& r : added)
+        out << "Added: " << r.Source << " (" << r.Time << ", " << r.Size << ")\n";
     const int refused = static_cast<int>(paths.size()) - adder.acceptedCount() - skipped;
-    out << adder.acceptedCount() << " added to " << listPath << "\n";
+    out << added.size() << " added to " << listPath << "\n";
     return refused > 0 ? 1 : 0;
 }
 
@@ -74,16 +131,25 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const QString listPath = ResolveListPath(args.first());
-    if (!FileExists(listPath)) {
+    ItemsListContent c = ReadItemsListFile(listPath);
+    if (c.missing) {
         err << "No items list at " << listPath << "\n";
         return 1;
     }
-    const ItemsListContent c = ReadItemsListFile(listPath);
+    if (!c.readable()) {
+        err << "The list " << listPath << " cannot be read: " << c.error << "\n";
+        return 1;
+    }
+    if (!c.isList) {
+        err << listPath << " is not an items list.\n";
+        return 1;
+    }
     int n = 0;
     for (const ItemRecord& r : c.items) {
         QString range = r.Range;
-        out << ++n << ". " << r.ItemName << "  " << r.Time << "  " << r.Size << "  " << (range.isEmpty() ? "All" : range)
-            << (r.Inc == QLatin1String("1") ? "" : "  (unmarked)") << "\n    " << r.Source << "\n";
+        out << ++n << ". " << r.ItemName << "  " << r.Time << "  " << r.Size << "  "
+            << (range.isEmpty() ? "All" : range) << (r.Inc == QLatin1String("1") ? "" : "  (unmarked)")
+            << "\n    " << r.Source << "\n";
     }
     out << n << " items";
     if (c.dropped > 0) out << " (" << c.dropped << " whose files are gone left out)";

@@ -5,7 +5,7 @@
 namespace rb::cli {
 // `list add LIST FILE... [--allow-duplicates]` and `list show LIST`.
 int RunList(const QStringList& args, QTextStream& out, QTextStream& err);
-// An items list named on the command line: a path to a list file, or the name of a list in
-// the items lists folder.
+// An items list named on the command line: the name of a list in the items lists folder, or,
+// when it holds a "/" or ends in ".flst", a path to a list file.
 QString ResolveListPath(const QString& arg);
 } // namespace rb::cli

@@ -7,7 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace rb;
 
@@ -21,6 +26,27 @@ void writeRaw(const QString& p, const QByteArray& b) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(b);
 }
+// Files of this process may grow to `bytes` and no further while it lives, the way a full
+// disk stops a write part-way. Writing past the limit fails with EFBIG instead of ending the
+// process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 } // namespace
 
 TEST(Files, MakeFolderCreatesEveryLevelOnce) {
@@ -80,6 +106,56 @@ TEST(Files, WritesAreAtomicAndEndWithCrLf) {
     EXPECT_FALSE(WriteTextFile("x", home.file("no/such/folder/f")));
 }
 
+TEST(Files, AWriteThatDoesNotReachTheDiskFailsAndKeepsTheOldFile) {
+    test::TempHome home;
+    // Below and above the 16 KB a buffered writer holds back until it is closed.
+    for (const qsizetype size :
+         {qsizetype(100), qsizetype(15 * 1024), qsizetype(17 * 1024), qsizetype(700 * 1024)}) {
+        const QString p = home.file(QStringLiteral("f%1").arg(size));
+        const QByteArray old(size / 2, 'o');
+        writeRaw(p, old);
+        const QByteArray next(size, 'n');
+        QString err;
+        bool ok, text;
+        {
+            FileSizeLimit limit(rlim_t(size) - 10);
+            ok = WriteFileAtomic(p, next, &err);
+            text = WriteTextFile(QString::fromLatin1(next), p);
+        }
+        EXPECT_FALSE(ok) << size;
+        EXPECT_FALSE(text) << size;
+        EXPECT_EQ(err, "File too large") << size;
+        EXPECT_TRUE(readAll(p) == old) << size;
+        // Nothing is left beside it.
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << size;
+        QFile::remove(p);
+        // The same write with room goes through whole.
+        EXPECT_TRUE(WriteFileAtomic(p, next, &err)) << size;
+        EXPECT_TRUE(readAll(p) == next) << size;
+        QFile::remove(p);
+    }
+}
+
+TEST(Files, AtomicWritesKeepModeAndLinks) {
+    test::TempHome home;
+    const QString p = home.file("list.flst");
+    writeRaw(p, "old");
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WriteFileAtomic(p, "new"));
+    const auto seen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    EXPECT_EQ(QFile::permissions(p) & seen, QFile::ReadOwner | QFile::WriteOwner);
+    // Through a link, the file it names is replaced and the link stays.
+    const QString link = home.file("link.flst");
+    ASSERT_TRUE(QFile::link(p, link));
+    ASSERT_TRUE(WriteFileAtomic(link, "via link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(p), "via link");
+    // A folder in the way is refused with its reason.
+    QString err;
+    EXPECT_FALSE(WriteFileAtomic(home.path(), "x", &err));
+    EXPECT_EQ(err, "Is a directory");
+}
+
 TEST(Files, RawHandlesUse64BitPositions) {
     test::TempHome home;
     const QString p = home.file("big.bin");
@@ -116,7 +192,8 @@ TEST(Dialogs, OpenResultRecord) {
     EXPECT_EQ(root.folder, ""); // the caller adds the "/"
 
     QStringList many;
-    for (int i = 1; i <= 1001; ++i) many << QStringLiteral("/v/f%1.avi").arg(i);
+    for (int i = 1; i <= 1001; ++i)
+        many << QStringLiteral("/v/f%1.avi").arg(i);
     DialogResult lots = MakeOpenDialogResult(many, &last);
     EXPECT_EQ(lots.count, 1001);
     EXPECT_EQ(lots.folder, "/v");
@@ -170,8 +247,9 @@ TEST(Dialogs, SupportedFormatsFilter) {
 
 TEST(Startup, CommandLineAndExitQuestion) {
     EXPECT_TRUE(StartsHidden(CommandLineText({"reelbatch", "-st"})));
-    for (const QStringList& args : {QStringList{"reelbatch"}, QStringList{"reelbatch", "-st "}, QStringList{"reelbatch", "/st"},
-                                    QStringList{"reelbatch", "-st", "x"}, QStringList{"reelbatch", "-ST"}})
+    for (const QStringList& args :
+         {QStringList{"reelbatch"}, QStringList{"reelbatch", "-st "}, QStringList{"reelbatch", "/st"},
+          QStringList{"reelbatch", "-st", "x"}, QStringList{"reelbatch", "-ST"}})
         EXPECT_FALSE(StartsHidden(CommandLineText(args))) << args.join(' ').toStdString();
     EXPECT_EQ(ExitQuestion(), "Are you sure you want to exit 'Reelbatch 1.0' ?");
 }
@@ -191,7 +269,31 @@ TEST(DataFolder, SeededOnceWithoutOverwriting) {
     QFile::remove(DataDir() + "Scens/Other.xml");
     QFile::remove(DataDir() + "Scens/A General.xml");
     ASSERT_TRUE(PrepareDataFolders());
-    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "mine");              // the user's change stays
-    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/Other.xml"));          // a removed file stays removed
-    EXPECT_EQ(readAll(DataDir() + "Scens/A General.xml"), "general");   // but the default comes back
+    EXPECT_EQ(readAll(DataDir() + "credits.txt"), "mine");            // the user's change stays
+    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/Other.xml"));       // a removed file stays removed
+    EXPECT_EQ(readAll(DataDir() + "Scens/A General.xml"), "general"); // but the default comes back
+}
+
+TEST(DataFolder, SeedingOnAFullDiskLeavesNoPartialFile) {
+    test::TempHome home;
+    QTemporaryDir shipped;
+    QDir(shipped.path()).mkpath("Scens");
+    const QByteArray general(3000, 'g'), help(20000, 'h');
+    writeRaw(shipped.path() + "/Scens/A General.xml", general);
+    writeRaw(shipped.path() + "/help.html", help);
+    SetShippedDataDir(shipped.path());
+    {
+        FileSizeLimit limit(1000);
+        PrepareDataFolders();
+    }
+    // Nothing half-copied, and nothing taken as seeded: the next start copies it all.
+    EXPECT_FALSE(QFile::exists(DataDir() + "Scens/A General.xml"));
+    EXPECT_FALSE(QFile::exists(DataDir() + "help.html"));
+    ASSERT_TRUE(PrepareDataFolders());
+    EXPECT_TRUE(readAll(DataDir() + "Scens/A General.xml") == general);
+    EXPECT_TRUE(readAll(DataDir() + "help.html") == help);
+    // A default left empty by an older start comes back too.
+    writeRaw(DataDir() + "Scens/A General.xml", "");
+    ASSERT_TRUE(PrepareDataFolders());
+    EXPECT_TRUE(readAll(DataDir() + "Scens/A General.xml") == general);
 }

@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,22 +76,115 @@ QString ReadTextFile(const QString& path) {
     return out;
 }
 
-bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
+namespace {
+
+QString SystemReason(int err) {
+    return QString::fromLocal8Bit(::strerror(err));
+}
+
+// Writes every byte, going on after a short write; false with errno set on the first failure.
+bool WriteAll(int fd, const char* p, qsizetype n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, static_cast<size_t>(qMin<qsizetype>(n, 1 << 30)));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= w;
     }
     return true;
+}
+
+// A new, empty file beside the target. Its name carries nothing of the target's, so a folder
+// listing (lists, scenarios) never takes a half-written file for one of its own.
+int CreateTemporaryBeside(const QString& folder, QByteArray* tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = QFile::encodeName(folder) + ".reelbatch-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *tempPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    auto fail = [error](int err) {
+        if (error) *error = SystemReason(err);
+        return false;
+    };
+    if (path.isEmpty()) return fail(ENOENT);
+    // A link keeps pointing where it did: the file it names is the one replaced.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.isFile()) target = info.canonicalFilePath();
+    const QByteArray native = QFile::encodeName(target);
+    struct stat old {};
+    const bool hadOld = ::stat(native.constData(), &old) == 0;
+    if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR);
+
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? target.left(slash + 1) : QString();
+    QByteArray temp;
+    const int fd = CreateTemporaryBeside(folder, &temp);
+    if (fd < 0) return fail(errno);
+    // Every step is checked: a byte that is not on disk fails the write, and the old file
+    // stays as it was.
+    bool ok = WriteAll(fd, bytes.constData(), bytes.size());
+    int err = ok ? 0 : errno;
+    if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.constData(), native.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        return fail(err);
+    }
+    // The rename itself reaches the disk with the folder.
+    const QByteArray folderNative = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+    const int dirFd = ::open(folderNative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool CopyFileAtomic(const QString& from, const QString& to, QString* error) {
+    QFile f(from);
+    if (!QFileInfo(from).isFile() || !f.open(QIODevice::ReadOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return WriteFileAtomic(to, bytes, error);
 }
 
 bool WriteTextFile(const QString& text, const QString& path, QString* error) {
@@ -124,7 +218,9 @@ qint64 FileHandleSize(const FileHandleRecord& rec) {
 
 qint64 SeekFileHandle(const FileHandleRecord& rec, qint64 distance, SeekMethod method) {
     if (rec.handle < 0) return -1;
-    const int whence = method == SeekMethod::Begin ? SEEK_SET : method == SeekMethod::Current ? SEEK_CUR : SEEK_END;
+    const int whence = method == SeekMethod::Begin     ? SEEK_SET
+                       : method == SeekMethod::Current ? SEEK_CUR
+                                                       : SEEK_END;
     const off_t pos = ::lseek(rec.handle, static_cast<off_t>(distance), whence);
     return pos < 0 ? -1 : static_cast<qint64>(pos);
 }

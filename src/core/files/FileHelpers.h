@@ -17,8 +17,12 @@ QString ReadTextFile(const QString& path);
 // Replaces the file with the text and one CR LF. Returns false (and an error text) on failure;
 // the quiet callers ignore the result. The old file stays whole when writing fails.
 bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
-// Replaces the file with exactly these bytes: a temporary file beside it, then a rename.
+// Replaces the file with exactly these bytes: a temporary file beside it, written, flushed to
+// the disk, then renamed over the file. False, with the system's reason ("No space left on
+// device"), when any byte did not reach the disk; the old file is then left untouched.
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// Puts a copy of an ordinary file in place the same way: the copy is whole or not there.
+bool CopyFileAtomic(const QString& from, const QString& to, QString* error = nullptr);
 
 // Raw file handles (64-bit sizes and positions).
 struct FileHandleRecord {

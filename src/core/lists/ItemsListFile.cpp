@@ -11,10 +11,14 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -520,16 +524,158 @@ ItemsListContent ParseItemsList(const QByteArray& bytes, const SourceCheck& sour
 }
 
 namespace {
-// Only ordinary files are read: a pipe or device named like a list would never end.
-bool OpenListFile(QFile& f) {
-    return QFileInfo(f.fileName()).isFile() && f.open(QIODevice::ReadOnly);
+
+QString SystemReason(int err) {
+    return QString::fromLocal8Bit(::strerror(err));
 }
+
+ListFileStamp StampOf(const struct stat& st) {
+    ListFileStamp s;
+    s.exists = true;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// An open list file. Only ordinary files are read: a pipe or device named like a list would
+// never end. The open itself does not wait on a pipe.
+class ListFileReader {
+public:
+    explicit ListFileReader(const QString& path) {
+        if (path.isEmpty() || path.contains(QChar(0))) {
+            m_missing = true;
+            return;
+        }
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                m_missing = true;
+            else
+                m_error = SystemReason(errno);
+            return;
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0) {
+            m_error = SystemReason(errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            m_error = S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not an ordinary file");
+        } else {
+            m_stamp = StampOf(st);
+        }
+    }
+    ~ListFileReader() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ListFileReader(const ListFileReader&) = delete;
+    ListFileReader& operator=(const ListFileReader&) = delete;
+
+    bool missing() const { return m_missing; }
+    const QString& error() const { return m_error; }
+    bool usable() const { return !m_missing && m_error.isEmpty(); }
+    const ListFileStamp& stamp() const { return m_stamp; }
+
+    // The next piece of at most `room` bytes into `to`; 0 at the end, -1 on a failure.
+    qint64 read(char* to, qint64 room) {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, to, size_t(room));
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            m_error = SystemReason(errno);
+            return -1;
+        }
+    }
+
+    // The whole file, up to MaxListFileBytes.
+    bool readAll(QByteArray& bytes) {
+        if (m_stamp.size > MaxListFileBytes) {
+            m_error = TooLargeReason(m_stamp.size);
+            return false;
+        }
+        bytes.resize(qsizetype(m_stamp.size) + 1);
+        qsizetype have = 0;
+        for (;;) {
+            if (have == bytes.size()) {
+                // The file grew while it was read.
+                if (have > MaxListFileBytes) {
+                    m_error = TooLargeReason(have);
+                    return false;
+                }
+                bytes.resize(qMin<qsizetype>(have * 2 + 4096, MaxListFileBytes + 1));
+            }
+            const qint64 n = read(bytes.data() + have, bytes.size() - have);
+            if (n < 0) return false;
+            if (n == 0) break;
+            have += qsizetype(n);
+        }
+        bytes.truncate(have);
+        return true;
+    }
+
+    static QString TooLargeReason(qint64 size) {
+        return QStringLiteral("File too large for an items list (%1 MB; a list file holds at most %2 MB)")
+            .arg(size / (1024 * 1024))
+            .arg(MaxListFileBytes / (1024 * 1024));
+    }
+
+private:
+    int m_fd = -1;
+    bool m_missing = false;
+    QString m_error;
+    ListFileStamp m_stamp;
+};
+
+// True when the text is empty or its first record mark stands at the start (after a byte
+// order mark and blanks): the program writes nothing else into a list file.
+bool LooksLikeItemsList(const QByteArray& bytes) {
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i == bytes.size() || QByteArrayView(bytes).sliced(i).startsWith(ItemMark);
+}
+
 } // namespace
 
+ListFileStamp StampOfListFile(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return StampOf(st);
+}
+
+bool KeepEverySource(const QString&) {
+    return true;
+}
+
 ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourceExists) {
-    QFile f(path);
-    if (path.isEmpty() || !OpenListFile(f)) return {};
-    return ParseItemsList(f.readAll(), sourceExists);
+    ItemsListContent c;
+    ListFileReader f(path);
+    c.missing = f.missing();
+    c.stamp = f.stamp();
+    if (!f.usable()) {
+        c.error = f.error();
+        return c;
+    }
+    // Running out of memory on a big list is a list that cannot be read, not the end of the
+    // program.
+    try {
+        QByteArray bytes;
+        if (!f.readAll(bytes)) {
+            c.error = f.error();
+            return c;
+        }
+        c.isList = LooksLikeItemsList(bytes);
+        ItemsListContent parsed = ParseItemsList(bytes, sourceExists);
+        c.items = std::move(parsed.items);
+        c.highestPieceIndex = parsed.highestPieceIndex;
+        c.dropped = parsed.dropped;
+    } catch (const std::bad_alloc&) {
+        c = ItemsListContent{};
+        c.stamp = f.stamp();
+        c.error = SystemReason(ENOMEM);
+    }
+    return c;
 }
 
 QString ExtractTag(const QString& tag, const QString& text) {
@@ -544,9 +690,26 @@ QString ExtractTag(const QString& tag, const QString& text) {
 }
 
 int ListRecordCount(const QString& path) {
-    QFile f(path);
-    if (path.isEmpty() || !OpenListFile(f)) return 0;
-    return int(f.readAll().count(ItemMark));
+    ListFileReader f(path);
+    if (!f.usable()) return 0;
+    // A mark may lie across two pieces: the last bytes of one piece go before the next.
+    const qsizetype keep = ItemMark.size() - 1;
+    QByteArray buf(keep + 64 * 1024, Qt::Uninitialized);
+    qsizetype carried = 0;
+    int count = 0;
+    // Nothing beyond the biggest list file is looked at.
+    for (qint64 total = 0; total < MaxListFileBytes;) {
+        const qint64 n = f.read(buf.data() + carried, buf.size() - carried);
+        if (n <= 0) break;
+        total += n;
+        const QByteArrayView piece(buf.constData(), carried + qsizetype(n));
+        for (qsizetype at = piece.indexOf(ItemMark); at >= 0;
+             at = piece.indexOf(ItemMark, at + ItemMark.size()))
+            ++count;
+        carried = qMin(keep, piece.size());
+        std::memmove(buf.data(), piece.data() + piece.size() - carried, size_t(carried));
+    }
+    return count;
 }
 
 } // namespace rb

@@ -5,6 +5,11 @@
 #include <QFile>
 #include <pugixml.hpp>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace rb {
 
 namespace {
@@ -39,13 +44,55 @@ QByteArray escaped(const QString& value) {
     return out;
 }
 
+// The text content of an element: the text of every node below it, in document order. The
+// tree is walked without recursion, since a file may nest elements deeper than any stack.
 void appendText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+    pugi::xml_node c = node.first_child();
+    while (c) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             out += c.value();
-        else if (c.type() == pugi::node_element)
-            appendText(c, out);
+        } else if (c.type() == pugi::node_element && c.first_child()) {
+            c = c.first_child();
+            continue;
+        }
+        while (c && !c.next_sibling()) {
+            c = c.parent();
+            if (c == node) c = pugi::xml_node();
+        }
+        if (c) c = c.next_sibling();
     }
+}
+
+// A scenario is a couple of kilobytes; a file far beyond that is not one.
+constexpr qint64 kMaxScenarioBytes = 16LL * 1024 * 1024;
+
+// The file's bytes, as the parser reports a file it cannot read. Only ordinary files are
+// read, and opening does not wait: a pipe (or a link to one) named like a scenario would
+// otherwise hold the reader forever.
+pugi::xml_parse_status readScenarioBytes(const QString& path, QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return pugi::status_file_not_found;
+    pugi::xml_parse_status status = pugi::status_ok;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxScenarioBytes) {
+        status = pugi::status_io_error;
+    } else {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype have = 0;
+        while (have < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                status = pugi::status_io_error;
+                break;
+            }
+            if (n == 0) break;
+            have += n;
+        }
+        bytes.truncate(have);
+    }
+    ::close(fd);
+    return status;
 }
 
 } // namespace
@@ -83,7 +130,10 @@ bool ScenarioDocument::load(const QString& path) {
     m_values.clear();
     pugi::xml_document doc;
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    const pugi::xml_parse_result r = doc.load_file(QFile::encodeName(path).constData(), options);
+    pugi::xml_parse_result r;
+    QByteArray bytes;
+    r.status = path.contains(QChar(0)) ? pugi::status_file_not_found : readScenarioBytes(path, bytes);
+    if (r.status == pugi::status_ok) r = doc.load_buffer(bytes.constData(), size_t(bytes.size()), options);
     m_parsed = static_cast<bool>(r);
     m_code = static_cast<int>(r.status);
     m_reason = QString::fromUtf8(r.description());

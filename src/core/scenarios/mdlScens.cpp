@@ -170,19 +170,40 @@ bool EraseScen(const QString& name) {
     return true;
 }
 
+namespace {
+// True when the scenario's file is there and parses.
+bool ScenFileReadable(const QString& path) {
+    ScenarioDocument doc;
+    return doc.load(path);
+}
+} // namespace
+
 void CheckScens() {
     const QString folder = ScensFolder();
     if (!FolderExists(folder)) MakeFolder(folder);
-    const QString general = ScenFilePath(DefaultScenName);
-    if (QFileInfo::exists(general)) return;
     const QString shipped = ShippedDataDir();
-    if (!shipped.isEmpty() &&
-        QFile::copy(shipped + QStringLiteral("Scens/") + DefaultScenName + kExt, general)) {
-        QFile(general).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                      QFile::ReadOther);
-        return;
+    const QString shippedScens = shipped.isEmpty() ? QString() : shipped + QStringLiteral("Scens/");
+    QStringList names{DefaultScenName};
+    if (!shippedScens.isEmpty()) {
+        for (const QString& f :
+             QDir(shippedScens).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+            const QString name = f.left(f.size() - kExt.size());
+            if (name != DefaultScenName) names << name;
+        }
     }
-    WriteScenarioFile(general, GeneralScenario());
+    // "A General" comes back whenever it is missing; every shipped scenario whose file is
+    // there but empty or unreadable (a write cut short by a full disk) comes back as shipped.
+    // A shipped scenario the user removed stays removed.
+    for (const QString& name : names) {
+        const QString path = ScenFilePath(name);
+        const QFileInfo info(path);
+        const bool there = info.exists() || info.isSymLink();
+        if (!there && name != DefaultScenName) continue;
+        if (there && ScenFileReadable(path)) continue;
+        const QString copy = shippedScens + name + kExt;
+        if (!shippedScens.isEmpty() && ScenFileReadable(copy) && CopyFileAtomic(copy, path)) continue;
+        if (name == DefaultScenName) WriteScenarioFile(path, GeneralScenario());
+    }
 }
 
 ScenarioModel& CurrentScenario() {

@@ -64,7 +64,8 @@ bool SaveScenAs(const Scenario& current, const QString& name);
 bool EraseScen(const QString& name);
 
 // Makes the scenario folder when it is missing and brings back "A General" when its file is
-// missing: the shipped copy, or the built-in recipe when none ships.
+// missing: the shipped copy, or the built-in recipe when none ships. A shipped scenario whose
+// file is there but empty or unreadable is put back from the shipped copy as well.
 void CheckScens();
 
 // The one current scenario of the program, which the editor window shows and the batch

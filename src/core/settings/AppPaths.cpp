@@ -17,7 +17,9 @@ namespace rb {
 namespace {
 QString g_shipped;
 
-QString home() { return QString::fromLocal8Bit(qgetenv("REELBATCH_HOME")); }
+QString home() {
+    return QString::fromLocal8Bit(qgetenv("REELBATCH_HOME"));
+}
 
 QString xdg(const char* var, const QString& fallbackBelowHome) {
     QString v = QString::fromLocal8Bit(qgetenv(var));
@@ -29,17 +31,20 @@ QString xdg(const char* var, const QString& fallbackBelowHome) {
 QString DataDir() {
     const QString h = home();
     if (!h.isEmpty()) return WithTrailingSlash(h) + QStringLiteral("data/");
-    return WithTrailingSlash(xdg("XDG_DATA_HOME", QStringLiteral(".local/share"))) + ProductTitle + QLatin1Char('/');
+    return WithTrailingSlash(xdg("XDG_DATA_HOME", QStringLiteral(".local/share"))) + ProductTitle +
+           QLatin1Char('/');
 }
 
 QString ConfigDir() {
     const QString h = home();
     if (!h.isEmpty()) return WithTrailingSlash(h) + QStringLiteral("config/");
-    return WithTrailingSlash(xdg("XDG_CONFIG_HOME", QStringLiteral(".config"))) + CompanyKey + QLatin1Char('/') +
-           ProductTitle + QLatin1Char('/');
+    return WithTrailingSlash(xdg("XDG_CONFIG_HOME", QStringLiteral(".config"))) + CompanyKey +
+           QLatin1Char('/') + ProductTitle + QLatin1Char('/');
 }
 
-void SetShippedDataDir(const QString& dir) { g_shipped = WithTrailingSlash(dir); }
+void SetShippedDataDir(const QString& dir) {
+    g_shipped = WithTrailingSlash(dir);
+}
 
 QString ShippedDataDir() {
     if (!g_shipped.isEmpty()) return g_shipped;
@@ -72,10 +77,13 @@ bool PrepareDataFolders() {
         const QString rel = src.mid(shipped.size());
         const QString dst = data + rel;
         const bool always = AlwaysRestoredFiles().contains(rel);
-        if (QFileInfo::exists(dst) || (seeded.contains(rel) && !always)) continue;
+        const QFileInfo there(dst);
+        // A file the program cannot do without is also put back when it is there but empty.
+        const bool usable = there.exists() && !(always && there.isFile() && there.size() == 0);
+        if (usable || (seeded.contains(rel) && !always)) continue;
         MakeFolder(GetParentFolder(dst));
-        if (QFile::copy(src, dst)) {
-            QFile(dst).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // The copy is whole or not made at all (a full disk), and is then tried at the next start.
+        if (CopyFileAtomic(src, dst)) {
             if (!seeded.contains(rel)) {
                 seeded << rel;
                 changed = true;

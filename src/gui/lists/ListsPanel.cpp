@@ -4,6 +4,7 @@
 #include "cGrid.h"
 #include "core/lists/ItemsListFile.h"
 #include "core/lists/ListFolder.h"
+#include "core/lists/ListLock.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,6 +147,11 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     m_prgStatus->setMaximumHeight(16);
     m_prgStatus->hide();
 
+    // Another process (reelbatch-cli, a second window) may change the open list's file.
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { ReloadIfChangedOnDisk(); });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { ReloadIfChangedOnDisk(); });
+
     ApplyEdition();
 }
 
@@ -155,6 +163,11 @@ g_frmDirProperties* ListsPanel::propertiesWindow() {
             if (!node) return;
             node->setData(0, KeyRole, newPath);
             node->setText(0, name);
+            if (oldKey == m_openPath) {
+                m_openPath = newPath;
+                m_openStamp = StampOfListFile(newPath);
+                watchOpenList();
+            }
             if (node == selectedNode()) m_lblListName->setText(name);
         };
     }
@@ -239,6 +252,7 @@ void ListsPanel::OpenFirstList() {
 void ListsPanel::cTreeView1_NodeClick(QTreeWidgetItem* node) {
     if (!node) return;
     if (IsMainNode(nodeKey(node))) {
+        forgetOpenList();
         m_grid->ClearAll();
         emit GridCleared();
         return;
@@ -255,7 +269,9 @@ void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
     m_prgStatus->setValue(0);
     m_prgStatus->show();
 
-    ItemsListContent content = ReadItemsListFile(nodeKey(node));
+    const QString path = nodeKey(node);
+    ItemsListContent content = ReadItemsListFile(path);
+    setOpenList(path, content.items, content.stamp, content.error);
     m_prgStatus->setMaximum(qMax(1, content.highestPieceIndex));
     m_prgStatus->setValue(int(content.items.size()));
     if (!content.items.empty()) {
@@ -273,13 +289,104 @@ void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
     emit ListLoaded();
     m_prgStatus->hide();
     QApplication::restoreOverrideCursor();
+    if (!content.readable())
+        MsgBox(QStringLiteral("The items list '") + node->text(0) + QStringLiteral("' cannot be read: ") +
+               content.error + QStringLiteral(".\r\n") + path);
+}
+
+void ListsPanel::setOpenList(const QString& path, const std::vector<ItemRecord>& rows,
+                             const ListFileStamp& stamp, const QString& readError) {
+    m_openPath = path;
+    m_openBase = rows;
+    m_openStamp = stamp;
+    m_openReadError = readError;
+    watchOpenList();
+}
+
+void ListsPanel::forgetOpenList() {
+    m_openPath.clear();
+    m_openBase.clear();
+    m_openStamp = {};
+    m_openReadError.clear();
+    watchOpenList();
+}
+
+void ListsPanel::watchOpenList() {
+    if (!m_watcher->files().isEmpty()) m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
+    if (m_openPath.isEmpty()) return;
+    // A save puts a new file in place, which only the folder sees; a writer that changes the
+    // file where it is shows on the file itself.
+    const QString folder = GetParentFolder(m_openPath);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) m_watcher->addPath(folder);
+    if (QFileInfo(m_openPath).isFile()) m_watcher->addPath(m_openPath);
+}
+
+void ListsPanel::replaceGridRows(const std::vector<ItemRecord>& rows) {
+    const int current = m_grid->CurrentRow();
+    const int column = m_grid->CurrentColumn() > 0 ? m_grid->CurrentColumn() : int(ColType);
+    const ItemRecord* was = current >= 1 ? &m_grid->Row(current) : nullptr;
+    int keep = 0;
+    if (was) {
+        const auto at = std::find(rows.begin(), rows.end(), *was);
+        if (at != rows.end()) keep = int(at - rows.begin()) + 1;
+    }
+    m_grid->DrawingOn(false);
+    m_grid->SetRows(rows);
+    m_grid->DrawingOn(true);
+    if (!rows.empty())
+        m_grid->SetCurrentCell(keep > 0 ? keep : qMin(qMax(current, 1), int(rows.size())), column);
+    m_lblAddorDrag->setText(rows.empty() ? AddAudioText : AddFilesText);
+    showEmptyMessage(rows.empty());
+}
+
+bool ListsPanel::ReloadIfChangedOnDisk() {
+    if (m_openPath.isEmpty()) return false;
+    watchOpenList();
+    const ListFileStamp now = StampOfListFile(m_openPath);
+    // Removed, or this window's own save: nothing to bring in.
+    if (!now.exists || now == m_openStamp) return false;
+    const ItemsListContent disk = ReadItemsListFile(m_openPath);
+    if (!disk.readable()) return false;
+    const std::vector<ItemRecord> merged = MergeListChanges(m_openBase, m_grid->Rows(), disk.items);
+    m_openBase = disk.items;
+    m_openStamp = disk.stamp;
+    m_openReadError.clear();
+    if (merged == m_grid->Rows()) return false;
+    replaceGridRows(merged);
+    emit ListLoaded();
+    return true;
 }
 
 bool ListsPanel::SaveGridToFile() {
     const QString path = SelectedListPath();
     // The root stands for no file: with it selected there is nothing to save to.
     if (path.isEmpty()) return false;
-    return WriteItemsListFile(path, m_grid->Rows());
+    const bool open = path == m_openPath;
+    // A list that could not be read is not written over as if it were empty.
+    if (open && !m_openReadError.isEmpty()) return false;
+    bool merged = false;
+    {
+        ListLock lock(path);
+        if (!lock.held()) return false;
+        std::vector<ItemRecord> rows = m_grid->Rows();
+        if (open) {
+            const ListFileStamp now = StampOfListFile(path);
+            if (now.exists && now != m_openStamp) {
+                // Another process wrote the list since this window last read it, and the file
+                // watcher has not told yet: its change goes in with this one.
+                const ItemsListContent disk = ReadItemsListFile(path);
+                if (!disk.readable()) return false;
+                rows = MergeListChanges(m_openBase, rows, disk.items);
+                merged = rows != m_grid->Rows();
+            }
+        }
+        if (!WriteItemsListFile(path, rows)) return false;
+        setOpenList(path, rows, StampOfListFile(path), QString());
+        if (merged) replaceGridRows(rows);
+    }
+    if (merged) emit ListLoaded();
+    return true;
 }
 
 bool ListsPanel::RunCommand(const QString& key) {
@@ -361,7 +468,9 @@ void ListsPanel::SetEmptyMessageAllowed(bool allowed) {
     m_picEmptyMsg->setVisible(m_emptyWanted && m_emptyAllowed);
 }
 
-void ListsPanel::RefreshEmptyMessage() { showEmptyMessage(m_grid->RowCount() == 0); }
+void ListsPanel::RefreshEmptyMessage() {
+    showEmptyMessage(m_grid->RowCount() == 0);
+}
 
 void ListsPanel::showEmptyMessage(bool show) {
     m_emptyWanted = show;

@@ -4,8 +4,13 @@
 // items grid cGrid1 with the empty-list panel picEmptyMsg over it. The tree panel shows only
 // in editions with the lists tree; it is built and works in every edition, so without it
 // the window works on the first list.
+#include "core/lists/ItemsListFile.h"
+
 #include <QWidget>
 
+#include <vector>
+
+class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -56,8 +61,14 @@ public:
     // Fills the grid from the list file of a node (not the root).
     void LoadListFile(QTreeWidgetItem* node);
     // Writes every row of the grid to the open list's file, replacing it. False when it
-    // could not be written; the grid is left as it is and nothing is said.
+    // could not be written; the grid is left as it is and nothing is said. What another
+    // process wrote into the file since it was loaded is merged in first (and shown), so a
+    // save never undoes another process's change; a list that could not be read is never
+    // written over.
     bool SaveGridToFile();
+    // Brings in what another process changed in the open list's file, if anything. The file
+    // watcher calls it; true when the grid changed.
+    bool ReloadIfChangedOnDisk();
     void ShowListProperties(QTreeWidgetItem* node);
 
     // The empty-list panel shows only while this allows it (a very low window hides it).
@@ -91,6 +102,13 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void showEmptyMessage(bool show);
     void placeEmptyMessage();
+    // Remembers the open list as it is on disk and watches its file.
+    void setOpenList(const QString& path, const std::vector<ItemRecord>& rows, const ListFileStamp& stamp,
+                     const QString& readError);
+    void forgetOpenList();
+    void watchOpenList();
+    // Puts the rows into the grid, keeping the current item current where it still is.
+    void replaceGridRows(const std::vector<ItemRecord>& rows);
 
     QString m_dir;
     QSplitter* m_splitter = nullptr;
@@ -105,6 +123,13 @@ private:
     QLabel* m_lblAddorDrag = nullptr;
     QProgressBar* m_prgStatus = nullptr;
     g_frmDirProperties* m_properties = nullptr;
+    // The open list as this window last read or wrote it; a different stamp on disk means
+    // another process changed it.
+    QString m_openPath;
+    std::vector<ItemRecord> m_openBase;
+    ListFileStamp m_openStamp;
+    QString m_openReadError;
+    QFileSystemWatcher* m_watcher = nullptr;
     bool m_selecting = false;
     bool m_emptyWanted = false;
     bool m_emptyAllowed = true;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace rb;
 
 namespace {
@@ -139,6 +141,72 @@ TEST_F(ListFiles, LoadingRules) {
         ASSERT_EQ(int(got.items.size()), c.rows);
         if (c.check) c.check(got.items);
     }
+}
+
+// A list command reads a list to write it back: what it cannot read it must not take for an
+// empty list, and what is not a list it must not take for one.
+TEST_F(ListFiles, WhatCannotBeReadIsSaidNotTakenForEmpty) {
+    const QString src = source(QStringLiteral("there.avi"));
+    write(QStringLiteral("list.flst"), record(src) + "\r\n");
+    write(QStringLiteral("empty.flst"), "");
+    write(QStringLiteral("blank.flst"), "\r\n");
+    write(QStringLiteral("notes"), "Buy milk\r\nCall <ITEM> Anna\r\n");
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder.flst"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.flst"))).constData(), 0600), 0);
+    // Sparse: 4 GB long, no room taken.
+    {
+        QFile big(path(QStringLiteral("huge.flst")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(4LL * 1024 * 1024 * 1024));
+    }
+    const struct {
+        const char* name;
+        bool missing, isList;
+        QString error;
+        int items;
+    } cases[] = {
+        {"list.flst", false, true, "", 1},
+        {"empty.flst", false, true, "", 0},
+        {"blank.flst", false, true, "", 0},
+        {"missing.flst", true, true, "", 0},
+        {"notes", false, false, "", 0},
+        {"folder.flst", false, true, "Is a directory", 0},
+        {"pipe.flst", false, true, "Not an ordinary file", 0},
+        {"huge.flst", false, true,
+         "File too large for an items list (4096 MB; a list file holds at most 256 MB)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemsListContent got = ReadItemsListFile(path(QString::fromLatin1(c.name)));
+        EXPECT_EQ(got.missing, c.missing);
+        EXPECT_EQ(got.isList, c.isList);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_EQ(int(got.items.size()), c.items);
+    }
+    EXPECT_EQ(ListRecordCount(path(QStringLiteral("huge.flst"))), 0);
+    EXPECT_EQ(ListRecordCount(path(QStringLiteral("notes"))), 1);
+}
+
+TEST_F(ListFiles, RecordCountFindsMarksAcrossReadPieces) {
+    const QString src = source(QStringLiteral("there.avi"));
+    // Records of every length around the 64 KB a piece holds, so that marks fall on its edge.
+    QByteArray bytes;
+    int n = 0;
+    for (int pad = 0; bytes.size() < 300 * 1024; ++pad, ++n)
+        bytes += record(src, {{"Info", QString(pad % 97, QLatin1Char('i'))}});
+    write(QStringLiteral("long.flst"), bytes + "\r\n");
+    EXPECT_EQ(ListRecordCount(path(QStringLiteral("long.flst"))), n);
+    EXPECT_EQ(int(ReadItemsListFile(path(QStringLiteral("long.flst"))).items.size()), n);
+}
+
+TEST_F(ListFiles, EverySourceKeptWhenAskedTo) {
+    const QString src = source(QStringLiteral("there.avi"));
+    write(QStringLiteral("l.flst"), record(QStringLiteral("/media/away/clip.avi")) + record(src) + "\r\n");
+    EXPECT_EQ(ReadItemsListFile(path(QStringLiteral("l.flst"))).items.size(), 1u);
+    const ItemsListContent all = ReadItemsListFile(path(QStringLiteral("l.flst")), KeepEverySource);
+    ASSERT_EQ(all.items.size(), 2u);
+    EXPECT_EQ(all.items[0].Source, "/media/away/clip.avi");
+    EXPECT_EQ(all.dropped, 0);
 }
 
 // A folder holding many sources is listed once; what it says must match asking per file.

@@ -2,8 +2,11 @@
 #include "QStringPrinter.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace rb;
 
@@ -143,6 +146,35 @@ TEST(ScenarioFile, BadFilesGiveCodeAndReason) {
     ScenarioDocument missing;
     EXPECT_FALSE(missing.load(home.file("nothing.xml")));
     EXPECT_EQ(missing.parseMessage().toStdString(), "1\r\nFile was not found");
+}
+
+TEST(ScenarioFile, DeepNestingAndPipesAreReadWithoutHarm) {
+    rb::test::TempHome home;
+    // Far deeper than any stack holds when the text is gathered by recursion.
+    const int depth = 150000;
+    QByteArray deep = "<?xml version=\"1.0\"?><XML_DIZ_INFO><MASTER_PAD_VERSION_INFO><Prefix>";
+    deep += QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+    deep += "</Prefix><VideoCodec>DivX Codec</VideoCodec></MASTER_PAD_VERSION_INFO></XML_DIZ_INFO>";
+    const QString deepPath = home.file("deep.xml");
+    QFile f(deepPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(deep);
+    f.close();
+    ScenarioDocument doc;
+    ASSERT_TRUE(doc.load(deepPath)) << doc.parseMessage().toStdString();
+    EXPECT_EQ(doc.value("Prefix"), QString("x"));
+    EXPECT_EQ(doc.value("VideoCodec"), QString("DivX Codec"));
+
+    // A pipe, and a link to one, are refused at once instead of waiting for a writer.
+    const QString pipe = home.file("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, home.file("link.xml")));
+    ASSERT_TRUE(QDir().mkdir(home.file("folder.xml")));
+    for (const char* name : {"pipe", "link.xml", "folder.xml"}) {
+        ScenarioDocument d;
+        EXPECT_FALSE(d.load(home.file(name))) << name;
+        EXPECT_EQ(d.parseMessage(), "2\r\nError reading from file/stream") << name;
+    }
 }
 
 TEST(ScenarioFile, OtherEncodingsAreRead) {

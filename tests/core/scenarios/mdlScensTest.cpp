@@ -275,3 +275,39 @@ TEST(Scens, CheckScensBringsBackTheDefault) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), mine);
 }
+
+TEST(Scens, CheckScensRepairsShippedScenariosLeftEmptyOrBroken) {
+    rb::test::TempHome home;
+    SetShippedDataDir(REELBATCH_TEST_SOURCE_DATA);
+    const QString shippedScens = QStringLiteral(REELBATCH_TEST_SOURCE_DATA) + "/Scens/";
+    auto shipped = [&](const QString& name) {
+        QFile f(shippedScens + name + ".xml");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    auto stored = [](const QString& name) {
+        QFile f(ScenFilePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    auto put = [](const QString& name, const QByteArray& bytes) {
+        QFile f(ScenFilePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    MakeFolder(ScensFolder());
+    // A start on a full disk left these behind.
+    put("A General", "");
+    put("Audio MP3 - 192 kbps", shipped("Audio MP3 - 192 kbps").left(100));
+    // The user's own change to a shipped scenario is a well-formed file and stays.
+    Scenario mine = WindowDefaultScenario();
+    mine.ConvertTo = "WAV - Waveform Audio Format";
+    ASSERT_TRUE(SaveScenAs(mine, "Video 3GP - Mobile Phones"));
+    // Neither is a removed shipped scenario brought back, nor a scenario of the user's touched.
+    put("Mine", "broken");
+    CheckScens();
+    EXPECT_EQ(stored("A General"), shipped("A General"));
+    EXPECT_EQ(stored("Audio MP3 - 192 kbps"), shipped("Audio MP3 - 192 kbps"));
+    EXPECT_EQ(stored("Video 3GP - Mobile Phones"), ScenarioFileBytes(mine));
+    EXPECT_EQ(stored("Mine"), "broken");
+    EXPECT_EQ(ListScens(),
+              QStringList({"A General", "Audio MP3 - 192 kbps", "Mine", "Video 3GP - Mobile Phones"}));
+}

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,7 +28,6 @@ using namespace rb;
 using namespace rb::gui;
 
 namespace {
-
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -307,6 +307,80 @@ TEST_F(Lists, ListsThatCannotBeWritten) {
     EXPECT_FALSE(p.emptyMessage()->isHidden());
     EXPECT_FALSE(p.SaveGridToFile());
     EXPECT_TRUE(m_prompt->asked.isEmpty());
+}
+
+TEST_F(Lists, WhatAnotherProcessAddsStaysThroughTheWindowsChanges) {
+    QDir().mkpath(dir());
+    const std::vector<ItemRecord> items = {item("a.avi"), item("b.avi")};
+    const QString list = dir() + "R.flst";
+    ASSERT_TRUE(WriteItemsListFile(list, items));
+    const QString clip1 = m_home.file("media/one.mp4"), clip2 = m_home.file("media/two.mp4");
+    ASSERT_TRUE(test::MakeClip(clip1, 1));
+    ASSERT_TRUE(QFile::copy(clip1, clip2));
+    auto cliAdd = [&](const QString& clip) {
+        QProcess cli;
+        cli.start(RB_CLI, {"list", "add", list, clip});
+        cli.waitForFinished(-1);
+        EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    };
+    auto sources = [](const std::vector<ItemRecord>& rows) {
+        QStringList out;
+        for (const ItemRecord& r : rows)
+            out << QFileInfo(r.Source).fileName();
+        return out.join(',');
+    };
+
+    ListsPanel p;
+    p.OpenFirstList();
+    cGrid* g = p.grid();
+    ASSERT_EQ(g->RowCount(), 2);
+    QSignalSpy loaded(&p, &ListsPanel::ListLoaded);
+
+    // The command adds while the window shows the list; the window moves a row before it has
+    // heard of the change.
+    cliAdd(clip1);
+    g->SetCurrentRow(2);
+    g->ReplaceRow(-1);
+    ASSERT_TRUE(p.SaveGridToFile());
+    EXPECT_EQ(sources(ReadItemsListFile(list).items), "b.avi,a.avi,one.mp4");
+    EXPECT_EQ(sources(g->Rows()), "b.avi,a.avi,one.mp4");
+    EXPECT_EQ(g->CurrentRow(), 1); // the moved row stays the current one
+    EXPECT_EQ(loaded.count(), 1);
+
+    // Told by the file watcher, the window shows the next add at once; its own next change
+    // (a mark) keeps it.
+    cliAdd(clip2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources(g->Rows()), "b.avi,a.avi,one.mp4,two.mp4");
+    EXPECT_EQ(loaded.count(), 2);
+    g->SetCellIcon(1, ColInc, 0);
+    ASSERT_TRUE(p.SaveGridToFile());
+    const std::vector<ItemRecord> saved = ReadItemsListFile(list).items;
+    EXPECT_EQ(sources(saved), "b.avi,a.avi,one.mp4,two.mp4");
+    EXPECT_EQ(saved.at(0).Inc, "0");
+    EXPECT_TRUE(m_prompt->asked.isEmpty());
+}
+
+TEST_F(Lists, AListTooLargeToReadIsSaidAndNeverSavedOver) {
+    QDir().mkpath(dir());
+    const QString list = dir() + "Big.flst";
+    const qint64 size = 4LL * 1024 * 1024 * 1024;
+    {
+        QFile f(list); // sparse
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+    ListsPanel p;
+    p.OpenFirstList();
+    EXPECT_EQ(p.grid()->RowCount(), 0);
+    ASSERT_EQ(m_prompt->asked.size(), 1);
+    EXPECT_EQ(m_prompt->asked[0],
+              "The items list 'Big' cannot be read: File too large for an items list (4096 MB; "
+              "a list file holds at most 256 MB).\r\n" +
+                  list);
+    p.grid()->AppendRow(item("x.avi"));
+    EXPECT_FALSE(p.SaveGridToFile());
+    EXPECT_EQ(QFileInfo(list).size(), size);
 }
 
 TEST_F(Lists, TreePanelFollowsTheEdition) {
