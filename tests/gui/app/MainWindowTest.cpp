@@ -659,4 +659,40 @@ TEST_F(MainWindow, FullEdition) {
     InitIdentity();
 }
 
+TEST_F(MainWindow, ConvertsTheListThatIsOpen) {
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full");
+    InitIdentity();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    w->m_cMenu_Click("New Items List");
+    QTreeWidgetItem* root = w->lists()->rootNode();
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidget* tree = w->lists()->tree();
+    tree->setCurrentItem(root->child(0));
+    w->AddVideoFilesToList({clip("one.mp4")});
+    tree->setCurrentItem(root->child(1));
+    w->AddVideoFilesToList({clip("two.avi"), clip("sound.mpg")});
+    const QString dest = home.file("lists/");
+    QDir().mkpath(dest);
+    w->destinationCombo()->setEditText(dest);
+    w->scenarioCombo()->setCurrentText("Audio MP3 - MPEG-1 Audio Layer 3");
+    auto* convert = w->findChild<QPushButton*>("cmdConvert");
+    for (int list : {0, 1}) {
+        tree->setCurrentItem(root->child(list));
+        w->cmdConvert_Click();
+        waitUntil([&] { return convert->isEnabled(); });
+        for (int r = 1; r <= grid()->RowCount(); ++r)
+            EXPECT_EQ(grid()->CellText(r, "Progress"), "Done.");
+    }
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files), (QStringList{"one.mp3", "sound.mp3", "two.mp3"}));
+    EXPECT_EQ(test::Probe(dest + "sound.mp3", "stream=codec_name"), "mp3");
+    // Each list kept its own rows, with their progress written back.
+    EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(root->child(0))).items.size(), 1u);
+    EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(root->child(1))).items.at(1).Progress, "Done.");
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+}
+
 #include "MainWindowTest.moc"
