@@ -29,7 +29,11 @@ int valueCount(const char* s) {
 TEST(Options, EmptySectionsLoadEveryFallback) {
     test::TempHome home;
     EnsureSettingsRoot();
+    const QByteArray oldHome = qgetenv("HOME");
+    QDir().mkpath(home.file("user/Videos"));
+    qputenv("HOME", home.file("user").toLocal8Bit());
     const AppOptions o = LoadOptions();
+    qputenv("HOME", oldHome);
     EXPECT_FALSE(o.General.bCloseAddWindow || o.General.bDisplaySplash || o.General.bOpenAddMenu);
     EXPECT_FALSE(o.View.bDisplayPlayer || o.View.bDisplayGridLine || o.View.bDisplayGridHotTrack ||
                  o.View.bDisplayTitle);
@@ -40,7 +44,8 @@ TEST(Options, EmptySectionsLoadEveryFallback) {
     EXPECT_EQ(o.View.lMainHeight, 0);
     EXPECT_EQ(o.General.sItemsMainDir, DataDir() + "Main/");
     EXPECT_TRUE(QDir(DataDir() + "Main/").exists());
-    EXPECT_EQ(ReadPathHistory().value(0), DataDir() + "Main/");
+    // Converted files go to the user's Videos folder, not into the hidden data folder.
+    EXPECT_EQ(ReadPathHistory(), QStringList{home.file("user/Videos/")});
     EXPECT_EQ(o.Events.sPlayAtEnd, DataDir() + "sound/notify.wav");
     EXPECT_TRUE(o.IDvTags.sTitle.isEmpty() && o.IDvTags.sAuthor.isEmpty() && o.IDvTags.sComment.isEmpty());
     EXPECT_EQ(ReadMainScen(), "A General");

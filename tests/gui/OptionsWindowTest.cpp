@@ -8,7 +8,9 @@
 #include "gui/app/frmAbout2.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/lists/g_frmDirProperties.h"
 #include "gui/widgets/ColorSwatch.h"
+#include "gui/widgets/TitleStrip.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -218,4 +220,48 @@ TEST_F(OptionsWindow, AboutShowsIdentityAndCredits) {
     EXPECT_FALSE(a.findChild<QWidget*>("picCredits")->isHidden());
     QFile::remove(DataDir() + "credits.txt");
     EXPECT_EQ(frmAbout2::CreditsText(), "");
+}
+
+TEST(TitleStripColour, TextTooCloseToTheStripTurnsBlackOrWhite) {
+    const struct {
+        QColor text, strip, shown;
+    } cases[] = {
+        {Qt::black, Qt::black, Qt::white}, // the fresh setup
+        {Qt::white, Qt::white, Qt::black},
+        {QColor(0x20, 0x20, 0x20), Qt::black, Qt::white}, // close, not equal
+        {Qt::yellow, Qt::white, Qt::black},
+        {QColor(0xff, 0xf4, 0xff), QColor(0xee, 0xee, 0xff), Qt::black}, // two pale ones
+        {Qt::white, QColor(0, 0, 0x80), Qt::white},                      // reads: kept
+        {QColor(0, 0, 0x80), Qt::yellow, QColor(0, 0, 0x80)},
+        {Qt::red, Qt::black, Qt::red},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadableTitleColour(c.text, c.strip), c.shown)
+            << c.text.name().toStdString() << " on " << c.strip.name().toStdString();
+}
+
+TEST_F(OptionsWindow, EveryTitleStripReadsWithTheFallbackColours) {
+    g_Options = ReadStoredOptions(); // both colours 0: black on black
+    ASSERT_EQ(g_Options.View.lAppColor, 0);
+    ASSERT_EQ(g_Options.View.lTextColor, 0);
+    frmOptions options;
+    g_frmDirProperties properties;
+    frmAbout2 about;
+    for (QWidget* w : std::initializer_list<QWidget*>{&options, &properties, &about}) {
+        auto* strip = w->findChild<TitleStrip*>("picTitle");
+        ASSERT_TRUE(strip) << w->objectName().toStdString();
+        auto* label = w->findChild<QLabel*>("lblTitle");
+        const QColor text = label->palette().color(QPalette::WindowText);
+        EXPECT_NE(text, strip->colour()) << w->objectName().toStdString();
+        EXPECT_EQ(ReadableTitleColour(text, strip->colour()), text) << w->objectName().toStdString();
+    }
+    // A text colour picked in the options window is kept readable at once, as the strip is.
+    options.chooseTextColor(0x000000);
+    options.chooseAppColor(0xFFFFFF);
+    EXPECT_EQ(options.findChild<QLabel*>("lblTitle")->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
+    options.chooseTextColor(0xFFFFFF);
+    EXPECT_EQ(options.findChild<QLabel*>("lblTitle")->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
+    g_Options = AppOptions{};
 }

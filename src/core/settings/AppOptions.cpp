@@ -91,7 +91,8 @@ AppOptions LoadOptions() {
     if (o.General.sItemsMainDir.isEmpty()) {
         o.General.sItemsMainDir = DefaultItemsMainDir();
         MakeFolder(o.General.sItemsMainDir);
-        PutOnTopOfPathHistory(o.General.sItemsMainDir);
+        // The lists folder lies in the hidden data folder: converted files go elsewhere.
+        SeedPathHistory();
     }
     return o;
 }

@@ -50,8 +50,8 @@ AppOptions ReadStoredOptions();
 // A section that does not exist is skipped, as writing never creates one.
 [[nodiscard]] StoreResult WriteStoredOptions(const AppOptions& o);
 
-// Reads the options and, when no items list folder is stored, takes the default one,
-// creates it and puts it on top of the destination history.
+// Reads the options and, when no items list folder is stored, takes the default one and
+// creates it; a destination history without entries then gets the user's Videos folder.
 AppOptions LoadOptions();
 
 // The items list main directory used when none is stored: the data folder's "Main/".

@@ -5,6 +5,9 @@
 #include "core/files/FileHelpers.h"
 #include "core/text/TextHelpers.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace rb {
 
 QString PathHistoryFile() { return DataDir() + QStringLiteral("PathHistory"); }
@@ -28,6 +31,16 @@ void PutOnTopOfPathHistory(const QString& text) {
     lines.prepend(text);
     while (lines.size() > kPathHistoryMax) lines.removeLast();
     WriteTextFile(lines.join(QStringLiteral("\r\n")), PathHistoryFile());
+}
+
+QString DefaultDestinationFolder() {
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString folder = !videos.isEmpty() && FolderExists(videos) ? videos : QDir::homePath();
+    return WithTrailingSlash(QDir::cleanPath(folder));
+}
+
+void SeedPathHistory() {
+    if (ReadPathHistory().isEmpty()) PutOnTopOfPathHistory(DefaultDestinationFolder());
 }
 
 FolderCheck EnsureDestinationFolder(QString& path) {

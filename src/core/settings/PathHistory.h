@@ -14,6 +14,12 @@ QStringList ReadPathHistory();
 // Moves `text` to the top (or puts it there) and keeps the first 16 entries.
 void PutOnTopOfPathHistory(const QString& text);
 
+// Where converted files go until the user names a folder: the user's Videos folder, or the
+// home folder when the desktop names none (or it is not there). Ends with "/".
+QString DefaultDestinationFolder();
+// A history without entries (a first start) gets DefaultDestinationFolder() as its first.
+void SeedPathHistory();
+
 enum class FolderCheck { Exists, Created, Declined, Failed };
 // The "Open destination folder" rule: a final "/" is added to `path`; a missing folder is
 // offered for creation ("The folder ... does not exist."), created with its parents and put

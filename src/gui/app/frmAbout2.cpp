@@ -6,6 +6,7 @@
 #include "core/settings/Identity.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 #include "media/MediaVersion.h"
 
@@ -43,12 +44,8 @@ frmAbout2::frmAbout2(QWidget* parent) : QDialog(parent) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
 
-    auto* picTitle = new QWidget(this);
+    auto* picTitle = new TitleStrip(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
-    picTitle->setAutoFillBackground(true);
-    QPalette tp = picTitle->palette();
-    tp.setColor(QPalette::Window, ColorFromValue(g_Options.View.lAppColor ? g_Options.View.lAppColor : AppColour.toLongLong()));
-    picTitle->setPalette(tp);
     auto* titleLay = new QHBoxLayout(picTitle);
     titleLay->setContentsMargins(12, 10, 12, 10);
     auto* icon = new QLabel(picTitle);
@@ -60,11 +57,13 @@ frmAbout2::frmAbout2(QWidget* parent) : QDialog(parent) {
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.4);
     lblTitle->setFont(f);
-    QPalette lp = lblTitle->palette();
-    lp.setColor(QPalette::WindowText, ColorFromValue(g_Options.View.lTextColor));
-    lblTitle->setPalette(lp);
     titleLay->addWidget(lblTitle, 1);
     root->addWidget(picTitle);
+    picTitle->applyLook(lblTitle);
+    // Without a title colour of its own the strip takes the application colour.
+    if (g_Options.View.lAppColor == 0 && !AppColour.isEmpty())
+        picTitle->setColours(ColorFromValue(AppColour.toLongLong()),
+                             ColorFromValue(g_Options.View.lTextColor));
 
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("cTabControl1"));

@@ -28,6 +28,7 @@
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace rb::gui {
 
@@ -59,23 +61,26 @@ bool AppExiting = false;
 
 namespace {
 
-// The items of the main grid as a run reads and marks them.
+// The items of the main grid as a run reads and marks them. The converter window owns it;
+// should the grid go first, the run sees an empty list.
 class GridRunItems : public RunItems {
 public:
     explicit GridRunItems(cGrid* grid) : m_grid(grid) {}
-    int ItemCount() const override { return m_grid->RowCount(); }
-    QString Cell(int row, const QString& key) const override { return m_grid->CellText(row, key); }
-    void DrowProgress(int row, const QString& text, bool percent) override { m_grid->DrowProgress(row, text, percent); }
+    int ItemCount() const override { return m_grid ? m_grid->RowCount() : 0; }
+    QString Cell(int row, const QString& key) const override {
+        return m_grid ? m_grid->CellText(row, key) : QString();
+    }
+    void DrowProgress(int row, const QString& text, bool percent) override {
+        if (m_grid) m_grid->DrowProgress(row, text, percent);
+    }
 
 private:
-    cGrid* m_grid;
+    QPointer<cGrid> m_grid;
 };
 
-QIcon stdIcon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
-
-const char* const kInfoNames[] = {"File Name",   "Total Time",   "File Size",    "Video Codec",
-                                  "Video Resolution", "Video FPS", "Bitrate",     "Audio Codec",
-                                  "Audio Sample", "Audio Bitrate", "Item"};
+const char* const kInfoNames[] = {"File Name",        "Total Time",    "File Size", "Video Codec",
+                                  "Video Resolution", "Video FPS",     "Bitrate",   "Audio Codec",
+                                  "Audio Sample",     "Audio Bitrate", "Item"};
 
 } // namespace
 
@@ -89,7 +94,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     ApplyViewOptions();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The converter reads the grid: it goes before the grid does.
+    delete m_converter;
+}
 
 cGrid* frmMain::grid() const { return m_lists->grid(); }
 
@@ -102,6 +110,7 @@ QAction* frmMain::addCommand(QMenu* menu, const QString& caption, const QString&
     a->setData(key);
     a->setObjectName(QStringLiteral("mnu") + QString(key).remove(QLatin1Char(' ')));
     if (icon >= 0) a->setIcon(ListsMenuImage(icon));
+    a->setProperty("imageNumber", icon);
     connect(a, &QAction::triggered, this, [this, key] { m_cMenu_Click(key); });
     if (!m_actions.contains(key)) m_actions.insert(key, a);
     return a;
@@ -110,10 +119,12 @@ QAction* frmMain::addCommand(QMenu* menu, const QString& caption, const QString&
 void frmMain::buildMenus() {
     const EditionSwitches& e = Edition();
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addCommand(file, QStringLiteral("&Add") + QString(7, QLatin1Char(' ')), QStringLiteral("AddFile"), 2);
+    addCommand(file, QStringLiteral("&Add") + QString(7, QLatin1Char(' ')), QStringLiteral("AddFile"), 2)
+        ->setShortcut(QKeySequence::Open);
     addCommand(file, QStringLiteral("&Remove"), QStringLiteral("Remove"), 3);
     file->addSeparator();
-    addCommand(file, QStringLiteral("&Exit") + QString(7, QLatin1Char(' ')), QStringLiteral("Exit"));
+    addCommand(file, QStringLiteral("&Exit") + QString(7, QLatin1Char(' ')), QStringLiteral("Exit"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // The Edit menu's item commands open the item properties window, which this build does
     // not have yet; its menu offers only what works.
@@ -210,9 +221,9 @@ void frmMain::buildTopToolbar() {
         m_tlbrTop->addWidget(b);
         return b;
     };
-    button(QStringLiteral("Add"), QStringLiteral("   Add"), stdIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Add Files"),
+    button(QStringLiteral("Add"), QStringLiteral("   Add"), ListsMenuImage(2), QStringLiteral("Add Files"),
            m_popups.value(QStringLiteral("mnuAddMenu")));
-    button(QStringLiteral("Remove"), QStringLiteral("   Remove"), stdIcon(QStyle::SP_TrashIcon), QStringLiteral("Remove"),
+    button(QStringLiteral("Remove"), QStringLiteral("   Remove"), ListsMenuImage(3), QStringLiteral("Remove"),
            m_popups.value(QStringLiteral("mnuRemoveAll")));
     m_tlbrTop->addSeparator();
     button(QStringLiteral("Tools"), QStringLiteral("   Tools"), AppIcon(QStringLiteral("GEARS")), QStringLiteral("Additional Tools"),
@@ -225,7 +236,8 @@ void frmMain::buildTopToolbar() {
     }
     button(QStringLiteral("Options"), QStringLiteral("   Options"), AppIcon(QStringLiteral("COLORS")), QStringLiteral("Options"), nullptr);
     m_tlbrTop->addSeparator();
-    button(QStringLiteral("Help"), QStringLiteral("   Help"), stdIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Help"), m_helpMenu);
+    button(QStringLiteral("Help"), QStringLiteral("   Help"), ListsMenuImage(12), QStringLiteral("Help"),
+           m_helpMenu);
     addToolBar(Qt::TopToolBarArea, m_tlbrTop);
 }
 
@@ -235,9 +247,8 @@ void frmMain::buildLayout() {
     lay->setContentsMargins(6, 4, 6, 2);
     lay->setSpacing(4);
 
-    m_picTitle = new QWidget(central);
+    m_picTitle = new TitleStrip(central);
     m_picTitle->setObjectName(QStringLiteral("picTitle"));
-    m_picTitle->setAutoFillBackground(true);
     auto* titleLay = new QHBoxLayout(m_picTitle);
     titleLay->setContentsMargins(8, 3, 8, 3);
     m_lblTitle = new QLabel(AppTitle(), m_picTitle);
@@ -302,6 +313,20 @@ void frmMain::buildLayout() {
     });
     connect(g, &cGrid::SelectionChanged, this, [this](int, int) { GetFileInfoToGridInfo(false); });
     connect(g, &cGrid::MouseButton, this, [this](int button, int, int, int) { onGridMouse(button); });
+    // Keys: Delete takes the selected rows out while the list has the focus; F2 renames the
+    // open list from anywhere in the window.
+    auto* del = new QAction(QStringLiteral("Remove"), g);
+    del->setObjectName(QStringLiteral("actDeleteRows"));
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(del, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Remove")); });
+    g->addAction(del);
+    auto* rename = new QAction(QStringLiteral("Rename Items List"), this);
+    rename->setObjectName(QStringLiteral("actRenameList"));
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(rename, &QAction::triggered, this,
+            [this] { m_cMenu_Click(QStringLiteral("Rename Items List")); });
+    addAction(rename);
     connect(g, &cGrid::FilesDropped, this, [this](const QStringList& files) {
         // Ordinary, non-empty files only: a dropped folder adds nothing.
         QStringList keep;
@@ -417,8 +442,10 @@ QWidget* frmMain::buildBottomPanel() {
 void frmMain::LoadWindow() {
     CheckScens();
     ApplyViewOptions();
+    // A first start offers the user's Videos folder, never the hidden data folder.
+    SeedPathHistory();
     FillCombInLast(m_txtToPath);
-    if (m_txtToPath->currentText().isEmpty()) m_txtToPath->setEditText(DataDir());
+    if (m_txtToPath->currentText().isEmpty()) m_txtToPath->setEditText(DefaultDestinationFolder());
     SetSplashStatus(QStringLiteral("Loading GUI..."));
     const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
     const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 7935;
@@ -442,14 +469,7 @@ void frmMain::LoadWindow() {
 
 void frmMain::ApplyViewOptions() {
     const QColor app = ColorFromValue(g_Options.View.lAppColor);
-    const QColor text = ColorFromValue(g_Options.View.lTextColor);
-    QPalette tp = m_picTitle->palette();
-    tp.setColor(QPalette::Window, app);
-    m_picTitle->setPalette(tp);
-    QPalette lp = m_lblTitle->palette();
-    // The title stays readable when both colours are the same (both black when nothing is set).
-    lp.setColor(QPalette::WindowText, text == app ? QColor(Qt::white) : text);
-    m_lblTitle->setPalette(lp);
+    m_picTitle->applyLook(m_lblTitle);
     m_picTitle->setVisible(g_Options.View.bDisplayTitle);
     for (LinkLabel* l : m_links) l->setLinkColor(g_Options.View.lAppColor == 0 ? QColor(Qt::blue) : app);
     if (!AppColour.isEmpty()) {
@@ -458,6 +478,7 @@ void frmMain::ApplyViewOptions() {
         setPalette(pal);
     }
     grid()->ApplyViewOptions();
+    m_lists->ApplyTitleLook();
 }
 
 void frmMain::resizeEvent(QResizeEvent* ev) {
@@ -472,9 +493,16 @@ int frmMain::totalSeconds() const {
     return total;
 }
 
+QString frmMain::TotalTimeText() const {
+    QString text = SecondsAsTimeString(totalSeconds());
+    // The status bar shows the hours with two digits at least: 01:02:05, 10:00:00.
+    if (text.size() < 8) text.prepend(QLatin1Char('0'));
+    return text;
+}
+
 void frmMain::DisplayGridInfoStatusBar() {
     m_status[0]->setText(QString::number(grid()->RowCount()) + QStringLiteral(" Items."));
-    m_status[1]->setText(QStringLiteral("Total Time Length: ") + SecondsAsTimeString(totalSeconds()));
+    m_status[1]->setText(QStringLiteral("Total Time Length: ") + TotalTimeText());
 }
 
 QString frmMain::statusText(int panel) const { return panel >= 1 && panel <= 3 ? m_status[panel - 1]->text() : QString(); }
@@ -543,8 +571,9 @@ void frmMain::m_cMenu_Click(const QString& key) {
         m_txtToPath->setEditText(keep);
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
-        converter()->exec();
-    } else if (key == QLatin1String("General") || key == QLatin1String("Events") || key == QLatin1String("View")) {
+        openConverter()->exec();
+    } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
+               key == QLatin1String("View")) {
         ShowOptions(key);
     } else if (key == QLatin1String("Destination")) {
         ShowOptions(QStringLiteral("General"));
@@ -636,6 +665,8 @@ void frmMain::RemoveSelectedItems() {
 }
 
 void frmMain::AddLocalFiles() {
+    // The user sees the list the files will go to while choosing them.
+    m_lists->EnsureListOpen();
     DialogRequest& req = Request();
     req.title = QStringLiteral("Add all supported media files");
     req.filter = SupportedFormatPairs();
@@ -654,6 +685,9 @@ void frmMain::AddLocalFiles() {
 
 void frmMain::AddVideoFilesToList(const QStringList& paths) {
     if (paths.isEmpty()) return;
+    // Items live in a list file: with the root of the tree selected, the first list opens
+    // (or a new one is made) before anything is added.
+    if (!m_lists->EnsureListOpen()) return;
     m_status[2]->setText(QStringLiteral("Adding..."));
     gui::AddVideoFilesToList(paths, grid(), this);
     m_lists->SaveGridToFile();
@@ -664,32 +698,44 @@ void frmMain::AddVideoFilesToList(const QStringList& paths) {
     activateWindow();
 }
 
-g_frmVideoConverter* frmMain::converter() {
-    if (!m_converter) {
-        m_runItems = std::make_unique<GridRunItems>(grid());
-        auto port = std::make_unique<cVideoPort>();
-        cVideoPort* raw = port.get();
-        m_converter = new g_frmVideoConverter(std::move(port), *m_runItems, this);
-        raw->attach(m_converter->run());
-        m_converter->setMainWindow(this);
-        m_converter->setMainScensList(m_cboScens);
-        connect(m_converter, &g_frmVideoConverter::mainConvertEnabled, this, [this](bool on) {
-            m_cmdConvert->setEnabled(on);
-            m_cmdAbort->setEnabled(!on);
-            m_status[2]->setText(on ? QStringLiteral("Ready.") : QStringLiteral("Converting..."));
-        });
-        connect(m_converter, &g_frmVideoConverter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
-        // The run writes into the grid; the list file follows when the run is over.
-        connect(&m_converter->run(), &BatchRun::finished, this, [this](bool) { m_lists->SaveGridToFile(); });
-    }
+g_frmVideoConverter* frmMain::converter() const {
     return m_converter;
+}
+
+g_frmVideoConverter* frmMain::openConverter() {
+    if (m_converter && m_converter->isRunning()) return m_converter;
+    // Every opening is a new window, built from the destination, scenario and events options
+    // as they stand now; the last one goes.
+    if (m_converter) {
+        m_converter->hide();
+        m_converter->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    auto* c = new g_frmVideoConverter(std::move(port), std::make_unique<GridRunItems>(grid()), this);
+    m_converter = c;
+    raw->attach(c->run());
+    c->setMainWindow(this);
+    c->setMainScensList(m_cboScens);
+    connect(c, &g_frmVideoConverter::mainConvertEnabled, this, [this](bool on) {
+        m_cmdConvert->setEnabled(on);
+        m_cmdAbort->setEnabled(!on);
+        m_status[2]->setText(on ? QStringLiteral("Ready.") : QStringLiteral("Converting..."));
+    });
+    connect(c, &g_frmVideoConverter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    // The run writes into the grid; the list file follows when the run is over.
+    connect(&c->run(), &BatchRun::finished, this, [this](bool) { m_lists->SaveGridToFile(); });
+    return c;
 }
 
 void frmMain::cmdConvert_Click() {
     if (!CheckListNotEmpty()) return;
-    m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+    const QString dest = WithTrailingSlash(m_txtToPath->currentText());
+    m_txtToPath->setEditText(dest);
     RangeComboLast(m_txtToPath);
-    converter()->StartFromMain(m_cboScens->currentText());
+    FillCombInLast(m_txtToPath);
+    m_txtToPath->setEditText(dest);
+    openConverter()->StartFromMain(m_cboScens->currentText(), dest);
 }
 
 void frmMain::cmdAbort_Click() {
@@ -707,11 +753,8 @@ bool frmMain::ShowOptions(const QString& page) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     frmOptions dlg(this);
     QGuiApplication::restoreOverrideCursor();
-    connect(&dlg, &frmOptions::textColorPicked, this, [this](qint32 v) {
-        QPalette lp = m_lblTitle->palette();
-        lp.setColor(QPalette::WindowText, ColorFromValue(v));
-        m_lblTitle->setPalette(lp);
-    });
+    connect(&dlg, &frmOptions::textColorPicked, this,
+            [this](qint32 v) { m_picTitle->setColours(m_picTitle->colour(), ColorFromValue(v)); });
     connect(&dlg, &frmOptions::optionsApplied, this, &frmMain::ApplyViewOptions);
     connect(&dlg, &frmOptions::itemsMainDirChanged, this, [this](const QString&) {
         m_lists->setTree();
@@ -723,7 +766,10 @@ bool frmMain::ShowOptions(const QString& page) {
 
 void frmMain::ShowNotes() {
     auto* notes = findChild<frmNotes*>();
-    if (!notes) notes = new frmNotes(this);
+    if (!notes) {
+        notes = new frmNotes(this);
+        CentreOn(notes, this);
+    }
     notes->show();
     notes->raise();
 }
@@ -735,7 +781,10 @@ void frmMain::ShowAbout() {
 
 void frmMain::ShowHelp() {
     auto* help = findChild<frmHelp*>();
-    if (!help) help = new frmHelp(this);
+    if (!help) {
+        help = new frmHelp(this);
+        CentreOn(help, this);
+    }
     help->show();
     help->raise();
 }
@@ -745,15 +794,41 @@ void frmMain::CloseWithoutAsking() {
     close();
 }
 
-void frmMain::closeEvent(QCloseEvent* ev) {
-    if (m_converter && m_converter->isRunning() && m_askOnClose) {
-        // A run in progress is stopped first; closing waits for the user to answer.
-        ev->ignore();
-        m_converter->AbortFromMain();
-        return;
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // While the exit question (or the abort question) is open, a second close request (the
+    // close box clicked again, the desktop asking twice) would find the window "already
+    // closing" and close it unasked: it is turned away here, before it gets that far.
+    if (event->type() == QEvent::Close && watched == windowHandle() && m_asking) {
+        event->ignore();
+        return true;
     }
-    if (!m_closing && m_askOnClose) {
-        if (Ask(ExitQuestion(), PromptButtons::YesNo) != PromptAnswer::Yes) {
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::showEvent(QShowEvent* ev) {
+    QMainWindow::showEvent(ev);
+    if (QWindow* w = windowHandle(); w && w != m_watchedWindow) {
+        w->installEventFilter(this);
+        m_watchedWindow = w;
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* ev) {
+    if (m_askOnClose && !m_closing) {
+        if (m_asking) {
+            ev->ignore();
+            return;
+        }
+        m_asking = true;
+        bool leave = false;
+        if (m_converter && m_converter->isRunning()) {
+            // A run in progress is stopped first; the window stays until asked again.
+            m_converter->AbortFromMain();
+        } else {
+            leave = Ask(ExitQuestion(), PromptButtons::YesNo) == PromptAnswer::Yes;
+        }
+        m_asking = false;
+        if (!leave) {
             AppExiting = false;
             ev->ignore();
             return;

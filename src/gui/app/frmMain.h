@@ -12,6 +12,7 @@ class QPushButton;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
+class QWindow;
 
 namespace rb {
 class cVideo;
@@ -22,6 +23,7 @@ namespace rb::gui {
 class cGrid;
 class ListsPanel;
 class LinkLabel;
+class TitleStrip;
 class g_frmVideoConverter;
 
 // Set when the user confirms the exit question.
@@ -58,6 +60,8 @@ public:
     bool CheckListNotEmpty();
 
     void DisplayGridInfoStatusBar();
+    // The list's total time as the status bar shows it: "00:00:00", "01:02:05", "100:00:00".
+    QString TotalTimeText() const;
     void GetFileInfoToGridInfo(bool bDoItAnyWay);
     QString statusText(int panel) const;
 
@@ -69,8 +73,10 @@ public:
     // Applies the view options of g_Options (colours, grid look, title strips).
     void ApplyViewOptions();
 
-    // The converter, loaded on first use and kept.
-    g_frmVideoConverter* converter();
+    // The converter window of the latest opening (nullptr before the first).
+    g_frmVideoConverter* converter() const;
+    // A new converter window for this opening; the running one while a run is on.
+    g_frmVideoConverter* openConverter();
     void cmdConvert_Click();
     void cmdAbort_Click();
     void OpenScenarioEditor();
@@ -80,6 +86,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* ev) override;
 
 private:
@@ -96,7 +104,7 @@ private:
     int totalSeconds() const;
 
     ListsPanel* m_lists = nullptr;
-    QWidget* m_picTitle = nullptr;
+    TitleStrip* m_picTitle = nullptr;
     QLabel* m_lblTitle = nullptr;
     QTableWidget* m_cGridInfo = nullptr;
     QToolBar* m_tlbrTop = nullptr;
@@ -115,8 +123,9 @@ private:
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QPointer<g_frmVideoConverter> m_converter;
-    std::unique_ptr<RunItems> m_runItems;
     bool m_closing = false;
+    bool m_asking = false;
+    QPointer<QWindow> m_watchedWindow;
     bool m_askOnClose = true;
     int m_infoRow = 0;
     QString m_infoFile;

@@ -9,6 +9,7 @@
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QAudioOutput>
@@ -69,8 +70,11 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent) {
                                                  "[123] - The item to convert number.\r\n"));
     GetOptions();
     nodeClick(m_tree->topLevelItem(0));
+    // The history's newest entry is usually a destination folder; the box keeps showing the
+    // items lists folder the options hold.
+    const QString itemsDir = m_txtToPath->currentText();
     FillCombInLast(m_txtToPath);
-    if (m_txtToPath->currentText().isEmpty()) m_txtToPath->setEditText(DefaultItemsMainDir());
+    m_txtToPath->setEditText(itemsDir.isEmpty() ? DefaultItemsMainDir() : itemsDir);
     setFixedSize(sizeHint().expandedTo(QSize(620, 400)));
 }
 
@@ -84,8 +88,7 @@ void frmOptions::buildUi() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
 
-    m_picTitle = named(new QWidget(this), "picTitle");
-    m_picTitle->setAutoFillBackground(true);
+    m_picTitle = named(new TitleStrip(this), "picTitle");
     auto* titleLay = new QHBoxLayout(m_picTitle);
     titleLay->setContentsMargins(12, 8, 12, 8);
     m_lblTitle = named(new QLabel(m_picTitle), "lblTitle");
@@ -307,12 +310,9 @@ QString frmOptions::currentPage() const {
 }
 
 void frmOptions::applyTitleColours(qint32 back, qint32 text) {
-    QPalette pal = m_picTitle->palette();
-    pal.setColor(QPalette::Window, ColorFromValue(back));
-    m_picTitle->setPalette(pal);
-    QPalette tp = m_lblTitle->palette();
-    tp.setColor(QPalette::WindowText, ColorFromValue(text));
-    m_lblTitle->setPalette(tp);
+    auto* strip = static_cast<TitleStrip*>(m_picTitle);
+    strip->applyLook(m_lblTitle);
+    strip->setColours(ColorFromValue(back), ColorFromValue(text));
 }
 
 void frmOptions::GetOptions() {

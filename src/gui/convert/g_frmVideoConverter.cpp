@@ -1,5 +1,6 @@
 #include "g_frmVideoConverter.h"
 
+#include "RunTally.h"
 #include "frmTurnOff.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/ControlSettings.h"
@@ -12,10 +13,12 @@
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/text/TextHelpers.h"
 #include "gui/scenarios/ScensCombo.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/widgets/AppIcons.h"
+#include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/PathHistoryCombo.h"
 #include "gui/widgets/TitleStrip.h"
@@ -76,26 +79,35 @@ QLabel* caption(const QString& text, QWidget* parent) {
 } // namespace
 
 g_frmVideoConverter::g_frmVideoConverter(ConvertPort& control, RunItems& items, QWidget* parent)
-    : g_frmVideoConverter(&control, nullptr, items, parent) {}
+    : g_frmVideoConverter(&control, nullptr, &items, nullptr, parent) {}
 
-g_frmVideoConverter::g_frmVideoConverter(std::unique_ptr<ConvertPort> control, RunItems& items, QWidget* parent)
-    : g_frmVideoConverter(nullptr, std::move(control), items, parent) {}
+g_frmVideoConverter::g_frmVideoConverter(std::unique_ptr<ConvertPort> control,
+                                         std::unique_ptr<RunItems> items, QWidget* parent)
+    : g_frmVideoConverter(nullptr, std::move(control), nullptr, std::move(items), parent) {}
 
-g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> owned, RunItems& items,
+// Owned parts come alone: reading their pointers beside the moves would depend on the order
+// the arguments are evaluated in.
+g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
+                                         RunItems* items, std::unique_ptr<RunItems> ownedItems,
                                          QWidget* parent)
-    : QDialog(parent), m_ownedControl(std::move(owned)), m_items(items) {
+    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+      m_tally(
+          std::make_unique<RunTally>(items ? *items : *m_ownedItems, control ? *control : *m_ownedControl)),
+      m_items(*m_tally) {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    // An owned control comes alone: reading its pointer beside the move would depend on the
-    // order the arguments are evaluated in.
-    m_run = new BatchRun(control ? *control : *m_ownedControl, items, this);
+    m_run = new BatchRun(*m_tally, *m_tally, this);
     m_run->setBeforeRun([this](RunSettings& s) { readScenario(s); });
     buildWindow();
     connectRun();
     LoadWindow();
 }
 
-g_frmVideoConverter::~g_frmVideoConverter() = default;
+g_frmVideoConverter::~g_frmVideoConverter() {
+    // The run reads the items and the control: it goes first.
+    delete m_run;
+    m_run = nullptr;
+}
 
 void g_frmVideoConverter::buildWindow() {
     auto* root = new QVBoxLayout(this);
@@ -311,6 +323,8 @@ void g_frmVideoConverter::connectRun() {
         setMainCaption(c);
     });
     connect(m_run, &BatchRun::runningChanged, this, [this](bool running) {
+        // A new run does not show the last one's total.
+        if (running) setWindowTitle(BatchRun::RunCaption(QStringLiteral("0 %")));
         cmdStart->setEnabled(!running);
         cmdAbort->setEnabled(running);
         emit mainConvertEnabled(!running);
@@ -324,6 +338,13 @@ void g_frmVideoConverter::connectRun() {
     connect(m_run, &BatchRun::finished, this, [this](bool aborted) {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        const int converted = m_tally->converted();
+        const int total = m_items.ItemCount();
+        // Someone working in another program hears of the end from the desktop.
+        if (!QApplication::activeWindow())
+            Notifier().Notify(AppTitle(),
+                              QStringLiteral("Converted %1 of %2 items").arg(converted).arg(total));
+        emit runFinished(converted, total, aborted);
         // The run's last step has run; the end actions follow outside the control's event.
         if (!aborted) DoEndEvents();
     });
@@ -345,7 +366,7 @@ void g_frmVideoConverter::LoadWindow() {
     AddToLog(QStringLiteral("Loading properties..."));
 
     FillCombInLast(txtToPath);
-    if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DataDir());
+    if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DefaultDestinationFolder());
 
     FillScensCombo(cboScens, 0);
     const int saved = cboScens->findText(ReadMainScen(), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -394,6 +415,7 @@ void g_frmVideoConverter::cmdStart_Click() {
     txtToPath->setEditText(dest);
     RunSettings settings;
     settings.destFolder = dest;
+    m_tally->reset();
     // The run checks the folder, then reads the scenario (readScenario) and starts.
     m_run->Start(settings);
 }
@@ -405,10 +427,11 @@ void g_frmVideoConverter::readScenario(RunSettings& settings) {
     ReadScenarioInto(settings, editor->model());
 }
 
-bool g_frmVideoConverter::StartFromMain(const QString& scenarioName) {
+bool g_frmVideoConverter::StartFromMain(const QString& scenarioName, const QString& destination) {
     if (m_run->isRunning()) return false;
     const int pos = cboScens->findText(scenarioName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (pos >= 0) cboScens->setCurrentIndex(pos);
+    if (!destination.isEmpty()) txtToPath->setEditText(destination);
     cmdStart_Click();
     return m_run->isRunning();
 }

@@ -29,13 +29,18 @@ namespace rb::gui {
 
 class LinkLabel;
 
+class RunTally;
+
+// Each opening is a new window: it reads the destination history, the default scenario and
+// the events options as they stand then, and shows no trace of an earlier run.
 class g_frmVideoConverter : public QDialog {
     Q_OBJECT
 public:
     // Works on `items` with `control`, which must outlive the window.
     g_frmVideoConverter(ConvertPort& control, RunItems& items, QWidget* parent = nullptr);
-    // The same, the window owning its control.
-    g_frmVideoConverter(std::unique_ptr<ConvertPort> control, RunItems& items, QWidget* parent = nullptr);
+    // The same, the window owning both, so nothing it reads can go before it.
+    g_frmVideoConverter(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
+                        QWidget* parent = nullptr);
     ~g_frmVideoConverter() override;
 
     // The main window whose caption follows the run, and its scenario list, which "Set as
@@ -43,9 +48,10 @@ public:
     void setMainWindow(QWidget* main);
     void setMainScensList(QComboBox* list);
 
-    // The main window's Convert: copies the scenario name into this window's list and presses
-    // Start without showing the window. Returns whether a run started.
-    bool StartFromMain(const QString& scenarioName);
+    // The main window's Convert: copies the scenario name (and the destination, when one is
+    // given) into this window and presses Start without showing the window. Returns whether
+    // a run started.
+    bool StartFromMain(const QString& scenarioName, const QString& destination = QString());
     // The main window's Abort: presses Abort while a run is on.
     void AbortFromMain();
     bool isRunning() const;
@@ -110,6 +116,8 @@ signals:
     // The turn-off countdown asked the system to shut down: the main window closes now,
     // without its exit question, which ends the program.
     void closeApplicationRequested();
+    // A run ended with `converted` of `total` items converted.
+    void runFinished(int converted, int total, bool aborted);
 
 public slots:
     // Escape closes the window like Exit, and is refused like it while a run is on.
@@ -119,7 +127,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> owned, RunItems& items, QWidget* parent);
+    g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl, RunItems* items,
+                        std::unique_ptr<RunItems> ownedItems, QWidget* parent);
     void buildWindow();
     void applyLook();
     void connectRun();
@@ -131,6 +140,8 @@ private:
     void playEndSound(const QString& path);
 
     std::unique_ptr<ConvertPort> m_ownedControl;
+    std::unique_ptr<RunItems> m_ownedItems;
+    std::unique_ptr<RunTally> m_tally;
     RunItems& m_items;
     BatchRun* m_run = nullptr;
     QStackedWidget* m_panels = nullptr;

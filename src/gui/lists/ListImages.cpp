@@ -1,5 +1,7 @@
 #include "ListImages.h"
 
+#include "gui/widgets/AppIcons.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
@@ -56,17 +58,45 @@ QPixmap DrawGridImage(int number) {
     return pm;
 }
 
-} // namespace
-
-QIcon GridImage(int number) {
-    static QHash<int, QIcon> cache;
-    if (number < 0 || number > 3) return {};
-    auto it = cache.find(number);
-    if (it == cache.end()) it = cache.insert(number, QIcon(DrawGridImage(number)));
-    return *it;
+// A page with a coloured mark drawn over it: the program's own pictures for the commands
+// the style has no standard icon for.
+QPixmap DrawMenuImage(int number) {
+    const int s = 16;
+    QPixmap pm(s, s);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2b, 0x4a, 0x7a);
+    const QColor green(0x1f, 0x8a, 0x3a);
+    const QColor red(0xc0, 0x28, 0x28);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 1.5, 9, 12));
+    p.setPen(QPen(ink.lighter(160), 1));
+    for (qreal y = 4.5; y < 12; y += 2.5)
+        p.drawLine(QPointF(4, y), QPointF(10, y));
+    switch (number) {
+    case 2: // add: a green plus
+        p.setPen(QPen(green, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 8.5), QPointF(12, 15));
+        p.drawLine(QPointF(8.8, 11.8), QPointF(15.2, 11.8));
+        break;
+    case 3: // remove the selected items: a red minus
+        p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8.8, 11.8), QPointF(15.2, 11.8));
+        break;
+    case 50: // remove a list: a red cross
+        p.setPen(QPen(red, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(9.5, 9), QPointF(15, 14.5));
+        p.drawLine(QPointF(15, 9), QPointF(9.5, 14.5));
+        break;
+    default:
+        break;
+    }
+    return pm;
 }
 
-QIcon ListsMenuImage(int number) {
+QIcon MakeMenuImage(int number) {
     QStyle* st = QApplication::style();
     switch (number) {
     case 17:
@@ -78,32 +108,33 @@ QIcon ListsMenuImage(int number) {
     case 48:
         return st->standardIcon(QStyle::SP_FileDialogNewFolder); // new list
     case 49:
-        return st->standardIcon(QStyle::SP_FileDialogDetailedView); // rename
-    case 50:
-        return st->standardIcon(QStyle::SP_TrashIcon); // remove
+        return st->standardIcon(QStyle::SP_FileDialogDetailedView); // rename list
     case 51:
-        return st->standardIcon(QStyle::SP_FileDialogInfoView); // properties
+        return st->standardIcon(QStyle::SP_FileDialogInfoView); // list properties
     case 0:
         return st->standardIcon(QStyle::SP_ArrowUp); // move up
     case 1:
         return st->standardIcon(QStyle::SP_ArrowDown); // move down
-    case 2:
-        return st->standardIcon(QStyle::SP_FileDialogNewFolder); // add
-    case 3:
+    case 2:                                            // add files
+    case 3:                                            // remove the selected items
+    case 50:                                           // remove a list
+        return QIcon(DrawMenuImage(number));
     case 27:
-        return st->standardIcon(QStyle::SP_TrashIcon); // remove
+        return st->standardIcon(QStyle::SP_TrashIcon); // remove all
     case 4:
-        return st->standardIcon(QStyle::SP_DirOpenIcon); // add from local, open folder
+        return st->standardIcon(QStyle::SP_DirOpenIcon); // add from local, open a folder
     case 7:
+        return AppIcon(QStringLiteral("REPLACE2")); // the converter; the general options
     case 8:
+        return AppIcon(QStringLiteral("DOCUMENT_PULSE")); // notes; the events options
     case 10:
-        return st->standardIcon(QStyle::SP_FileDialogListView); // tools and options pages
+        return AppIcon(QStringLiteral("COLORS")); // the view options
     case 12:
-        return st->standardIcon(QStyle::SP_DialogHelpButton); // help, destination
+        return st->standardIcon(QStyle::SP_DialogHelpButton); // help topics; the destination
     case 22:
         return st->standardIcon(QStyle::SP_MessageBoxInformation); // about
     case 74:
-        return st->standardIcon(QStyle::SP_DialogApplyButton); // mark or unmark all
+        return GridImage(1); // mark or unmark all
     case 80:
         return st->standardIcon(QStyle::SP_MediaSkipBackward); // move to first
     case 81:
@@ -111,6 +142,23 @@ QIcon ListsMenuImage(int number) {
     default:
         return {};
     }
+}
+
+} // namespace
+
+QIcon GridImage(int number) {
+    static QHash<int, QIcon> cache;
+    if (number < 0 || number > 3) return {};
+    auto it = cache.find(number);
+    if (it == cache.end()) it = cache.insert(number, QIcon(DrawGridImage(number)));
+    return *it;
+}
+
+QIcon ListsMenuImage(int number) {
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(number);
+    if (it == cache.end()) it = cache.insert(number, MakeMenuImage(number));
+    return *it;
 }
 
 } // namespace rb::gui

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the items grid (image list imgGrid: 0 not marked, 1 marked, 2 video,
-// 3 audio) and the few menu images the lists tree and its toolbar show (by their number
-// in the menu image list).
+// 3 audio) and the menu images of the menus, toolbars and lists tree, by their number in
+// the menu image list: one picture per number.
 #include <QIcon>
 
 namespace rb::gui {

@@ -10,6 +10,7 @@
 #include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 #include "g_frmDirProperties.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -62,13 +64,9 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     auto* treeLay = new QVBoxLayout(m_treePane);
     treeLay->setContentsMargins(0, 0, 0, 0);
     treeLay->setSpacing(2);
-    m_picTitleProject = new QFrame(m_treePane);
+    auto* titleStrip = new TitleStrip(m_treePane);
+    m_picTitleProject = titleStrip;
     m_picTitleProject->setObjectName(QStringLiteral("picTitleProject"));
-    m_picTitleProject->setAutoFillBackground(true);
-    QPalette strip = m_picTitleProject->palette();
-    strip.setColor(QPalette::Window, ColorFromValue(g_Options.View.lAppColor));
-    strip.setColor(QPalette::WindowText, Qt::white);
-    m_picTitleProject->setPalette(strip);
     auto* titleLay = new QHBoxLayout(m_picTitleProject);
     titleLay->setContentsMargins(6, 3, 6, 3);
     m_lblListName = new QLabel(m_picTitleProject);
@@ -78,6 +76,7 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     m_lblListName->setFont(bold);
     titleLay->addWidget(m_lblListName);
     treeLay->addWidget(m_picTitleProject);
+    titleStrip->applyLook(m_lblListName);
 
     m_tree = new QTreeWidget(m_treePane);
     m_tree->setObjectName(QStringLiteral("cTreeView1"));
@@ -85,6 +84,12 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     m_tree->setColumnCount(1);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Names are shown whole: the column is as wide as the longest, with a scroll bar when
+    // the pane is narrower still.
+    m_tree->setTextElideMode(Qt::ElideNone);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     treeLay->addWidget(m_tree, 1);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) {
         if (!m_selecting && cur) cTreeView1_NodeClick(cur);
@@ -168,7 +173,9 @@ g_frmDirProperties* ListsPanel::propertiesWindow() {
                 m_openStamp = StampOfListFile(newPath);
                 watchOpenList();
             }
+            node->setToolTip(0, name);
             if (node == selectedNode()) m_lblListName->setText(name);
+            fitTreeWidth();
         };
     }
     return m_properties;
@@ -176,6 +183,44 @@ g_frmDirProperties* ListsPanel::propertiesWindow() {
 
 void ListsPanel::ApplyEdition() {
     m_treePane->setVisible(IsOn(Edition().ShowListsTree));
+}
+
+void ListsPanel::ApplyTitleLook() {
+    static_cast<TitleStrip*>(m_picTitleProject)->applyLook(m_lblListName);
+}
+
+void ListsPanel::fitTreeWidth() {
+    // Only a laid-out panel has widths to share.
+    if (!isVisible() || !m_treePane->isVisibleTo(this)) return;
+    const QFontMetrics fm(m_tree->font());
+    int widest = fm.horizontalAdvance(MainNodeText);
+    if (QTreeWidgetItem* root = rootNode())
+        for (int i = 0; i < root->childCount(); ++i)
+            widest = qMax(widest, fm.horizontalAdvance(root->child(i)->text(0)));
+    // Two levels of indentation, the icon and the frame.
+    m_tree->resizeColumnToContents(0);
+    const int wanted = qMax(widest + 2 * m_tree->indentation() + m_tree->iconSize().width() + 16,
+                            m_tree->header()->sectionSize(0)) +
+                       2 * m_tree->frameWidth() + 8;
+    // The tree takes at most half of the panel (and 360 pixels); longer names scroll.
+    const int cap = qMax(2535 / 15, qMin(width() / 2, 360));
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] + sizes[1] <= 0) return;
+    m_treeFitted = true;
+    const int tree = qBound(2535 / 15, wanted, cap);
+    if (tree <= sizes[0]) return;
+    m_splitter->setSizes({tree, qMax(0, sizes[0] + sizes[1] - tree)});
+}
+
+void ListsPanel::showEvent(QShowEvent* ev) {
+    QWidget::showEvent(ev);
+    if (!m_treeFitted) fitTreeWidth();
+}
+
+void ListsPanel::resizeEvent(QResizeEvent* ev) {
+    QWidget::resizeEvent(ev);
+    // Once laid out, the width is the user's to drag; it widens again only for new names.
+    if (!m_treeFitted) fitTreeWidth();
 }
 
 QTreeWidgetItem* ListsPanel::rootNode() const {
@@ -204,6 +249,7 @@ QTreeWidgetItem* ListsPanel::addListNode(const QString& path, const QString& nam
     QTreeWidgetItem* root = rootNode();
     if (!root) return nullptr;
     auto* node = new QTreeWidgetItem(root, QStringList{name});
+    node->setToolTip(0, name);
     node->setData(0, KeyRole, path);
     node->setIcon(0, ListNodeIcon());
     return node;
@@ -241,6 +287,7 @@ void ListsPanel::setTree() {
     }
     root->setExpanded(true);
     selectNode(root->child(0));
+    fitTreeWidth();
 }
 
 void ListsPanel::OpenFirstList() {
@@ -358,6 +405,16 @@ bool ListsPanel::ReloadIfChangedOnDisk() {
     return true;
 }
 
+bool ListsPanel::EnsureListOpen() {
+    if (!SelectedListPath().isEmpty()) return true;
+    QTreeWidgetItem* root = rootNode();
+    if (root && root->childCount() > 0)
+        LoadListFile(root->child(0));
+    else
+        NewItemsList();
+    return !SelectedListPath().isEmpty();
+}
+
 bool ListsPanel::SaveGridToFile() {
     const QString path = SelectedListPath();
     // The root stands for no file: with it selected there is nothing to save to.
@@ -413,6 +470,7 @@ void ListsPanel::NewItemsList() {
     rootNode()->setExpanded(true);
     selectNode(node);
     cTreeView1_NodeClick(node);
+    fitTreeWidth();
 }
 
 void ListsPanel::RenameItemsList() {

@@ -50,6 +50,9 @@ public:
     QString nodeKey(const QTreeWidgetItem* node) const;
     // The file of the open list; empty while the root is selected.
     QString SelectedListPath() const;
+    // Makes sure a list is open to take items: with the root selected, the first list opens,
+    // or a new one is made when there is none. False when no list could be had.
+    bool EnsureListOpen();
 
     // Rebuilds the tree from the items lists folder and selects its first list.
     void setTree();
@@ -77,6 +80,8 @@ public:
     void RefreshEmptyMessage();
     // Shows or hides the tree panel by the edition's lists-tree switch.
     void ApplyEdition();
+    // The title strip above the tree takes the options' colours.
+    void ApplyTitleLook();
 
 public slots:
     // Runs a list command by its key; false for keys that are not list commands.
@@ -95,6 +100,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
 
 private:
     QTreeWidgetItem* addListNode(const QString& path, const QString& name);
@@ -109,11 +116,13 @@ private:
     void watchOpenList();
     // Puts the rows into the grid, keeping the current item current where it still is.
     void replaceGridRows(const std::vector<ItemRecord>& rows);
+    // Widens the tree pane so the list names show whole (within reason).
+    void fitTreeWidth();
 
     QString m_dir;
     QSplitter* m_splitter = nullptr;
     QWidget* m_treePane = nullptr;
-    QFrame* m_picTitleProject = nullptr;
+    QWidget* m_picTitleProject = nullptr;
     QLabel* m_lblListName = nullptr;
     QTreeWidget* m_tree = nullptr;
     QFrame* m_froTreeControl = nullptr;
@@ -133,6 +142,7 @@ private:
     bool m_selecting = false;
     bool m_emptyWanted = false;
     bool m_emptyAllowed = true;
+    bool m_treeFitted = false;
 };
 
 } // namespace rb::gui

@@ -36,7 +36,6 @@ cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new ItemsGridModel(t
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SetStandardRowHeight(28);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
     const auto& cols = ItemColumns();
     for (int c = 0; c < ItemColumnCount; ++c) {
         if (cols[size_t(c)].shown)
@@ -44,6 +43,7 @@ cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new ItemsGridModel(t
         else
             setColumnHidden(c, true);
     }
+    // The shown columns fill the grid: a change of its width scales them (fitColumns).
     // Selected rows keep the window text colour.
     QPalette pal = palette();
     pal.setColor(QPalette::HighlightedText, pal.color(QPalette::WindowText));
@@ -246,6 +246,38 @@ void cGrid::DrowProgress(int lRow, const QString& sText, bool bPercent) {
     m_model->setText(lRow - 1, ColPercent - 1, r.COL_PERCENT);
     m_model->setText(lRow - 1, ColProgress - 1, r.Progress);
     RepaintCell(lRow, ColProgress);
+}
+
+void cGrid::resizeEvent(QResizeEvent* ev) {
+    QTableView::resizeEvent(ev);
+    fitColumns();
+}
+
+void cGrid::fitColumns() {
+    const int room = viewport()->width();
+    if (room <= 0 || room == m_fittedWidth) return;
+    QHeaderView* h = horizontalHeader();
+    // The icon column keeps its width; the text columns share the rest in their current
+    // proportions, the last one taking what the rounding leaves.
+    const int fixed = isColumnHidden(ColType - 1) ? 0 : columnWidth(ColType - 1);
+    QList<int> scaled;
+    int sum = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!isColumnHidden(c) && c != ColType - 1) {
+            scaled << c;
+            sum += columnWidth(c);
+        }
+    if (scaled.isEmpty() || sum <= 0) return;
+    m_fittedWidth = room;
+    const int share = room - fixed;
+    const int least = qMax(h->minimumSectionSize(), 30);
+    int used = 0;
+    for (int i = 0; i < scaled.size(); ++i) {
+        const int c = scaled[i];
+        const int w = i + 1 < scaled.size() ? int(double(columnWidth(c)) * share / sum) : share - used;
+        setColumnWidth(c, qMax(least, w));
+        used += qMax(least, w);
+    }
 }
 
 void cGrid::mousePressEvent(QMouseEvent* ev) {

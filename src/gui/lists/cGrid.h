@@ -98,6 +98,7 @@ signals:
     void FilesDropped(const QStringList& files);
 
 protected:
+    void resizeEvent(QResizeEvent* ev) override;
     void mousePressEvent(QMouseEvent* ev) override;
     void mouseMoveEvent(QMouseEvent* ev) override;
     void leaveEvent(QEvent* ev) override;
@@ -108,11 +109,14 @@ protected:
 private:
     bool validCell(int row, int column) const;
     void setHoverRow(int row);
+    // Scales the shown columns so that together they are as wide as the grid.
+    void fitColumns();
 
     ItemsGridModel* m_model;
     bool m_drawing = true;
     bool m_hoverTracking = false;
     int m_hoverRow = 0;
+    int m_fittedWidth = 0;
 };
 
 } // namespace rb::gui

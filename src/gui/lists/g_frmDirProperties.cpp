@@ -6,6 +6,7 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
+#include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QDesktopServices>
@@ -42,13 +43,8 @@ g_frmDirProperties::g_frmDirProperties(QWidget* parent) : QDialog(parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 8);
 
-    auto* picTitle = new QFrame(this);
+    auto* picTitle = new TitleStrip(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
-    picTitle->setAutoFillBackground(true);
-    QPalette strip = picTitle->palette();
-    strip.setColor(QPalette::Window, ColorFromValue(g_Options.View.lAppColor));
-    strip.setColor(QPalette::WindowText, ColorFromValue(g_Options.View.lTextColor));
-    picTitle->setPalette(strip);
     auto* titleLay = new QHBoxLayout(picTitle);
     titleLay->setContentsMargins(8, 4, 8, 4);
     lblTitle = new QLabel(QStringLiteral("Properties"), picTitle);
@@ -58,6 +54,7 @@ g_frmDirProperties::g_frmDirProperties(QWidget* parent) : QDialog(parent) {
     lblTitle->setFont(bold);
     titleLay->addWidget(lblTitle);
     lay->addWidget(picTitle);
+    picTitle->applyLook(lblTitle);
 
     cTabControl1 = new QTabWidget(this);
     cTabControl1->setObjectName(QStringLiteral("cTabControl1"));

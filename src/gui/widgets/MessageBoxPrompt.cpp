@@ -1,12 +1,25 @@
 #include "MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 
 namespace rb::gui {
 
+namespace {
+// The box stands over the window the user works in; when no window of the program is active
+// (the close box of an inactive main window was clicked), over the main window.
+QWidget* boxOwner() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    if (QWidget* w = QApplication::activeWindow()) return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
+} // namespace
+
 PromptAnswer MessageBoxPrompt::ask(const QString& text, const QString& title, PromptButtons buttons) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, boxOwner());
     switch (buttons) {
     case PromptButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

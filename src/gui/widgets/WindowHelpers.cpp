@@ -85,6 +85,21 @@ void GradientFillRect(QPainter& painter, const QRect& rect, const QColor& from, 
     painter.fillRect(rect, g);
 }
 
-void CentreNextDialog(QWidget* owner, bool centreOnOwner) { qApp->installEventFilter(new CentreOnce(owner, centreOnOwner)); }
+void CentreOn(QWidget* window, QWidget* owner) {
+    if (!window || !owner) return;
+    const QRect area = owner->window()->frameGeometry();
+    QRect r(QPoint(0, 0), window->frameGeometry().size());
+    r.moveCenter(area.center());
+    if (QScreen* s = owner->screen()) {
+        const QRect avail = s->availableGeometry();
+        r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() - r.width())));
+        r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() - r.height())));
+    }
+    window->move(r.topLeft());
+}
+
+void CentreNextDialog(QWidget* owner, bool centreOnOwner) {
+    qApp->installEventFilter(new CentreOnce(owner, centreOnOwner));
+}
 
 } // namespace rb::gui

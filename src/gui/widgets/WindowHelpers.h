@@ -25,5 +25,8 @@ void SetComboDropHeight(QComboBox* combo, int visibleRows);
 void GradientFillRect(QPainter& painter, const QRect& rect, const QColor& from, const QColor& to);
 // Centres the next window that is shown (only that one) on the owner, or on the screen.
 void CentreNextDialog(QWidget* owner, bool centreOnOwner);
+// Moves a window, without resizing it, onto the centre of its owner window (kept on the
+// owner's screen).
+void CentreOn(QWidget* window, QWidget* owner);
 
 } // namespace rb::gui

@@ -1,31 +1,98 @@
 #include "core/convert/BatchRun.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/ItemsListFile.h"
+#include "core/lists/ListFolder.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
+#include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
+#include "gui/app/frmOptions.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
+#include "gui/lists/g_frmDirProperties.h"
+#include "gui/widgets/DesktopNotifier.h"
+#include "gui/widgets/TitleStrip.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace rb;
 using namespace rb::gui;
 
+// Records what the window hands to the desktop to open, instead of opening it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
 namespace {
+
+// Lets the windows work until `done` holds.
+void waitUntil(const std::function<bool()>& done) {
+    while (!done())
+        QTest::qWait(5);
+}
+
+// Runs `fn` on the first modal window of type T that shows while the returned watcher lives.
+template <class T> std::unique_ptr<QTimer> onModal(std::function<void(T*)> fn) {
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(0);
+    QTimer* p = poll.get();
+    QObject::connect(p, &QTimer::timeout, [p, fn] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            p->stop();
+            fn(w);
+        }
+    });
+    p->start();
+    return poll;
+}
+
+class QuietDesktop : public DesktopNotifier {
+public:
+    void Notify(const QString&, const QString&) override {}
+};
+
+// Points HOME elsewhere for as long as it lives.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& dir) : m_old(qgetenv("HOME")) {
+        QDir().mkpath(dir);
+        qputenv("HOME", dir.toLocal8Bit());
+    }
+    ~HomeFolder() { qputenv("HOME", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 // Clips made once for the whole run.
 QString g_clips;
@@ -49,6 +116,7 @@ protected:
 
     void SetUp() override {
         SetPromptService(prompt);
+        SetNotifier(std::make_shared<QuietDesktop>()); // no desktop notices from the tests
         InitIdentity();
         PrepareDataFolders();
         EnsureSettingsRoot();
@@ -61,6 +129,7 @@ protected:
         w->CloseWithoutAsking();
         w.reset();
         SetPromptService(nullptr);
+        SetNotifier(nullptr);
         AppExiting = false;
     }
     cGrid* grid() { return w->grid(); }
@@ -98,7 +167,7 @@ TEST_F(MainWindow, AddingAClipFillsItsRowAndSavesTheList) {
     EXPECT_EQ(grid()->Row(2).Type, "3"); // sound only
     EXPECT_TRUE(grid()->Row(2).Info.startsWith("Video: , , \r\nAudio: "));
     EXPECT_EQ(w->statusText(1), "2 Items.");
-    EXPECT_EQ(w->statusText(2), "Total Time Length: 0:00:03");
+    EXPECT_EQ(w->statusText(2), "Total Time Length: 00:00:03");
     // The list file holds both rows.
     const ItemsListContent saved = ReadItemsListFile(listFile());
     ASSERT_EQ(saved.items.size(), 2u);
@@ -237,21 +306,393 @@ TEST_F(MainWindow, EditionDecidesTheCommands) {
     InitIdentity();
 }
 
-TEST_F(MainWindow, ConvertsTheListThroughTheConverter) {
+TEST_F(MainWindow, ConvertsEachTimeIntoTheFolderScenarioAndEventsOfTheMoment) {
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    auto* convert = w->findChild<QPushButton*>("cmdConvert");
+    auto runOnce = [&] {
+        w->cmdConvert_Click();
+        EXPECT_FALSE(convert->isEnabled());
+        waitUntil([&] { return convert->isEnabled(); });
+    };
     w->AddVideoFilesToList({clip("one.mp4"), clip("two.avi")});
-    const QString dest = home.file("converted/");
-    w->destinationCombo()->setEditText(dest);
+
+    // First run: a typed folder that does not exist is offered for creation.
+    const QString first = home.file("converted/");
+    w->destinationCombo()->setEditText(first);
     w->scenarioCombo()->setCurrentText("Audio MP3 - MPEG-1 Audio Layer 3");
     prompt->push(PromptAnswer::Yes); // create the destination folder
-    w->cmdConvert_Click();
-    auto* convert = w->findChild<QPushButton*>("cmdConvert");
-    EXPECT_FALSE(convert->isEnabled());
-    for (int i = 0; i < 3000 && !convert->isEnabled(); ++i) QTest::qWait(10);
-    ASSERT_TRUE(convert->isEnabled());
+    runOnce();
+    EXPECT_EQ(prompt->asked.value(0), "The folder " + first + " not exist.\r\nWould you like to create it?");
     EXPECT_EQ(grid()->CellText(1, "Progress"), "Done.");
     EXPECT_EQ(grid()->CellText(2, "Progress"), "Done.");
     EXPECT_EQ(w->windowTitle(), "Reelbatch 1.0");
-    EXPECT_EQ(test::Probe(dest + "one.mp3", "stream=codec_name"), "mp3");
-    EXPECT_NEAR(test::Probe(dest + "two.mp3", "format=duration").toDouble(), 1.0, 0.2);
+    EXPECT_EQ(test::Probe(first + "one.mp3", "stream=codec_name"), "mp3");
+    EXPECT_NEAR(test::Probe(first + "two.mp3", "format=duration").toDouble(), 1.0, 0.2);
     EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_TRUE(opened.files.isEmpty());
+
+    // Second run: another folder chosen with "...", another scenario, and "Open destination
+    // folder" switched on in the options meanwhile.
+    const QString second = home.file("second");
+    QDir().mkpath(second);
+    auto pick = onModal<QFileDialog>([&](QFileDialog* d) {
+        d->setDirectory(second);
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::mouseClick(w->findChild<QPushButton*>("cmdSelectPath"), Qt::LeftButton);
+    pick.reset();
+    EXPECT_EQ(w->destinationCombo()->currentText(), second + "/");
+    w->scenarioCombo()->setCurrentText("Audio WAV - Waveform Audio Format");
+    g_Options.Events.bOpenDestFolder = true;
+    prompt->asked.clear();
+    runOnce();
+    EXPECT_TRUE(prompt->asked.isEmpty()); // nothing to overwrite in the new folder
+    EXPECT_EQ(test::Probe(second + "/one.wav", "stream=codec_name"), "pcm_s16le");
+    EXPECT_EQ(test::Probe(second + "/two.wav", "stream=codec_name"), "pcm_s16le");
+    EXPECT_EQ(QDir(first).entryList(QDir::Files).size(), 2); // the first folder got nothing more
+    EXPECT_EQ(opened.files, QStringList{second + "/"});
+
+    // Third run: a typed folder that does not exist yet, asked about by its own name.
+    const QString third = home.file("third/clips/");
+    w->destinationCombo()->setEditText(third);
+    prompt->push(PromptAnswer::Yes);
+    runOnce();
+    EXPECT_EQ(prompt->asked.value(0), "The folder " + third + " not exist.\r\nWould you like to create it?");
+    EXPECT_EQ(test::Probe(third + "one.wav", "stream=codec_name"), "pcm_s16le");
+    EXPECT_EQ(QDir(second).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(ReadPathHistory().value(0), third);
+    QDesktopServices::unsetUrlHandler("file");
 }
+
+TEST_F(MainWindow, TheConverterWindowOpensCleanEachTime) {
+    w->AddVideoFilesToList({clip("one.mp4"), clip("sound.mpg")});
+    const QString dest = home.file("out/");
+    QDir().mkpath(dest);
+    w->destinationCombo()->setEditText(dest);
+    w->scenarioCombo()->setCurrentText("Audio MP3 - MPEG-1 Audio Layer 3");
+    w->cmdConvert_Click();
+    waitUntil([&] { return !w->converter()->isRunning(); });
+    ASSERT_EQ(test::Probe(dest + "sound.mp3", "stream=codec_name"), "mp3");
+
+    // Wizard, twice: each opening shows the destination and scenario of the main window and
+    // nothing of the run before it.
+    const QString other = home.file("other/");
+    for (const QString& folder : {dest, other}) {
+        w->destinationCombo()->setEditText(folder);
+        QStringList seen;
+        auto look = onModal<g_frmVideoConverter>([&](g_frmVideoConverter* c) {
+            seen << c->windowTitle() << c->XP_ProgressBar1->text() << c->XP_ProgressBarCurrent->text()
+                 << c->lblProgressTotal->text() << c->txtToPath->currentText() << c->cboScens->currentText();
+            c->cmdExit_Click();
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("cmdWizard"), Qt::LeftButton);
+        EXPECT_EQ(seen, (QStringList{"(0 %) Reelbatch 1.0", "0 %", "0 %", "Total (0/2)", folder,
+                                     "Audio MP3 - MPEG-1 Audio Layer 3"}));
+    }
+}
+
+TEST_F(MainWindow, NoWindowOutlivesTheItemsItReads) {
+    QPointer<g_frmVideoConverter> c = w->openConverter();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->run().itemCount(), 0);
+    w->AddVideoFilesToList({clip("two.avi")});
+    EXPECT_EQ(c->run().itemCount(), 1); // it reads the grid as it stands
+    // A new opening replaces the last window; closing the main window takes the converter
+    // with it before the grid goes.
+    QPointer<g_frmVideoConverter> next = w->openConverter();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(c.isNull());
+    w->CloseWithoutAsking();
+    w.reset();
+    EXPECT_TRUE(next.isNull());
+    w = std::make_unique<frmMain>(); // for TearDown
+}
+
+TEST_F(MainWindow, StatusBarTotalTimeHasTwoDigitHours) {
+    const struct {
+        QStringList times;
+        const char* shown;
+    } cases[] = {
+        {{}, "00:00:00"},
+        {{"0:00:59"}, "00:00:59"},
+        {{"1:00:00", "0:02:05"}, "01:02:05"},
+        {{"9:59:59", "0:00:01"}, "10:00:00"},
+        {{"99:00:00", "1:00:00"}, "100:00:00"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ItemRecord> rows;
+        for (const QString& t : c.times) {
+            ItemRecord r = ItemRecord::NewItem();
+            r.Time = t;
+            r.Source = clip("one.mp4");
+            rows.push_back(r);
+        }
+        grid()->SetRows(rows);
+        w->DisplayGridInfoStatusBar();
+        EXPECT_EQ(w->statusText(2), QString("Total Time Length: ") + c.shown)
+            << c.times.join("+").toStdString();
+    }
+}
+
+TEST_F(MainWindow, EveryWayOfClosingAsks) {
+    auto* exitAction = w->action("Exit");
+    ASSERT_TRUE(exitAction);
+    const QList<std::pair<const char*, std::function<void()>>> ways = {
+        {"close box", [&] { w->windowHandle()->close(); }},
+        {"Ctrl+Q", [&] { QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"File, Exit", [&] { exitAction->trigger(); }},
+        {"close()", [&] { w->close(); }},
+    };
+    // Several tries of each: No keeps the window every time.
+    for (int round = 0; round < 3; ++round)
+        for (const auto& [name, way] : ways) {
+            prompt->asked.clear();
+            prompt->push(PromptAnswer::No);
+            way();
+            QApplication::processEvents();
+            EXPECT_EQ(prompt->asked, QStringList{"Are you sure you want to exit 'Reelbatch 1.0' ?"}) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            EXPECT_FALSE(AppExiting);
+        }
+
+    // A second close request while the question is open (the close box clicked again) waits
+    // for the answer instead of closing the window unasked.
+    class AskingTwice : public PromptService {
+    public:
+        std::function<void()> meanwhile;
+        int asked = 0;
+        PromptAnswer ask(const QString&, const QString&, PromptButtons) override {
+            ++asked;
+            if (auto f = std::exchange(meanwhile, nullptr)) f();
+            return PromptAnswer::No;
+        }
+    };
+    auto twice = std::make_shared<AskingTwice>();
+    twice->meanwhile = [&] { w->windowHandle()->close(); };
+    SetPromptService(twice);
+    w->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(twice->asked, 1);
+    EXPECT_TRUE(w->isVisible());
+    SetPromptService(prompt);
+
+    prompt->push(PromptAnswer::Yes);
+    w->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(AppExiting);
+}
+
+TEST_F(MainWindow, TitleStripReadsOnAFreshSetup) {
+    // Fallback colours: black strip, black text.
+    g_Options.View.bDisplayTitle = true;
+    g_Options.View.lAppColor = 0;
+    g_Options.View.lTextColor = 0;
+    w->ApplyViewOptions();
+    auto* strip = w->findChild<TitleStrip*>("picTitle");
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->colour(), QColor(Qt::black));
+    EXPECT_EQ(strip->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    auto* listStrip = w->findChild<TitleStrip*>("picTitleProject");
+    ASSERT_TRUE(listStrip);
+    EXPECT_EQ(listStrip->titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    // A chosen colour that reads stays.
+    g_Options.View.lAppColor = 0x00FFFF;  // yellow (red in the low byte)
+    g_Options.View.lTextColor = 0x800000; // navy
+    w->ApplyViewOptions();
+    EXPECT_EQ(strip->titleLabel()->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    g_Options = LoadOptions();
+}
+
+TEST_F(MainWindow, NotesAndHelpOpenOverTheMainWindow) {
+    // Away from the screen's top-left corner, with room around it (the screen is 800 x 600).
+    w->setGeometry(60, 50, 680, 540);
+    QApplication::processEvents();
+    const QPoint centre = w->frameGeometry().center();
+    w->ShowNotes();
+    w->ShowHelp();
+    for (const char* name : {"frmNotes", "frmHelp"}) {
+        auto* win = w->findChild<QWidget*>(name);
+        ASSERT_TRUE(win) << name;
+        EXPECT_TRUE(win->isVisible());
+        // Within the window frame's few pixels.
+        EXPECT_LE((win->frameGeometry().center() - centre).manhattanLength(), 8) << name;
+    }
+    // The help tells what the marks do, not of a column that is never shown.
+    auto* help = w->findChild<frmHelp*>();
+    help->ShowPage("lists.html");
+    const QString text = help->browser()->toPlainText();
+    EXPECT_TRUE(text.contains("Mark/Unmark All"));
+    EXPECT_FALSE(text.contains("first column"));
+    EXPECT_TRUE(grid()->isColumnHidden(0));
+}
+
+TEST_F(MainWindow, EachMenuImageNumberHasItsOwnPicture) {
+    QMap<int, QImage> pictures;
+    QMap<int, QString> users;
+    for (QAction* a : w->findChildren<QAction*>()) {
+        const int n = a->property("imageNumber").toInt(nullptr);
+        if (!a->property("imageNumber").isValid() || n < 0) continue;
+        const QImage img = a->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(img.isNull()) << a->text().toStdString();
+        if (!pictures.contains(n)) {
+            pictures.insert(n, img);
+            users.insert(n, a->text());
+        }
+    }
+    EXPECT_GE(pictures.size(), 15);
+    const QList<int> numbers = pictures.keys();
+    for (int i = 0; i < numbers.size(); ++i)
+        for (int j = i + 1; j < numbers.size(); ++j)
+            EXPECT_NE(pictures[numbers[i]], pictures[numbers[j]])
+                << users[numbers[i]].toStdString() << " and " << users[numbers[j]].toStdString();
+}
+
+TEST_F(MainWindow, KeysRemoveAndAdd) {
+    w->AddVideoFilesToList({clip("one.mp4"), clip("two.avi"), clip("sound.mpg")});
+    w->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), w.get());
+    grid()->setFocus();
+    grid()->SetCurrentRow(2);
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_EQ(names(), (QStringList{"one.mp4", "sound.mpg"}));
+    EXPECT_EQ(ReadItemsListFile(listFile()).items.size(), 2u);
+    // Delete in the destination box edits the text, not the list.
+    w->destinationCombo()->setFocus();
+    w->destinationCombo()->setEditText("/tmp/x");
+    w->destinationCombo()->lineEdit()->setCursorPosition(0);
+    QTest::keyClick(w->destinationCombo()->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(w->destinationCombo()->currentText(), "tmp/x");
+    EXPECT_EQ(grid()->RowCount(), 2);
+
+    // Ctrl+O opens the adding dialog.
+    QString title;
+    auto pick = onModal<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        d->setDirectory(g_clips);
+        d->selectFile(clip("two.avi"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(title, "Add all supported media files");
+    EXPECT_EQ(names(), (QStringList{"one.mp4", "sound.mpg", "two.avi"}));
+}
+
+TEST_F(MainWindow, FreshSetupConvertsIntoTheVideosFolder) {
+    // A new user: no settings, no history, a Videos folder at home.
+    w->CloseWithoutAsking();
+    w.reset();
+    test::TempHome fresh;
+    HomeFolder user(fresh.file("user"));
+    QDir().mkpath(fresh.file("user/Videos"));
+    PrepareDataFolders();
+    EnsureSettingsRoot();
+    g_Options = ReadStoredOptions();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    EXPECT_EQ(w->destinationCombo()->currentText(), fresh.file("user/Videos/"));
+    EXPECT_EQ(ReadPathHistory(), QStringList{fresh.file("user/Videos/")});
+    // The options window still keeps the lists in their own folder.
+    frmOptions options(w.get());
+    EXPECT_EQ(options.findChild<QComboBox*>("txtToPath")->currentText(), DataDir() + "Main/");
+    EXPECT_EQ(w->lists()->listsFolder(), DataDir() + "Main/");
+    // Without a Videos folder, home.
+    QDir(fresh.file("user/Videos")).removeRecursively();
+    EXPECT_EQ(DefaultDestinationFolder(), fresh.file("user/"));
+}
+
+TEST_F(MainWindow, FullEdition) {
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full");
+    InitIdentity();
+    const QString longName = "Holiday clips from the summer of 2023";
+    WriteFileAtomic(ItemsMainDir() + longName + ".flst", QByteArray());
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->resize(1000, 600);
+    w->show();
+    w->activateWindow();
+    QApplication::processEvents();
+    QTreeWidget* tree = w->lists()->tree();
+    QTreeWidgetItem* root = w->lists()->rootNode();
+    ASSERT_EQ(root->childCount(), 2);
+
+    // The list names show whole; the grid's columns fill the grid, also after a resize.
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+    auto shownWidth = [&] {
+        int sum = 0;
+        for (int c = 0; c < grid()->model()->columnCount(); ++c)
+            if (!grid()->isColumnHidden(c)) sum += grid()->columnWidth(c);
+        return sum;
+    };
+    EXPECT_NEAR(shownWidth(), grid()->viewport()->width(), 1);
+    w->resize(1300, 700);
+    QApplication::processEvents();
+    EXPECT_NEAR(shownWidth(), grid()->viewport()->width(), 1);
+
+    // Files added while the root is selected go into a list, which opens to take them.
+    tree->setCurrentItem(root);
+    EXPECT_EQ(grid()->RowCount(), 0);
+    w->AddVideoFilesToList({clip("one.mp4")});
+    QTreeWidgetItem* first = root->child(0);
+    EXPECT_EQ(tree->currentItem(), first);
+    EXPECT_EQ(names(), QStringList{"one.mp4"});
+    EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(first)).items.size(), 1u);
+    tree->setCurrentItem(root->child(1));
+    tree->setCurrentItem(first);
+    EXPECT_EQ(names(), QStringList{"one.mp4"});
+
+    // F2 renames the open list.
+    w->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), w.get());
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    auto* props = w->lists()->propertiesWindow();
+    EXPECT_TRUE(props->isVisible());
+    EXPECT_EQ(props->txtFolderName->text(), first->text(0));
+    props->close();
+
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+}
+
+TEST_F(MainWindow, ConvertsTheListThatIsOpen) {
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full");
+    InitIdentity();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    w->m_cMenu_Click("New Items List");
+    QTreeWidgetItem* root = w->lists()->rootNode();
+    ASSERT_EQ(root->childCount(), 2);
+    QTreeWidget* tree = w->lists()->tree();
+    tree->setCurrentItem(root->child(0));
+    w->AddVideoFilesToList({clip("one.mp4")});
+    tree->setCurrentItem(root->child(1));
+    w->AddVideoFilesToList({clip("two.avi"), clip("sound.mpg")});
+    const QString dest = home.file("lists/");
+    QDir().mkpath(dest);
+    w->destinationCombo()->setEditText(dest);
+    w->scenarioCombo()->setCurrentText("Audio MP3 - MPEG-1 Audio Layer 3");
+    auto* convert = w->findChild<QPushButton*>("cmdConvert");
+    for (int list : {0, 1}) {
+        tree->setCurrentItem(root->child(list));
+        w->cmdConvert_Click();
+        waitUntil([&] { return convert->isEnabled(); });
+        for (int r = 1; r <= grid()->RowCount(); ++r)
+            EXPECT_EQ(grid()->CellText(r, "Progress"), "Done.");
+    }
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files), (QStringList{"one.mp3", "sound.mp3", "two.mp3"}));
+    EXPECT_EQ(test::Probe(dest + "sound.mp3", "stream=codec_name"), "mp3");
+    // Each list kept its own rows, with their progress written back.
+    EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(root->child(0))).items.size(), 1u);
+    EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(root->child(1))).items.at(1).Progress, "Done.");
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+}
+
+#include "MainWindowTest.moc"

@@ -16,6 +16,7 @@
 #include "core/settings/UserSettings.h"
 #include "core/convert/OutputNaming.h"
 #include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/LinkLabel.h"
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
@@ -53,6 +54,13 @@ public slots:
 };
 
 namespace {
+
+// What the window asks the desktop to show.
+class Notices : public DesktopNotifier {
+public:
+    QStringList shown;
+    void Notify(const QString& summary, const QString& body) override { shown << summary + "|" + body; }
+};
 
 class FakePower : public PowerControl {
 public:
@@ -123,6 +131,7 @@ struct Converter : ::testing::Test {
         BatchRun::SetRunErrorFlag(false);
         SetPromptService(prompt);
         SetPowerControl(power);
+        SetNotifier(std::make_shared<Notices>()); // no desktop notices from the tests
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         QDir().mkpath(home.file("out"));
     }
@@ -130,6 +139,7 @@ struct Converter : ::testing::Test {
         win.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         SetPowerControl(nullptr);
+        SetNotifier(nullptr);
         SetPromptService(nullptr);
         g_Options = AppOptions{};
     }
@@ -191,10 +201,56 @@ TEST_F(Converter, OpensReadyWithTheSavedChoices) {
     EXPECT_EQ(win->txtLog->textCursor().position(), win->txtLog->document()->characterCount() - 1);
 }
 
-TEST_F(Converter, EmptyHistoryGivesTheDataFolder) {
+TEST_F(Converter, EmptyHistoryGivesTheVideosFolder) {
+    const QByteArray oldHome = qgetenv("HOME");
+    QDir().mkpath(home.file("user/Videos"));
+    qputenv("HOME", home.file("user").toLocal8Bit());
     win = std::make_unique<g_frmVideoConverter>(control, items);
-    EXPECT_EQ(win->txtToPath->currentText(), DataDir());
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(win->txtToPath->currentText(), home.file("user/Videos/"));
     EXPECT_EQ(win->lblProgressTotal->text(), "Total (0/0)");
+}
+
+TEST_F(Converter, TellsTheDesktopHowManyConvertedWhenNobodyWatches) {
+    auto notices = std::make_shared<Notices>();
+    SetNotifier(notices);
+    open(5);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QList<QList<int>> finished;
+    QObject::connect(win.get(), &g_frmVideoConverter::runFinished,
+                     [&](int converted, int total, bool aborted) {
+                         finished << QList<int>{converted, total, aborted};
+                     });
+    // Item 1 converts, 2 fails, 3 leaves no output, 4 is skipped at the overwrite question
+    // and 5 cannot be opened: one of five converted.
+    ScenarioModel scen;
+    ASSERT_TRUE(LoadScen(scen, win->cboScens->currentText()));
+    WriteTextFile("old", ConverterOutputPath(home.file("out/"), scen.value("Prefix"), 4, "clip4.mp4",
+                                             scen.value("ConvertTo")));
+    control.unopenable << "/media/clip5.mp4";
+    control.script = {rb::test::ScriptedConvertPort::Succeed, rb::test::ScriptedConvertPort::Fail,
+                      rb::test::ScriptedConvertPort::NoOutput};
+    for (PromptAnswer a : {PromptAnswer::Ok, PromptAnswer::No, PromptAnswer::Ok})
+        prompt->push(a);
+    win->cmdStart_Click();
+    waitForIdle();
+    EXPECT_EQ(notices->shown, QStringList{"Reelbatch 1.0|Converted 1 of 5 items"});
+    EXPECT_EQ(finished, (QList<QList<int>>{{1, 5, 0}}));
+
+    // Again into another folder, with the window in front: everything converts, the window
+    // shows it, and the desktop is left alone. The new run starts from 0 %.
+    QDir().mkpath(home.file("out2"));
+    win->txtToPath->setEditText(home.file("out2/"));
+    control.unopenable.clear();
+    win->show();
+    win->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), win.get());
+    win->cmdStart_Click();
+    EXPECT_EQ(win->windowTitle(), "(0 %) Reelbatch 1.0");
+    waitForIdle();
+    EXPECT_EQ(notices->shown.size(), 1);
+    EXPECT_EQ(finished.last(), (QList<int>{5, 5, 0}));
 }
 
 TEST_F(Converter, RunsTheListWithTheChosenScenario) {
