@@ -118,6 +118,7 @@ struct Converter : ::testing::Test {
     std::shared_ptr<FakePower> power = std::make_shared<FakePower>();
     rb::test::ScriptedConvertPort control;
     rb::test::ScriptedItems items;
+    std::unique_ptr<cVideoPort> realPort; // outlives the window that drives it
     UrlCatcher opened;
     std::unique_ptr<g_frmVideoConverter> win;
     QStringList mainCaptions;
@@ -154,7 +155,9 @@ struct Converter : ::testing::Test {
         QObject::connect(win.get(), &g_frmVideoConverter::closeApplicationRequested, [this] { ++closeRequests; });
     }
     void waitForIdle() {
-        for (int i = 0; i < 100000 && win->isRunning(); ++i) QCoreApplication::processEvents();
+        // A run with a real control ends through events from its worker; wait for them rather
+        // than for a number of turns of the loop, which a loaded machine can use up first.
+        while (win->isRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     }
     void checkEvents(bool sound, bool folder, bool turnOff) {
@@ -510,9 +513,9 @@ TEST_F(Converter, AbortIsNoError) {
     const QString clip = home.file("long.avi");
     ASSERT_TRUE(rb::test::MakeClip(clip, 60, true, true, {"-c:v", "mpeg4", "-c:a", "mp2"}));
     items.add(clip);
-    auto port = std::make_unique<cVideoPort>();
-    cVideoPort* real = port.get();
-    win = std::make_unique<g_frmVideoConverter>(std::move(port), items);
+    realPort = std::make_unique<cVideoPort>();
+    cVideoPort* real = realPort.get();
+    win = std::make_unique<g_frmVideoConverter>(*realPort, items);
     real->attach(win->run());
     win->txtToPath->setEditText(home.file("out/"));
     win->show();
