@@ -7,6 +7,7 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
+#include "media/convert/ConvertErrors.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -185,6 +186,10 @@ void BatchRun::tick() {
 void BatchRun::onError(int code, const QString& message) {
     if (!m_running) return;
     if (code == 6 || message.contains(QLatin1String("Audio encoding failed"))) return;
+    if (code == media::kSourceEndedEarly) { // a warning: the log tells it, the item still converts
+        AddToLog(message.section(QLatin1Char('\r'), 0, 0));
+        return;
+    }
     m_timer.stop();
     SetRunErrorFlag(true);
     m_items.DrowProgress(m_current, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
