@@ -81,7 +81,9 @@ TEST_F(ConvertPicture, FixedFramesKeepThePictureShape) {
     const Scenario mp4Phones{"phones", 7, 12, 14, 8, "480\n272", "16:9"}; // MPEG-4 Simple, 480x272
     const Scenario mobile3gp{"mobile", 9, 8, 4, 1, "176\n144", "11:9"};   // H.263, QCIF, square pixels
     const Scenario dvdPal{"dvd", 2, 7, 17, 4, "704\n576", "4:3"};         // MPEG-2, 704x576 at 4:3
-    const Scenario dvdWide{"dvdwide", 2, 7, 20, 1, "720\n480", "16:9"};   // MPEG-2, the wide DVD frame
+    // H.263 knows five frame sizes: the source's size becomes the nearest, its shape stays.
+    const Scenario h263Same{"h263same", 9, 8, 2, 1, "352\n288", "11:9"};
+    const Scenario dvdWide{"dvdwide", 2, 7, 20, 1, "720\n480", "16:9"}; // MPEG-2, the wide DVD frame
     const struct {
         Scenario scenario;
         const char* source;
@@ -92,6 +94,7 @@ TEST_F(ConvertPicture, FixedFramesKeepThePictureShape) {
         {mobile3gp, "portrait.mp4", 9.0 / 16}, {mobile3gp, "rotated.mp4", 9.0 / 16},
         {dvdPal, "wide.mp4", 16.0 / 9},        {dvdPal, "portrait.mp4", 9.0 / 16},
         {dvdPal, "rotated.mp4", 9.0 / 16},     {dvdWide, "portrait.mp4", 9.0 / 16},
+        {h263Same, "portrait.mp4", 9.0 / 16},
     };
     for (const auto& c : cases) {
         const QString out =

@@ -493,24 +493,24 @@ private:
         av_reduce(&pictureDar.num, &pictureDar.den, int64_t(shownW) * shownSar.num,
                   int64_t(shownH) * shownSar.den, 1 << 20);
 
-        // The frame and the shape it is shown with: the size and aspect the settings name,
-        // square pixels for a size that names no aspect, the picture's own otherwise.
+        // The frame and the shape of its pixels: a display aspect the settings name (the aspect
+        // list, or a wide DVD size) holds whatever size the encoder needs; otherwise a fixed
+        // size has square pixels and the source's size keeps the source's pixels.
         av::FrameSize size;
         const bool fixed = res->kind == ResolutionEntry::Size || res->kind == ResolutionEntry::Letterbox;
-        AVRational frameDar = pictureDar;
-        if (fixed) {
+        AVRational namedDar{0, 1};
+        if (fixed && res->darNum) namedDar = {res->darNum, res->darDen};
+        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num) namedDar = {a->num, a->den};
+        AVRational frameSar = fixed ? AVRational{1, 1} : shownSar;
+        if (fixed)
             size = {res->width, res->height, res->innerWidth, res->innerHeight};
-            frameDar =
-                res->darNum ? AVRational{res->darNum, res->darDen} : AVRational{res->width, res->height};
-        } else {
+        else
             size = {shownW, shownH, shownW, shownH};
-        }
-        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num) frameDar = {a->num, a->den};
         size = av::AdaptFrameSize(enc, size, &note);
         warn(note);
-        AVRational frameSar{};
-        av_reduce(&frameSar.num, &frameSar.den, int64_t(frameDar.num) * size.height,
-                  int64_t(frameDar.den) * size.width, 65535);
+        if (namedDar.num)
+            av_reduce(&frameSar.num, &frameSar.den, int64_t(namedDar.num) * size.height,
+                      int64_t(namedDar.den) * size.width, 65535);
         // The picture keeps its shape inside the frame's picture area; black fills the rest.
         const av::PictureFit fit = av::FitPicture(size.innerWidth, size.innerHeight, frameSar, pictureDar);
 
