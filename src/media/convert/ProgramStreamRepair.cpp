@@ -90,19 +90,19 @@ struct Mapping {
 } // namespace
 
 int DropMisleadingAc3Timestamps(const std::string& path, std::string* error) {
-    auto fail = [error](const char* what) {
-        if (error) *error = std::string(what) + std::strerror(errno);
+    auto fail = [error] {
+        if (error) *error = std::strerror(errno);
         return -1;
     };
     Mapping m;
     m.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (m.fd < 0) return fail("Cannot open the file: ");
+    if (m.fd < 0) return fail();
     struct stat st {};
-    if (::fstat(m.fd, &st) != 0) return fail("Cannot read the file: ");
+    if (::fstat(m.fd, &st) != 0) return fail();
     m.size = size_t(st.st_size);
     if (m.size < 16) return 0;
     m.data = ::mmap(nullptr, m.size, PROT_READ | PROT_WRITE, MAP_SHARED, m.fd, 0);
-    if (m.data == MAP_FAILED) return fail("Cannot read the file: ");
+    if (m.data == MAP_FAILED) return fail();
     auto* d = static_cast<uint8_t*>(m.data);
     const size_t n = m.size;
 
@@ -151,7 +151,7 @@ int DropMisleadingAc3Timestamps(const std::string& path, std::string* error) {
         }
         i = end;
     }
-    if (dropped > 0 && ::msync(m.data, m.size, MS_SYNC) != 0) return fail("Cannot write the file: ");
+    if (dropped > 0 && ::msync(m.data, m.size, MS_SYNC) != 0) return fail();
     return dropped;
 }
 

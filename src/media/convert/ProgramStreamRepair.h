@@ -13,8 +13,8 @@
 
 namespace rb::media {
 
-// Rewrites the file in place. Returns the number of time stamps dropped, or -1 with a reason
-// in `error` when the file cannot be read or written.
+// Rewrites the file in place. Returns the number of time stamps dropped, or -1 with the
+// system's reason in `error` when the file cannot be read or written.
 int DropMisleadingAc3Timestamps(const std::string& path, std::string* error);
 
 } // namespace rb::media
