@@ -55,10 +55,11 @@ job() {
 }
 
 echo "Jobs ($RUNS runs each, median; $THREADS threads):"
-# AVI at 640x480: MPEG-4 part 2 at the engine's default bitrate for the size (0.14 bit a
-# pixel: 1075200 b/s) and MP3 at 128 kbps.
+# AVI at 640x480 (the 16:9 picture letterboxed at 640x360, as the engine keeps its shape):
+# MPEG-4 part 2 at the engine's default bitrate for the size (0.14 bit a pixel: 1075200 b/s)
+# and MP3 at 128 kbps.
 job "hd.mp4 -> AVI 640x480 MPEG-4+MP3" "format=1 res=16" \
-  "-vf fps=25,scale=640:480,setsar=1 -c:v mpeg4 -b:v 1075200 -c:a libmp3lame -b:a 128k -f avi" "$WORK/hd.mp4" avi
+  "-vf fps=25,scale=640:360,pad=640:480:0:60:black,setsar=1 -c:v mpeg4 -b:v 1075200 -c:a libmp3lame -b:a 128k -f avi" "$WORK/hd.mp4" avi
 # MP4 with the defaults: H.264 at libx264's own constant quality, AAC at 128 kbps.
 job "hd.mp4 -> MP4 defaults H.264+AAC" "format=7" \
   "-c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 128k -f mp4" "$WORK/hd.mp4" mp4

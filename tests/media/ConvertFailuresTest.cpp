@@ -3,6 +3,7 @@
 #include "MediaTestUtil.h"
 #include "media/convert/ConvertErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <condition_variable>
@@ -51,6 +52,10 @@ protected:
     static QTemporaryDir* s_dir;
 };
 QTemporaryDir* ConvertFailures::s_dir = nullptr;
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\r'));
+}
 
 TEST_F(ConvertFailures, BadSourcesGiveOneErrorAndNoOutput) {
     writeFile("zero.avi", {});
@@ -107,8 +112,87 @@ TEST_F(ConvertFailures, FullDiskLeavesNothing) {
     EXPECT_EQ(o.dones, 1);
     EXPECT_FALSE(o.produced);
     EXPECT_EQ(o.failure(), media::kDestinationFailed) << o.describe();
+    // The first line, which the run logs and shows, names what the system said.
+    EXPECT_EQ(firstLine(o.text(media::kDestinationFailed)),
+              "Writing the output file failed: File too large.");
     EXPECT_FALSE(QFile::exists(path("full.wav")));
     EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
+}
+
+TEST_F(ConvertFailures, FullDestinationIsNamed) {
+    ASSERT_TRUE(MakeMedia(path("four.wav"), {"-f", "lavfi", "-i", "sine=duration=4", "-ac", "2"}));
+    ASSERT_TRUE(MakeMedia(path("four.mp4"), {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4",
+                                             "-f", "lavfi", "-i", "sine=duration=4", "-pix_fmt", "yuv420p"}));
+    // A folder on a file system of 64 KiB.
+    const QString tiny = path("tiny");
+    ASSERT_TRUE(QDir().mkpath(tiny));
+    if (RunProgram("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", tiny}) != 0)
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { RunProgram("umount", {dir}); }
+    } unmount{tiny};
+    const struct {
+        const char* source;
+        int format;
+        const char* file;
+    } cases[] = {{"four.wav", 13, "full.wav"}, {"four.mp4", 7, "full.mp4"}, {"four.mp4", 2, "full.mpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString dest = tiny + "/" + c.file;
+        const Outcome o = Convert(Settings(path(c.source), dest, c.format));
+        EXPECT_EQ(o.dones, 1);
+        EXPECT_FALSE(o.produced);
+        EXPECT_EQ(o.failure(), media::kDestinationFailed) << o.describe();
+        EXPECT_EQ(firstLine(o.text(media::kDestinationFailed)),
+                  "Writing the output file failed: No space left on device.");
+        EXPECT_NE(o.text(media::kDestinationFailed).find("\r\nDestination: " + dest.toStdString()),
+                  std::string::npos);
+        EXPECT_FALSE(QFile::exists(dest));
+        EXPECT_TRUE(QDir(tiny).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST_F(ConvertFailures, TruncatedSourceConvertsWhatItHasWithAWarning) {
+    // Ten seconds whose header states the duration at the front, cut to half their bytes.
+    const struct {
+        const char* whole;
+        const char* cut;
+        QStringList options;
+    } sources[] = {{"ten-front.mp4", "half.mp4", {"-pix_fmt", "yuv420p", "-movflags", "+faststart"}},
+                   {"ten.mkv", "half.mkv", {"-pix_fmt", "yuv420p"}}};
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.cut);
+        ASSERT_TRUE(MakeMedia(path(c.whole),
+                              QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=10",
+                                          "-f", "lavfi", "-i", "sine=duration=10"}
+                                  << c.options));
+        QFile whole(path(c.whole));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        writeFile(c.cut, whole.read(whole.size() / 2));
+
+        const Outcome o = Convert(Settings(path(c.cut), path(QString(c.cut) + ".avi"), 1));
+        EXPECT_EQ(o.dones, 1);
+        ASSERT_TRUE(o.produced) << o.describe();
+        EXPECT_EQ(o.failure(), 0) << o.describe();
+        const std::string text = o.text(media::kSourceEndedEarly);
+        EXPECT_EQ(firstLine(text), "The source ended early, at 0:00:04 of 0:00:10.") << o.describe();
+        EXPECT_NE(text.find("\r\nSource: "), std::string::npos);
+        const double seconds = ProbeDuration(path(QString(c.cut) + ".avi"));
+        EXPECT_GT(seconds, 3.5);
+        EXPECT_LT(seconds, 5.5);
+
+        // The whole file, and a range that the cut file still holds, end where they should.
+        EXPECT_EQ(Convert(Settings(path(c.whole), path(QString(c.whole) + ".avi"), 1))
+                      .text(media::kSourceEndedEarly),
+                  "");
+        auto range = Settings(path(c.cut), path(QString(c.cut) + "-range.avi"), 1);
+        range.startSeconds = 1;
+        range.lengthSeconds = 2;
+        const Outcome r = Convert(range);
+        ASSERT_TRUE(r.produced) << r.describe();
+        EXPECT_EQ(r.text(media::kSourceEndedEarly), "") << r.describe();
+    }
 }
 
 TEST_F(ConvertFailures, AFailedConversionKeepsAFileThatWasThere) {

@@ -3,6 +3,7 @@
 #include "MediaTestUtil.h"
 #include "media/convert/ConvertErrors.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -231,6 +232,87 @@ TEST_F(ConvertFormats, SameCopiesWhereTheContainerHoldsTheCodec) {
     EXPECT_EQ(o.failure(), 0);
     EXPECT_EQ(Codecs(out("same.ogm"), "v"), "theora");
     EXPECT_EQ(Codecs(out("same.ogm"), "a"), "vorbis");
+}
+
+TEST_F(ConvertFormats, DvdProgramStreamsDecodeWithoutTimestampErrors) {
+    // Twelve seconds of sound: the muxer cuts some AC-3 frame headers at a packet border.
+    ASSERT_TRUE(MakeMedia(out("twelve.mp4"),
+                          {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=12", "-f", "lavfi",
+                           "-i", "sine=duration=12", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
+    const struct {
+        const char* file;
+        int audioCodec, videoBitrate, maxRate;
+        const char* audio;
+    } cases[] = {
+        {"dvd.mpeg", 6, 1200, 2400, "ac3"},    // the DVD scenario: AC-3 at 192 kbps
+        {"bridge.mpeg", 7, 3000, 6000, "mp2"}, // the joining bridge: MP2 at 192 kbps
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto s = Settings(out("twelve.mp4"), out(c.file), 2);
+        s.videoCodec = 7; // MPEG-2
+        s.videoResolution = 17;
+        s.videoAspect = 4;
+        s.fpsPreset = 7;
+        s.videoBitrate = c.videoBitrate;
+        s.videoMaxRate = s.videoBufferSize = c.maxRate;
+        s.audioCodec = c.audioCodec;
+        s.audioBitrate = 192;
+        s.audioSampleRate = 48000;
+        s.audioChannels = 2;
+        const Outcome o = Convert(s);
+        ASSERT_TRUE(o.produced) << o.describe();
+        EXPECT_EQ(Codecs(out(c.file), "a"), c.audio);
+        const QStringList dts = ProbeText(out(c.file), "packet=dts", "a").split('\n', Qt::SkipEmptyParts);
+        EXPECT_GT(dts.size(), 300);
+        for (int i = 1; i < dts.size(); ++i)
+            ASSERT_GT(dts[i].toLongLong(), dts[i - 1].toLongLong()) << "packet " << i;
+        QString messages;
+        RunProgram("ffmpeg", {"-v", "error", "-i", out(c.file), "-f", "null", "-"}, nullptr, &messages);
+        EXPECT_EQ(messages, "");
+    }
+}
+
+TEST_F(ConvertFormats, MobileFormatsDeclareWhatTheyHold) {
+    // 3GP keeps the author in its 3GPP author box ("auth"), not in the performer's ("perf").
+    auto s = Settings(src(), out("author.3gp"), 9);
+    s.videoCodec = 8; // H.263
+    s.videoResolution = 4;
+    s.tagAuthor = "Zoë";
+    ASSERT_TRUE(Convert(s).produced);
+    QFile f(out("author.3gp"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const int auth = bytes.indexOf("auth");
+    ASSERT_GE(auth, 0);
+    // A full box: version and flags, a language code, then the text.
+    EXPECT_EQ(bytes.mid(auth + 10, 5), QByteArray("Zo\xc3\xab\0", 5));
+    EXPECT_LT(bytes.indexOf("perf"), 0);
+
+    // MPEG-4 part 2 declares the Simple Profile level its picture size, rate and bitrate need:
+    // level 1 is for 176x144 at 64 kbit/s.
+    const struct {
+        const char* file;
+        int resolution, fps, bitrate, maxRate;
+        const char* level;
+    } cases[] = {
+        {"qcif.mp4", 4, 3, 64, -1, "1"},       // 176x144, 15 fps, 64 kbit/s
+        {"cif.mp4", 12, 7, 384, -1, "3"},      // 352x288, 25 fps, 384 kbit/s
+        {"phones.mp4", 14, 8, 600, 1200, "4"}, // the MP4 Phones scenario: 480x272, 25 fps, 1200 at most
+        {"d1.mp4", 17, 7, 3000, -1, "5"},      // 704x576, 25 fps, 3000 kbit/s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto m = Settings(src(), out(c.file), 7);
+        m.videoCodec = 12; // MPEG-4 Simple Profile
+        m.videoResolution = c.resolution;
+        m.fpsPreset = c.fps;
+        m.videoBitrate = c.bitrate;
+        m.videoMaxRate = m.videoBufferSize = c.maxRate;
+        const Outcome o = Convert(m);
+        ASSERT_TRUE(o.produced) << o.describe();
+        EXPECT_EQ(ProbeText(out(c.file), "stream=profile,level", "v"), QString("Simple Profile\n") + c.level);
+    }
 }
 
 } // namespace

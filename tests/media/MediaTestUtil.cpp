@@ -1,15 +1,24 @@
 #include "MediaTestUtil.h"
 
+#include "media/convert/ConvertErrors.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 namespace rb::test {
 
 int Outcome::failure() const {
     for (const auto& [code, text] : errors)
-        if (code != 6) return code;
+        if (code != media::kAdjusted && code != media::kSourceEndedEarly) return code;
     return 0;
+}
+
+std::string Outcome::text(int code) const {
+    for (const auto& e : errors)
+        if (e.first == code) return e.second;
+    return {};
 }
 
 bool Outcome::warned() const {
@@ -99,6 +108,14 @@ Summary Summarize(const QString& path) {
     r.video = video.join(',');
     r.audio = audio.join(',');
     return r;
+}
+
+QByteArray FirstFrameLuma(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
 bool MakeMedia(const QString& path, const QStringList& args) {

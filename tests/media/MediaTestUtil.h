@@ -17,9 +17,11 @@ struct Outcome {
     int dones = 0;
     bool produced = false;
 
-    // The first code other than the warning 6, or 0.
+    // The first code other than the warnings 6 and 11, or 0.
     int failure() const;
     bool warned() const; // a code 6 came
+    // The text of the first event with this code, "" when none came.
+    std::string text(int code) const;
     std::string describe() const;
 };
 
@@ -43,6 +45,10 @@ struct Summary {
     QString tags; // every format and stream tag, "key=value" lines
 };
 Summary Summarize(const QString& path);
+
+// The luma of the first frame, one byte a pixel, as ffmpeg decodes it (turned upright by the
+// display matrix, as players show it).
+QByteArray FirstFrameLuma(const QString& file);
 
 // Makes a clip with the ffmpeg tool: lavfi inputs and output options given as they are.
 bool MakeMedia(const QString& path, const QStringList& args);

@@ -8,6 +8,7 @@
 #include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 #include "media/convert/OutputFile.h"
+#include "media/convert/ConvertErrors.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -248,6 +249,10 @@ void BatchRun::tick() {
 void BatchRun::onError(int code, const QString& message) {
     if (!m_running) return;
     if (code == 6 || message.contains(QLatin1String("Audio encoding failed"))) return;
+    if (code == media::kSourceEndedEarly) { // a warning: the log tells it, the item still converts
+        AddToLog(message.section(QLatin1Char('\r'), 0, 0));
+        return;
+    }
     m_timer.stop();
     SetRunErrorFlag(true);
     m_items.DrowProgress(

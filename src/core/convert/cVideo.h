@@ -4,9 +4,10 @@
 // thread that owns the control, in order, and exactly one ConvertDone follows every Start,
 // also after an error, an abort or a Start refused because a conversion is running.
 //
-// ConvertError carries a code of media/convert/ConvertErrors.h: 6 is a warning (a value was
-// moved to the nearest one the encoder takes) and the conversion goes on; any other code is
-// a failure, after which nothing was produced.
+// ConvertError carries a code of media/convert/ConvertErrors.h: 6 (a value was moved to the
+// nearest one the encoder takes) and 11 (the source ended before its stated duration) are
+// warnings and the conversion goes on; any other code is a failure, after which nothing was
+// produced.
 //
 // List settings take the control position (list position + 1); number settings take the
 // scenario's number and are left alone when it is "-1". Settings persist between

@@ -1,7 +1,8 @@
 #pragma once
-// The codes a conversion reports with its error event. Only kAdjusted is a warning: the
-// conversion goes on with a value the encoder or container can take. Every other code means
-// the conversion failed and left no output behind.
+// The codes a conversion reports with its error event. Two are warnings, after which the
+// output is written: kAdjusted (the conversion goes on with a value the encoder or container
+// can take) and kSourceEndedEarly. Every other code means the conversion failed and left no
+// output behind.
 
 namespace rb::media {
 
@@ -16,6 +17,7 @@ enum ConvertErrorCode {
     kBusy = 8,              // a conversion is already running on this control
     kSizeLimitTooSmall = 9, // the size limit cannot hold even the start of the file
     kBadSettings = 10,      // a setting is out of range (an unknown format, a start past the end)
+    kSourceEndedEarly = 11, // the source ended before its stated duration; the output holds what it had
 };
 
 } // namespace rb::media

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace rb::media::av {
@@ -66,7 +67,71 @@ bool ContainerTakes(const AVOutputFormat* f, AVCodecID id) {
 }
 
 const char* AuthorKey(const std::string& muxer) {
-    return muxer == "asf" ? "author" : "artist";
+    return muxer == "asf" || muxer == "3gp" || muxer == "3g2" ? "author" : "artist";
+}
+
+PictureFit FitPicture(int areaWidth, int areaHeight, AVRational frameSar, AVRational pictureDar) {
+    PictureFit fit{areaWidth, areaHeight};
+    if (frameSar.num <= 0 || frameSar.den <= 0) frameSar = {1, 1};
+    if (pictureDar.num <= 0 || pictureDar.den <= 0 || areaWidth <= 0 || areaHeight <= 0) return fit;
+    const double sar = av_q2d(frameSar), dar = av_q2d(pictureDar);
+    auto evenRound = [](double v) { return std::max(2, int(std::lround(v / 2)) * 2); };
+    auto nearlyAll = [](int part, int whole) { return whole - part <= std::max(2, whole / 100); };
+    if (dar >= areaWidth * sar / areaHeight) { // wider than the area: bars above and below
+        fit.height = std::min(areaHeight, evenRound(areaWidth * sar / dar));
+        if (nearlyAll(fit.height, areaHeight)) fit.height = areaHeight;
+    } else { // narrower: bars left and right
+        fit.width = std::min(areaWidth, evenRound(areaHeight * dar / sar));
+        if (nearlyAll(fit.width, areaWidth)) fit.width = areaWidth;
+    }
+    return fit;
+}
+
+std::string OrientationFilters(const int32_t* m, bool* quarterTurn) {
+    if (quarterTurn) *quarterTurn = false;
+    if (!m) return {};
+    // The matrix turns counter-clockwise; the picture is turned back the other way. A
+    // mirrored matrix (negative determinant) adds a flip.
+    double theta = -std::round(av_display_rotation_get(m));
+    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+    if (std::fabs(theta - 90) < 1) {
+        if (quarterTurn) *quarterTurn = true;
+        return m[3] > 0 ? "transpose=cclock_flip" : "transpose=clock";
+    }
+    if (std::fabs(theta - 270) < 1) {
+        if (quarterTurn) *quarterTurn = true;
+        return m[3] < 0 ? "transpose=clock_flip" : "transpose=cclock";
+    }
+    if (std::fabs(theta - 180) < 1) {
+        std::string f;
+        if (m[0] < 0) f = "hflip";
+        if (m[4] < 0) f += f.empty() ? "vflip" : ",vflip";
+        return f;
+    }
+    if (std::fabs(theta) < 1 && m[4] < 0) return "vflip";
+    return {}; // upright, or an angle between the quarter turns, which players rarely honour
+}
+
+int Mpeg4SimpleLevel(int width, int height, AVRational fps, int64_t peakBitrate, int64_t bufferBits) {
+    struct Level {
+        int code;
+        int macroblocks, macroblocksPerSecond;
+        int64_t bitrate, buffer;
+    };
+    // ISO/IEC 14496-2 Annex N: the picture in macroblocks, the rate in macroblocks a second,
+    // the bitrate, and the rate buffer in units of 16384 bits.
+    static const Level levels[] = {
+        {1, 99, 1485, 64000, 10 * 16384},       {2, 396, 5940, 128000, 40 * 16384},
+        {3, 396, 11880, 384000, 40 * 16384},    {4, 1200, 36000, 4000000, 80 * 16384},
+        {5, 1620, 40500, 8000000, 112 * 16384}, {6, 3600, 108000, 12000000, 248 * 16384},
+    };
+    const int64_t mbs = int64_t((width + 15) / 16) * ((height + 15) / 16);
+    const double rate = fps.num > 0 && fps.den > 0 ? av_q2d(fps) : 25;
+    for (const Level& l : levels)
+        if (mbs <= l.macroblocks && mbs * rate <= l.macroblocksPerSecond + 0.5 && peakBitrate <= l.bitrate &&
+            bufferBits <= l.buffer)
+            return l.code;
+    return levels[std::size(levels) - 1].code; // beyond Simple Profile: the highest level
 }
 
 FrameSize AdaptFrameSize(const AVCodec* enc, FrameSize s, std::string* note) {

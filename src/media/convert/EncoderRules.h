@@ -12,7 +12,8 @@ namespace rb::media::av {
 // would accept anything are held to the codecs they are made for.
 bool ContainerTakes(const AVOutputFormat* format, AVCodecID codec);
 
-// The metadata key the container uses for the author ("artist" in most, "author" in ASF).
+// The metadata key the container uses for the author: "artist" in most, "author" in ASF and
+// in 3GPP files, whose author box is "auth" ("artist" would go to the performer box).
 const char* AuthorKey(const std::string& muxer);
 
 // --- Picture ---
@@ -23,6 +24,20 @@ struct FrameSize {
 // Moves the frame to a size the encoder can take: H.263's five picture sizes, H.263+'s
 // multiples of four, even sizes for the 4:2:0 encoders, the largest sizes.
 FrameSize AdaptFrameSize(const AVCodec* encoder, FrameSize size, std::string* note);
+// Where the picture goes in the frame: as large as the frame's picture area lets it be
+// without changing its shape, centred, the rest left black. `frameSar` is the shape of the
+// frame's pixels, `pictureDar` the shape the picture is shown with. Sizes are even; a gap
+// of a pixel or two (or under 1%) is filled rather than shown as a thin bar.
+struct PictureFit {
+    int width = 0, height = 0;
+};
+PictureFit FitPicture(int areaWidth, int areaHeight, AVRational frameSar, AVRational pictureDar);
+// The filters that turn a picture the way its display matrix says players show it ("" for
+// none); `quarterTurn` is set when width and height change places.
+std::string OrientationFilters(const int32_t* displayMatrix, bool* quarterTurn);
+// The Simple Profile level an MPEG-4 part 2 stream needs for its size, frame rate, peak
+// bitrate (0 when not known) and rate buffer (bits, 0 when not set): 1 to 6, 4 for 4a.
+int Mpeg4SimpleLevel(int width, int height, AVRational fps, int64_t peakBitrate, int64_t bufferBits);
 // The nearest frame rate the encoder can take (MPEG-1 and MPEG-2 have a fixed list).
 AVRational AdaptFrameRate(const AVCodec* encoder, AVRational rate, std::string* note);
 // The pixel format for the encoder: the source's when it can take it, else 4:2:0 when it

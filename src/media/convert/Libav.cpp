@@ -76,6 +76,36 @@ void InputDeleter::operator()(AVFormatContext* c) const {
     }
 }
 
+// Newer libavformat keeps stream side data in the codec parameters, which the parameter
+// copies carry along.
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+const int32_t* DisplayMatrix(const AVStream* st) {
+    const AVPacketSideData* sd = av_packet_side_data_get(
+        st->codecpar->coded_side_data, st->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    return sd && sd->size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(sd->data) : nullptr;
+}
+void CopyStreamSideData(const AVStream*, AVStream*) {}
+void CopyCodedSideData(const AVCodecContext*, AVStream*) {}
+#else
+const int32_t* DisplayMatrix(const AVStream* st) {
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+}
+void CopyStreamSideData(const AVStream* from, AVStream* to) {
+    for (int i = 0; i < from->nb_side_data; ++i) {
+        const AVPacketSideData& sd = from->side_data[i];
+        if (uint8_t* dst = av_stream_new_side_data(to, sd.type, sd.size)) std::memcpy(dst, sd.data, sd.size);
+    }
+}
+void CopyCodedSideData(const AVCodecContext* enc, AVStream* to) {
+    for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+        const AVPacketSideData& sd = enc->coded_side_data[i];
+        if (uint8_t* dst = av_stream_new_side_data(to, sd.type, sd.size)) std::memcpy(dst, sd.data, sd.size);
+    }
+}
+#endif
+
 InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err) {
     auto fail = [err](int e) {
         if (err) *err = e;

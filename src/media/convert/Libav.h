@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -78,6 +79,14 @@ inline int InterruptOnFlag(void* opaque) {
 // Quietens libav's own console messages once per process (REELBATCH_AV_LOG=warning, info
 // or debug brings them back); the converter reports what matters through its events.
 void InitLibav();
+
+// The display matrix of a stream (how players turn its picture), or nullptr when it has none.
+const int32_t* DisplayMatrix(const AVStream* st);
+// Copies the stream-level side data of a copied stream (its display matrix among them).
+void CopyStreamSideData(const AVStream* from, AVStream* to);
+// Gives the output stream the side data the encoder made (rate buffer properties, which the
+// MPEG program stream muxer sizes its buffers by).
+void CopyCodedSideData(const AVCodecContext* enc, AVStream* to);
 
 // Opens a file for demuxing; fills `err` with libav's code. The file is read through our own
 // reader, which waits for data in short steps and gives up once `abort` is set, so that an

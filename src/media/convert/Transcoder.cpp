@@ -5,6 +5,7 @@
 #include "FormatTable.h"
 #include "Libav.h"
 #include "OutputFile.h"
+#include "ProgramStreamRepair.h"
 #include "SizeBudget.h"
 #include "media/probe/StreamChoice.h"
 
@@ -41,6 +42,18 @@ std::string number(double v) {
     std::snprintf(buf, sizeof buf, "%.6f", v);
     return buf;
 }
+
+// "0:00:04": hours, minutes and seconds, as the program shows durations.
+std::string clockText(int64_t seconds) {
+    seconds = std::max<int64_t>(seconds, 0);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  int(seconds / 60 % 60), int(seconds % 60));
+    return buf;
+}
+
+// Containers state durations a little past the last packet's end; a second more is a cut.
+constexpr double kEarlyEndTolerance = 1.0;
 
 std::string ratio(int num, int den) {
     return std::to_string(num) + "/" + std::to_string(den);
@@ -92,6 +105,7 @@ public:
         if (!pump()) return false;
         if (!m_limitReached && !drain()) return false;
         if (!checkDecoded() || !finish()) return false;
+        reportEarlyEnd();
         report(true);
         return true;
     }
@@ -132,6 +146,10 @@ private:
     }
 
     std::string sourceLine() const { return "Source: " + m_s.sourceFile; }
+    // The system's reason goes on the first line, which the run's log and error box show.
+    std::string destinationError(const char* what, int err) const {
+        return lines({std::string(what) + ": " + av::ErrorText(err) + ".", destinationLine()});
+    }
     std::string destinationLine() const { return "Destination: " + m_s.destinationFile; }
 
     // ---- Stages ----
@@ -171,6 +189,7 @@ private:
         AVFormatContext* ic = m_in.get();
         m_startTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time / double(AV_TIME_BASE) : 0;
         double duration = ic->duration != AV_NOPTS_VALUE ? ic->duration / double(AV_TIME_BASE) : 0;
+        m_sourceDuration = duration;
         if (duration > 0 && m_s.startSeconds >= duration)
             return fail(kBadSettings, lines({"The range starts past the end of the source.", sourceLine()}));
         m_t0 = m_startTime + m_s.startSeconds;
@@ -214,6 +233,15 @@ private:
                            "settings "
                            "do not apply to it.";
                 warn(note);
+                // Only the QuickTime family keeps a display matrix.
+                const std::string muxer = m_format->muxer;
+                bool quarterTurn = false;
+                if (!av::OrientationFilters(av::DisplayMatrix(st->ist), &quarterTurn).empty() &&
+                    muxer != "mov" && muxer != "mp4" && muxer != "3gp" && muxer != "3g2") {
+                    note = "The video stream is copied as it is, and the " + formatName() +
+                           " format cannot keep its rotation: players show the picture turned.";
+                    warn(note);
+                }
                 m_streams.push_back(std::move(st));
                 return true;
             }
@@ -448,22 +476,50 @@ private:
         if (!res)
             return fail(kBadSettings, lines({"The video resolution is not known.",
                                              "Resolution number: " + std::to_string(m_s.videoResolution)}));
+        // The picture as players show it: turned the way the stream's display matrix says.
+        bool quarterTurn = false;
+        const std::string turn = av::OrientationFilters(av::DisplayMatrix(st.ist), &quarterTurn);
+        AVRational sar = dec->sample_aspect_ratio;
+        if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
+        int shownW = dec->width, shownH = dec->height;
+        // The container's pixel shape wins over the stream's, as in players.
+        AVRational shownSar = av_guess_sample_aspect_ratio(m_in.get(), st.ist, nullptr);
+        if (shownSar.num <= 0 || shownSar.den <= 0) shownSar = {1, 1};
+        if (quarterTurn) {
+            std::swap(shownW, shownH);
+            shownSar = {shownSar.den, shownSar.num};
+        }
+        AVRational pictureDar{};
+        av_reduce(&pictureDar.num, &pictureDar.den, int64_t(shownW) * shownSar.num,
+                  int64_t(shownH) * shownSar.den, 1 << 20);
+
+        // The frame and the shape of its pixels: a display aspect the settings name (the aspect
+        // list, or a wide DVD size) holds whatever size the encoder needs; otherwise a fixed
+        // size has square pixels and the source's size keeps the source's pixels.
         av::FrameSize size;
         const bool fixed = res->kind == ResolutionEntry::Size || res->kind == ResolutionEntry::Letterbox;
+        AVRational namedDar{0, 1};
+        if (fixed && res->darNum) namedDar = {res->darNum, res->darDen};
+        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num) namedDar = {a->num, a->den};
+        AVRational frameSar = fixed ? AVRational{1, 1} : shownSar;
         if (fixed)
             size = {res->width, res->height, res->innerWidth, res->innerHeight};
         else
-            size = {dec->width, dec->height, dec->width, dec->height};
+            size = {shownW, shownH, shownW, shownH};
         size = av::AdaptFrameSize(enc, size, &note);
         warn(note);
+        if (namedDar.num)
+            av_reduce(&frameSar.num, &frameSar.den, int64_t(namedDar.num) * size.height,
+                      int64_t(namedDar.den) * size.width, 65535);
+        // The picture keeps its shape inside the frame's picture area; black fills the rest.
+        const av::PictureFit fit = av::FitPicture(size.innerWidth, size.innerHeight, frameSar, pictureDar);
+
         AVRational rate = av::AdaptFrameRate(enc, wantedFrameRate(st), &note);
         warn(note);
         av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535); // MPEG-4 keeps time in 16 bits
         const AVPixelFormat pixfmt = av::ChoosePixelFormat(enc, dec->pix_fmt, &note);
         warn(note);
 
-        AVRational sar = dec->sample_aspect_ratio;
-        if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
         const AVRational tb = st.ist->time_base;
         std::string srcArgs = "video_size=" + std::to_string(dec->width) + "x" + std::to_string(dec->height) +
                               ":pix_fmt=" + std::to_string(dec->pix_fmt) +
@@ -471,15 +527,13 @@ private:
                               ":pixel_aspect=" + ratio(sar.num, sar.den);
         std::string chain = trimFilter(true);
         chain += ",fps=" + ratio(rate.num, rate.den);
-        chain += ",scale=" + std::to_string(size.innerWidth) + ":" + std::to_string(size.innerHeight);
-        if (size.innerWidth != size.width || size.innerHeight != size.height)
+        if (!turn.empty()) chain += "," + turn;
+        chain += ",scale=" + std::to_string(fit.width) + ":" + std::to_string(fit.height);
+        if (fit.width != size.width || fit.height != size.height)
             chain += ",pad=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":" +
-                     std::to_string(((size.width - size.innerWidth) / 2) & ~1) + ":" +
-                     std::to_string(((size.height - size.innerHeight) / 2) & ~1) + ":black";
-        if (fixed)
-            chain += res->darNum ? ",setdar=" + ratio(res->darNum, res->darDen) : std::string(",setsar=1");
-        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num)
-            chain += ",setdar=" + ratio(a->num, a->den);
+                     std::to_string(((size.width - fit.width) / 2) & ~1) + ":" +
+                     std::to_string(((size.height - fit.height) / 2) & ~1) + ":black";
+        chain += ",setsar=r=" + ratio(frameSar.num, frameSar.den) + ":max=65535";
         chain += std::string(",format=") + av_get_pix_fmt_name(pixfmt);
         if (!buildGraph(st, srcArgs, chain)) return false;
 
@@ -506,6 +560,14 @@ private:
 
         AVDictionary* opts = nullptr;
         if (st.options) av_dict_parse_string(&opts, st.options, "=", ":", 0);
+        if (std::string(enc->name) == "mpeg4") {
+            // The stream says which Simple Profile level it keeps to; left alone the encoder
+            // declares level 1, which is for 176x144 at 64 kbit/s.
+            const AVDictionaryEntry* bf = av_dict_get(opts, "bf", nullptr, 0);
+            if (!bf || std::atoi(bf->value) == 0)
+                c->level = av::Mpeg4SimpleLevel(c->width, c->height, c->framerate,
+                                                std::max(c->bit_rate, c->rc_max_rate), c->rc_buffer_size);
+        }
         int r = avcodec_open2(c, enc, &opts);
         av_dict_free(&opts);
         if (r < 0)
@@ -718,8 +780,7 @@ private:
                        &oc->interrupt_callback, nullptr);
         if (r < 0) {
             if (aborted()) return false;
-            return fail(kDestinationFailed,
-                        lines({"Cannot create the output file.", destinationLine(), av::ErrorText(r)}));
+            return fail(kDestinationFailed, destinationError("Cannot create the output file", r));
         }
         // Sound first, so that its bitrate is known when the size limit sets the picture's.
         std::stable_sort(m_streams.begin(), m_streams.end(),
@@ -739,13 +800,15 @@ private:
                 if (r >= 0)
                     r = avcodec_parameters_copy(st->ost->codecpar,
                                                 st->bsf ? st->bsf->par_out : st->ist->codecpar);
-                st->ost->codecpar->codec_tag = 0; // the container's own tag for the codec
+                st->ost->codecpar->codec_tag = 0;         // the container's own tag for the codec
+                av::CopyStreamSideData(st->ist, st->ost); // a phone's rotation stays with the copy
                 st->ost->time_base = st->ist->time_base;
                 st->ost->sample_aspect_ratio = st->ist->sample_aspect_ratio;
                 st->ost->avg_frame_rate = st->ist->avg_frame_rate;
                 st->ost->r_frame_rate = st->ist->r_frame_rate;
             } else {
                 r = avcodec_parameters_from_context(st->ost->codecpar, st->enc.get());
+                av::CopyCodedSideData(st->enc.get(), st->ost);
                 st->ost->time_base = st->enc->time_base;
                 if (st->video) {
                     st->ost->sample_aspect_ratio = st->enc->sample_aspect_ratio;
@@ -773,7 +836,7 @@ private:
             if (aborted()) return false;
             if (oc->pb && oc->pb->error < 0)
                 return fail(kDestinationFailed,
-                            lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
+                            destinationError("Writing the output file failed", oc->pb->error));
             return fail(kEncodeFailed,
                         lines({"The " + formatName() + " file cannot be started with these settings.",
                                av::ErrorText(r)}));
@@ -809,7 +872,7 @@ private:
             if (aborted()) return false;
             if (m_oc->pb && m_oc->pb->error < 0)
                 return fail(kDestinationFailed,
-                            lines({"Writing the output file failed.", destinationLine(), av::ErrorText(r)}));
+                            destinationError("Writing the output file failed", m_oc->pb->error));
             return fail(kEncodeFailed,
                         lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
                                    formatName() + " file.",
@@ -940,6 +1003,38 @@ private:
         return true;
     }
 
+    bool hasAc3() const {
+        for (const auto& st : m_streams)
+            if (!st->video && st->ost && st->ost->codecpar->codec_id == AV_CODEC_ID_AC3) return true;
+        return false;
+    }
+
+    // How far into the source reading has come, by the packets' own times.
+    void noteReached(const AVPacket* pkt) {
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (ts == AV_NOPTS_VALUE || pkt->stream_index >= int(m_in->nb_streams)) return;
+        const AVRational tb = m_in->streams[pkt->stream_index]->time_base;
+        m_reached =
+            std::max(m_reached, (ts + std::max<int64_t>(pkt->duration, 0)) * av_q2d(tb) - m_startTime);
+    }
+
+    // A source that ends well before the duration its header states (a download cut short,
+    // a copy that stopped) gives a shorter output; the user is told so, and the output stays.
+    void reportEarlyEnd() {
+        const AVFormatContext* ic = m_in.get();
+        if (!m_readToEnd || m_reached <= 0 || m_sourceDuration <= 0 ||
+            ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) // a guess, not a statement
+            return;
+        const double expected =
+            m_t1 != kNoEnd ? std::min(m_t1 - m_startTime, m_sourceDuration) : m_sourceDuration;
+        if (m_reached >= expected - kEarlyEndTolerance) return;
+        if (m_events.error)
+            m_events.error(kSourceEndedEarly,
+                           lines({"The source ended early, at " + clockText(int64_t(std::floor(m_reached))) +
+                                      " of " + clockText(std::llround(m_sourceDuration)) + ".",
+                                  sourceLine()}));
+    }
+
     bool allEnded() const {
         for (const auto& st : m_streams)
             if (!st->ended) return false;
@@ -957,8 +1052,10 @@ private:
                 if (r != AVERROR_EOF && ic->pb && ic->pb->error < 0)
                     return fail(kDecodeFailed, lines({"Reading the source failed part-way.", sourceLine(),
                                                       av::ErrorText(r)}));
+                m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }
+            noteReached(pkt);
             auto it = m_byInput.find(pkt->stream_index);
             Stream* st = it != m_byInput.end() ? it->second : nullptr;
             bool ok = true;
@@ -1017,12 +1114,18 @@ private:
     bool finish() {
         AVFormatContext* oc = m_oc.get();
         int r = av_write_trailer(oc);
-        if (r >= 0 && oc->pb && oc->pb->error < 0) r = oc->pb->error;
+        if (oc->pb && oc->pb->error < 0) r = oc->pb->error; // the system's reason, when it gave one
         const int closed = avio_closep(&oc->pb);
         if (aborted()) return false;
         if (r < 0 || closed < 0)
-            return fail(kDestinationFailed, lines({"Writing the output file failed.", destinationLine(),
-                                                   av::ErrorText(r < 0 ? r : closed)}));
+            return fail(kDestinationFailed,
+                        destinationError("Writing the output file failed", r < 0 ? r : closed));
+        if (std::string(m_format->muxer) == "mpeg" && hasAc3()) {
+            std::string why;
+            if (DropMisleadingAc3Timestamps(m_out->TempPath(), &why) < 0)
+                return fail(kDestinationFailed,
+                            lines({"Writing the output file failed: " + why + ".", destinationLine()}));
+        }
         if (m_budget.Active()) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(m_out->TempPath(), ec);
@@ -1064,6 +1167,9 @@ private:
     double m_t0 = 0;
     double m_t1 = kNoEnd;
     double m_rangeSeconds = 0;
+    double m_sourceDuration = 0; // as the source's header states it
+    double m_reached = 0;        // seconds into the source that reading reached
+    bool m_readToEnd = false;    // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;
     bool m_failed = false;
