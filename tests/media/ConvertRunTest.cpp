@@ -9,6 +9,7 @@
 #include "support/ScriptedConvertPort.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -86,7 +87,10 @@ TEST_F(ConvertRun, FullDestinationIsNamedInTheLogAndTheErrorBox) {
     settings.control.OutputFormat = 13;
 
     runToTheEnd();
-    EXPECT_TRUE(log.contains("Writing the output file failed: No space left on device. (2)"))
+    // The log line is the first line and the code, then the file the error is about.
+    EXPECT_FALSE(log.filter(QRegularExpression("^Writing the output file failed: No space left on device\\. "
+                                               "\\(2\\): Destination: .*four\\.wav$"))
+                     .isEmpty())
         << log.join('\n').toStdString();
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_TRUE(
