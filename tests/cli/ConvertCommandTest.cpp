@@ -148,6 +148,15 @@ TEST_F(CliConvert, SummaryCountsOnlyTheFilesMade) {
     EXPECT_EQ(cli(mp3(home.file("none"), {home.file("pics/a.mp4"), home.file("pics/b.mp4")}), &out, &err), 1);
     EXPECT_TRUE(out.contains("0 of 2 converted into " + home.file("none/") + " (2 failed, 0 skipped)"))
         << out.toStdString();
+
+    // One converted, one failed, one skipped because its output is there already.
+    QDir().mkpath(home.file("mixed"));
+    WriteTextFile("mine", home.file("mixed/-dash.mp3"));
+    EXPECT_EQ(cli(mp3(home.file("mixed"), {"--overwrite", "no", clipA, home.file("pics/a.mp4"), clipB}), &out, &err),
+              1);
+    EXPECT_TRUE(out.contains("1 of 3 converted into " + home.file("mixed/") + " (1 failed, 1 skipped)"))
+        << out.toStdString();
+    EXPECT_EQ(ReadTextFile(home.file("mixed/-dash.mp3")), "mine");
 }
 
 TEST_F(CliConvert, DestinationThatIsAFileStopsAtTheStart) {
