@@ -206,8 +206,9 @@ void Job::Stop() {
     s->close(nullptr);
     s->abort.store(true);
     {
+        // A worker let go before is not given a second grace.
         std::unique_lock l(s->m);
-        if (s->workerId != std::this_thread::get_id() &&
+        if (!s->letGo && s->workerId != std::this_thread::get_id() &&
             !s->cv.wait_for(l, kAbortGrace, [&] { return s->returned; }))
             s->letGo = true;
     }
