@@ -118,11 +118,7 @@ QByteArray FirstFrameLuma(const QString& file) {
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
-bool MakeMedia(const QString& path, const QStringList& args) {
-    QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-    a << args << path;
-    return RunProgram(QStringLiteral("ffmpeg"), a) == 0;
-}
+bool MakeMedia(const QString& path, const QStringList& args) { return RunFfmpeg(args, path); }
 
 QStringList Leftovers(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
