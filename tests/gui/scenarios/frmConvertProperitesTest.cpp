@@ -326,22 +326,3 @@ TEST_F(EditorFixture, BadFileShowsTheParserMessage) {
     EXPECT_TRUE(prompt->asked[0].contains("\r\n"));
     EXPECT_EQ(model->current(), before);
 }
-
-// Not a check: leaves a picture of the window for a person to look at.
-TEST_F(EditorFixture, Screenshot) {
-    g_Options.View.lAppColor = 0x7a4a2b; // a dark blue title strip (red in the low byte)
-    g_Options.View.lTextColor = 0xffffff;
-    frmConvertProperites shown(model.get());
-    shown.openAt(position("Video MP4 - Phones and Tablets"));
-    shown.show();
-    QTest::qWait(50);
-    shown.grab().save("/tmp/frmConvertProperites.png");
-    shown.chkManualRes->click();
-    shown.grab().save("/tmp/frmConvertProperites-manual.png");
-    shown.openAt(position("Audio MP3 - MPEG-1 Audio Layer 3"));
-    shown.grab().save("/tmp/frmConvertProperites-audio.png");
-    frmNewScenario dlg(&shown);
-    dlg.show();
-    dlg.grab().save("/tmp/frmNewScenario.png");
-    g_Options.View.lAppColor = g_Options.View.lTextColor = 0;
-}
