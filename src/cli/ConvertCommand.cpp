@@ -201,7 +201,7 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "Nothing to convert.\n";
         return 1;
     }
-    if (dest.isEmpty()) dest = ReadPathHistory().value(0, DataDir());
+    if (dest.isEmpty()) dest = ReadPathHistory().valueOr({}).value(0, DataDir());
     dest = WithTrailingSlash(QFileInfo(dest).absoluteFilePath());
 
     cVideo video;

@@ -361,7 +361,7 @@ TEST_F(MainWindow, ConvertsEachTimeIntoTheFolderScenarioAndEventsOfTheMoment) {
     EXPECT_EQ(prompt->asked.value(0), "The folder " + third + " not exist.\r\nWould you like to create it?");
     EXPECT_EQ(test::Probe(third + "one.wav", "stream=codec_name"), "pcm_s16le");
     EXPECT_EQ(QDir(second).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(ReadPathHistory().value(0), third);
+    EXPECT_EQ(ReadPathHistory().value().value(0), third);
     QDesktopServices::unsetUrlHandler("file");
 }
 
@@ -594,7 +594,7 @@ TEST_F(MainWindow, FreshSetupConvertsIntoTheVideosFolder) {
     w = std::make_unique<frmMain>();
     w->LoadWindow();
     EXPECT_EQ(w->destinationCombo()->currentText(), fresh.file("user/Videos/"));
-    EXPECT_EQ(ReadPathHistory(), QStringList{fresh.file("user/Videos/")});
+    EXPECT_EQ(ReadPathHistory().value(), QStringList{fresh.file("user/Videos/")});
     // The options window still keeps the lists in their own folder.
     frmOptions options(w.get());
     EXPECT_EQ(options.findChild<QComboBox*>("txtToPath")->currentText(), DataDir() + "Main/");
