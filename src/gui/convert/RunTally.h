@@ -17,6 +17,7 @@ public:
     int converted() const { return int(m_converted.size()); }
 
     // RunItems
+    void BeginRun() override { m_items.BeginRun(); }
     int ItemCount() const override { return m_items.ItemCount(); }
     QString Cell(int row, const QString& key) const override { return m_items.Cell(row, key); }
     void DrowProgress(int row, const QString& text, bool percent) override;
