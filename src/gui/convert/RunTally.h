@@ -35,6 +35,8 @@ public:
     void SetTags(const QString& title, const QString& author, const QString& comment) override {
         m_control.SetTags(title, author, comment);
     }
+    void SetReplaceExisting(bool replace) override { m_control.SetReplaceExisting(replace); }
+    bool DestinationTaken() const override { return m_control.DestinationTaken(); }
     void Prepare() override { m_control.Prepare(); }
     void Start() override;
     void Abort() override { m_control.Abort(); }
