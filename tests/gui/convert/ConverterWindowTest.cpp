@@ -450,7 +450,8 @@ public:
     void Start() override {
         WriteTextFile("theirs", DestinationFile());
         taken = true;
-        QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            run, [this] { run->onDone(); }, Qt::QueuedConnection);
     }
 };
 } // namespace
