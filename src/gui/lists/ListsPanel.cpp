@@ -161,7 +161,8 @@ g_frmDirProperties* ListsPanel::propertiesWindow() {
             node->setData(0, KeyRole, newPath);
             node->setText(0, name);
             // The open list, and one a run still converts, save under the new name.
-            if (const std::shared_ptr<ItemsList> list = openedList(oldKey)) list->setPath(newPath);
+            for (const std::shared_ptr<ItemsList>& list : openedLists(oldKey))
+                list->setPath(newPath);
             node->setToolTip(0, name);
             if (node == selectedNode()) m_lblListName->setText(name);
             fitTreeWidth();
@@ -304,7 +305,10 @@ void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
     m_prgStatus->show();
 
     const QString path = nodeKey(node);
-    std::shared_ptr<ItemsList> list = openedList(path);
+    // A list shown before and still alive is one a run holds.
+    std::shared_ptr<ItemsList> list;
+    for (const std::shared_ptr<ItemsList>& opened : openedLists(path))
+        if (opened != m_open) list = opened;
     ListLoad load;
     QString readError;
     if (!list) {
@@ -338,12 +342,13 @@ void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
                readError + QStringLiteral(".\r\n") + path);
 }
 
-std::shared_ptr<ItemsList> ListsPanel::openedList(const QString& path) {
+std::vector<std::shared_ptr<ItemsList>> ListsPanel::openedLists(const QString& path) {
     std::erase_if(m_opened, [](const std::weak_ptr<ItemsList>& w) { return w.expired(); });
-    if (path.isEmpty()) return nullptr;
+    std::vector<std::shared_ptr<ItemsList>> out;
     for (const std::weak_ptr<ItemsList>& w : m_opened)
-        if (std::shared_ptr<ItemsList> list = w.lock(); list && list->path() == path) return list;
-    return nullptr;
+        if (std::shared_ptr<ItemsList> list = w.lock(); list && !path.isEmpty() && list->path() == path)
+            out.push_back(std::move(list));
+    return out;
 }
 
 void ListsPanel::setOpenList(std::shared_ptr<ItemsList> list) {
@@ -445,7 +450,8 @@ void ListsPanel::RemoveItemsList() {
         return;
     RemoveListFile(path);
     // A run converting the list keeps its rows, but writes no file back.
-    if (const std::shared_ptr<ItemsList> list = openedList(path)) list->forgetFile();
+    for (const std::shared_ptr<ItemsList>& list : openedLists(path))
+        list->forgetFile();
     m_selecting = true;
     delete node;
     m_selecting = false;

@@ -51,7 +51,8 @@ public:
     // The file of the open list; empty while the root is selected.
     QString SelectedListPath() const;
     // The list open in the grid; nullptr while the root is selected. A run that started on
-    // it may keep it after another list opens; opening its file again shows that same list.
+    // it may keep it after another list opens; opening its file again then shows that same
+    // list, with the run's progress (opening the list shown reads its file afresh).
     const std::shared_ptr<ItemsList>& currentList() const { return m_open; }
     // Makes sure a list is open to take items: with the root selected, the first list opens,
     // or a new one is made when there is none. False when no list could be had.
@@ -115,8 +116,9 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void showEmptyMessage(bool show);
     void placeEmptyMessage();
-    // The list of a file still alive from an earlier opening (a run holds it), or nullptr.
-    std::shared_ptr<ItemsList> openedList(const QString& path);
+    // The lists of a file still alive from earlier openings: the one shown, and any a run
+    // still holds.
+    std::vector<std::shared_ptr<ItemsList>> openedLists(const QString& path);
     // Shows the list in the grid and follows its reloads; nullptr shows an empty grid.
     void setOpenList(std::shared_ptr<ItemsList> list);
     // After another process changed the open list's file.
