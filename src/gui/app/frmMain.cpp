@@ -598,16 +598,11 @@ void frmMain::moveRow(const QString& key) {
 }
 
 bool frmMain::AnyItemMarked() const {
-    for (int r = 1; r <= grid()->RowCount(); ++r)
-        if (grid()->CellIcon(r, 1) == 1) return true;
-    return false;
+    return grid()->list()->anyMarked();
 }
 
 void frmMain::SetAllMarks(bool markAll) {
-    cGrid* g = grid();
-    g->DrawingOn(false);
-    for (int r = 1; r <= g->RowCount(); ++r) g->SetCellIcon(r, 1, markAll ? 1 : 0);
-    g->DrawingOn(true);
+    grid()->list()->setAllMarks(markAll);
     m_lists->SaveGridToFile();
 }
 
