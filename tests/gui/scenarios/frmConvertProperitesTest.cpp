@@ -288,14 +288,21 @@ TEST_F(EditorFixture, NewScenarioWindow) {
     EXPECT_EQ(GetScenValue("ConvertTo", "Sound.Only v1.2"), "WAV - Waveform Audio Format");
     EXPECT_EQ(model->value("VideoCodec"), "Empty");
 
-    // A name the file system refuses writes nothing and leaves the list at its first entry.
+    // A name the file system refuses writes nothing and says so; the name window stays open
+    // for another name, and the editor keeps its list and values.
     const QStringList before = ListScens();
+    choose("AudioChannels", "Mono");
     frmNewScenario bad(editor.get());
+    bad.show();
     bad.txtScenarioName->setText("../Outside");
     bad.cmdOK->click();
+    EXPECT_EQ(prompt->asked.last(),
+              "The scenario '../Outside' could not be saved: the name cannot be the name of a file");
+    EXPECT_TRUE(bad.isVisible());
     EXPECT_EQ(ListScens(), before);
     EXPECT_FALSE(QFile::exists(home.file("data/Outside.xml")));
-    EXPECT_EQ(editor->cboScens->currentIndex(), 0);
+    EXPECT_EQ(editor->cboScens->currentText(), "Sound.Only v1.2");
+    EXPECT_EQ(model->value("AudioChannels"), "Mono");
 }
 
 TEST_F(EditorFixture, ToolbarNewOpensTheNameWindow) {
