@@ -87,28 +87,31 @@ PictureFit FitPicture(int areaWidth, int areaHeight, AVRational frameSar, AVRati
     return fit;
 }
 
-std::string OrientationFilters(const int32_t* m, bool* quarterTurn) {
+std::vector<FilterStep> OrientationFilters(const int32_t* m, bool* quarterTurn) {
     if (quarterTurn) *quarterTurn = false;
     if (!m) return {};
+    auto transpose = [](const char* dir) {
+        return std::vector<FilterStep>{FilterStep("transpose").Arg("dir", dir)};
+    };
     // The matrix turns counter-clockwise; the picture is turned back the other way. A
     // mirrored matrix (negative determinant) adds a flip.
     double theta = -std::round(av_display_rotation_get(m));
     theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
     if (std::fabs(theta - 90) < 1) {
         if (quarterTurn) *quarterTurn = true;
-        return m[3] > 0 ? "transpose=cclock_flip" : "transpose=clock";
+        return transpose(m[3] > 0 ? "cclock_flip" : "clock");
     }
     if (std::fabs(theta - 270) < 1) {
         if (quarterTurn) *quarterTurn = true;
-        return m[3] < 0 ? "transpose=clock_flip" : "transpose=cclock";
+        return transpose(m[3] < 0 ? "clock_flip" : "cclock");
     }
     if (std::fabs(theta - 180) < 1) {
-        std::string f;
-        if (m[0] < 0) f = "hflip";
-        if (m[4] < 0) f += f.empty() ? "vflip" : ",vflip";
+        std::vector<FilterStep> f;
+        if (m[0] < 0) f.emplace_back("hflip");
+        if (m[4] < 0) f.emplace_back("vflip");
         return f;
     }
-    if (std::fabs(theta) < 1 && m[4] < 0) return "vflip";
+    if (std::fabs(theta) < 1 && m[4] < 0) return {FilterStep("vflip")};
     return {}; // upright, or an angle between the quarter turns, which players rarely honour
 }
 
@@ -338,7 +341,13 @@ void AdaptChannels(const AVCodec* enc, const AVOutputFormat* f, const AVChannelL
                 f->name + " format can take.";
 }
 
-AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source) {
+AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source, AVSampleFormat wanted) {
+    if (wanted != AV_SAMPLE_FMT_NONE) {
+        const AVSampleFormat packed = av_get_packed_sample_fmt(wanted);
+        if (!enc->sample_fmts) return packed;
+        for (const AVSampleFormat* p = enc->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (av_get_packed_sample_fmt(*p) == packed) return *p;
+    }
     if (!enc->sample_fmts) return source;
     for (const AVSampleFormat* p = enc->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
         if (*p == source) return source;
