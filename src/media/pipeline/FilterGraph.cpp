@@ -147,6 +147,12 @@ bool FilterGraph::Build(const FilterDescription& d) {
             if (!first) first = f;
             last = f;
         }
+        if (chain.inputs.size() > first->nb_inputs)
+            return fail(AVERROR(EINVAL), "The filter \"" + chain.steps.front().filter + "\" has no input " +
+                                             std::to_string(first->nb_inputs + 1) + ".");
+        if (chain.outputs.size() > last->nb_outputs)
+            return fail(AVERROR(EINVAL), "The filter \"" + chain.steps.back().filter + "\" has no output " +
+                                             std::to_string(last->nb_outputs + 1) + ".");
         for (size_t k = 0; k < chain.inputs.size(); ++k)
             taken.emplace_back(chain.inputs[k], Pad{first, unsigned(k)});
         for (size_t k = 0; k < chain.outputs.size(); ++k)
