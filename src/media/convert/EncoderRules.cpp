@@ -354,6 +354,21 @@ AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source, AVS
     return enc->sample_fmts[0];
 }
 
+std::vector<int64_t> AudioBitratesToTry(int64_t wanted) {
+    std::vector<int64_t> tries{wanted};
+    if (wanted <= 0) return tries;
+    static const int standard[] = {8,   16,  24,  32,  40,  48,  56,  64,  80,  96,  112,
+                                   128, 144, 160, 192, 224, 256, 320, 384, 448, 512, 640};
+    std::vector<int64_t> others;
+    for (int k : standard)
+        if (int64_t(k) * 1000 != wanted) others.push_back(int64_t(k) * 1000);
+    std::stable_sort(others.begin(), others.end(),
+                     [&](int64_t x, int64_t y) { return std::llabs(x - wanted) < std::llabs(y - wanted); });
+    tries.insert(tries.end(), others.begin(), others.end());
+    tries.push_back(0);
+    return tries;
+}
+
 bool IsPcm(AVCodecID id) {
     return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
 }

@@ -60,6 +60,10 @@ void AdaptChannels(const AVCodec* encoder, const AVOutputFormat* format, const A
 // encoder's first.
 AVSampleFormat ChooseSampleFormat(const AVCodec* encoder, AVSampleFormat source,
                                   AVSampleFormat wanted = AV_SAMPLE_FMT_NONE);
+// The bitrates to open an encoder with in turn: the wanted one, then the standard ones nearest
+// to it, then 0 (the encoder's own choice), since some encoders take only certain bitrates
+// (MP2's table, Vorbis' range for the rate and channels). Only `wanted` for 0.
+std::vector<int64_t> AudioBitratesToTry(int64_t wanted);
 // The bitrate used when none is set, in bits per second; 0 for PCM.
 int64_t DefaultAudioBitrate(const AVCodec* encoder, int channels);
 bool IsPcm(AVCodecID id);

@@ -1,8 +1,11 @@
 #include "Transcoder.h"
 
 #include "ConvertErrors.h"
+#include "ConvertMessages.h"
+#include "EncoderChoice.h"
 #include "EncoderRules.h"
 #include "OutputFile.h"
+#include "PictureLayout.h"
 #include "ProgramStreamRepair.h"
 #include "ProgressPercent.h"
 #include "SizeBudget.h"
@@ -33,37 +36,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 
-std::string lines(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const std::string& p : parts) {
-        if (p.empty()) continue;
-        if (!text.empty()) text += "\r\n";
-        text += p;
-    }
-    return text;
-}
-
-// "0:00:04": hours, minutes and seconds, as the program shows durations.
-std::string clockText(int64_t seconds) {
-    seconds = std::max<int64_t>(seconds, 0);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                  int(seconds / 60 % 60), int(seconds % 60));
-    return buf;
-}
-
 // Containers state durations a little past the last packet's end; a second more is a cut.
 constexpr double kEarlyEndTolerance = 1.0;
 
 // What libavcodec assumes for a picture encoder given no bitrate (its "b" option).
 constexpr int64_t kEncoderDefaultBitrate = 200000;
-
-// The first of the encoders this build has.
-const AVCodec* firstEncoder(const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-        if (const AVCodec* c = avcodec_find_encoder_by_name(n.c_str())) return c;
-    return nullptr;
-}
 
 AVSampleFormat packedFormat(SampleFormat f) {
     switch (f) {
@@ -154,20 +131,13 @@ private:
                           int(std::lround(m_outSeconds)), std::round(fps * 10) / 10);
     }
 
-    // "MP4" for "MP4 - MPEG4 Container".
-    std::string formatName() const {
-        const std::string& name = m_s.container.name.empty() ? m_s.container.muxer : m_s.container.name;
-        return name.substr(0, name.find(" - "));
-    }
-    std::string formatLine() const {
-        return "Format: " + (m_s.container.name.empty() ? m_s.container.muxer : m_s.container.name);
-    }
+    std::string formatName() const { return FormatName(m_s.container); }
     const std::string& muxer() const { return m_s.container.muxer; }
 
     std::string sourceLine() const { return "Source: " + m_s.sourceFile; }
     // The system's reason goes on the first line, which the run's log and error box show.
     std::string destinationError(const char* what, int err) const {
-        return lines({std::string(what) + ": " + av::ErrorText(err) + ".", destinationLine()});
+        return Lines({std::string(what) + ": " + av::ErrorText(err) + ".", destinationLine()});
     }
     std::string destinationLine() const { return "Destination: " + m_s.destinationFile; }
 
@@ -177,7 +147,8 @@ private:
         if (muxer().empty()) return fail(kBadSettings, "The destination format is not known.");
         m_oformat = av_guess_format(muxer().c_str(), nullptr, nullptr);
         if (!m_oformat)
-            return fail(kCodecUnavailable, lines({"This build cannot write the format.", formatLine()}));
+            return fail(kCodecUnavailable,
+                        Lines({"This build cannot write the format.", FormatLine(m_s.container)}));
         if (m_s.destinationFile.empty()) return fail(kDestinationFailed, "No destination file is set.");
         if (!(m_s.startSeconds >= 0) || !(m_s.lengthSeconds >= 0) || m_s.sizeLimitBytes < 0)
             return fail(kBadSettings, "The range to convert is not valid.");
@@ -190,20 +161,20 @@ private:
         std::error_code ec;
         const fs::file_status status = fs::status(m_s.sourceFile, ec);
         if (ec || !fs::exists(status) || fs::is_directory(status))
-            return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(),
+            return fail(kSourceUnreadable, Lines({"Cannot open the source file.", sourceLine(),
                                                   ec ? ec.message() : std::string("No such file")}));
         // A pipe or a device has no size; an ordinary empty file has nothing to convert.
         if (fs::is_regular_file(status) && fs::file_size(m_s.sourceFile, ec) == 0 && !ec)
-            return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
+            return fail(kSourceUnreadable, Lines({"The source file is empty.", sourceLine()}));
         const int err = m_in.Open(m_s.sourceFile, &m_abort);
         if (err < 0) {
             if (aborted()) return false;
             return fail(kSourceUnreadable,
-                        lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
+                        Lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
         }
         const double duration = m_in.DurationSeconds();
         if (duration > 0 && m_s.startSeconds >= duration)
-            return fail(kBadSettings, lines({"The range starts past the end of the source.", sourceLine()}));
+            return fail(kBadSettings, Lines({"The range starts past the end of the source.", sourceLine()}));
         m_t0 = m_in.StartSeconds() + m_s.startSeconds;
         m_t1 = m_s.lengthSeconds > 0 ? m_t0 + m_s.lengthSeconds : kNoEnd;
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
@@ -212,110 +183,22 @@ private:
         return true;
     }
 
-    bool planVideo(int index) {
-        const VideoSettings& v = m_s.video;
-        if (v.action == StreamAction::Drop || m_s.container.audioOnly || index < 0) return true;
-        auto st = std::make_unique<Stream>();
-        st->video = true;
-        st->ist = m_in.Stream(index);
-        const AVCodecID sourceCodec = st->ist->codecpar->codec_id;
-        if (v.action == StreamAction::Copy) {
-            if (av::ContainerTakes(m_oformat, sourceCodec)) {
-                st->copy = true;
-                st->label = avcodec_get_name(sourceCodec);
-                std::string note;
-                if (v.width > 0 || v.frameRate.IsSet() || v.displayAspect.IsSet())
-                    note = "The video stream is copied as it is; the picture size, frame rate and aspect "
-                           "settings do not apply to it.";
-                warn(note);
-                // Only the QuickTime family keeps a display matrix.
-                bool quarterTurn = false;
-                if (!av::OrientationFilters(av::DisplayMatrix(st->ist), &quarterTurn).empty() &&
-                    muxer() != "mov" && muxer() != "mp4" && muxer() != "3gp" && muxer() != "3g2") {
-                    note = "The video stream is copied as it is, and the " + formatName() +
-                           " format cannot keep its rotation: players show the picture turned.";
-                    warn(note);
-                }
-                m_streams.push_back(std::move(st));
-                return true;
-            }
-            st->encoder = firstEncoder(v.encoders);
-            if (st->encoder) {
-                std::string note = "The " + formatName() + " format cannot hold the source's " +
-                                   avcodec_get_name(sourceCodec) + " video; it is converted to " +
-                                   st->encoder->name + ".";
-                warn(note);
-            }
-        } else {
-            st->encoder = firstEncoder(v.encoders);
-            if (!st->encoder && !v.codecName.empty())
-                return fail(kCodecUnavailable,
-                            lines({"The video codec \"" + v.codecName + "\" has no encoder in this build.",
-                                   "Encoder: " + (v.encoders.empty() ? std::string() : v.encoders.front())}));
-        }
-        if (!st->encoder)
-            return fail(
-                kCodecUnavailable,
-                lines({"No video encoder for the destination format is in this build.", formatLine()}));
-        st->label =
-            v.action == StreamAction::Encode && !v.codecName.empty() ? v.codecName : st->encoder->name;
-        if (!av::ContainerTakes(m_oformat, st->encoder->id))
-            return fail(
-                kCodecUnavailable,
-                lines({"The " + formatName() + " format cannot hold the video codec \"" + st->label + "\".",
-                       "Choose another video codec or destination format."}));
-        m_streams.push_back(std::move(st));
-        return true;
-    }
-
-    bool planAudio(int index) {
-        const AudioSettings& a = m_s.audio;
-        if (a.action == StreamAction::Drop || index < 0) return true;
-        auto st = std::make_unique<Stream>();
-        st->ist = m_in.Stream(index);
-        const AVCodecID sourceCodec = st->ist->codecpar->codec_id;
-        if (a.action == StreamAction::Copy) {
-            if (av::ContainerTakes(m_oformat, sourceCodec)) {
-                st->copy = true;
-                st->label = avcodec_get_name(sourceCodec);
-                m_streams.push_back(std::move(st));
-                return true;
-            }
-            st->encoder = firstEncoder(a.encoders);
-            if (st->encoder) {
-                std::string note = "The " + formatName() + " format cannot hold the source's " +
-                                   avcodec_get_name(sourceCodec) + " sound; it is converted to " +
-                                   st->encoder->name + ".";
-                warn(note);
-            }
-        } else {
-            st->encoder = firstEncoder(a.encoders);
-            if (!st->encoder && !a.codecName.empty())
-                return fail(kCodecUnavailable,
-                            lines({"The audio codec \"" + a.codecName + "\" has no encoder in this build.",
-                                   "Encoder: " + (a.encoders.empty() ? std::string() : a.encoders.front())}));
-        }
-        if (!st->encoder)
-            return fail(
-                kCodecUnavailable,
-                lines({"No audio encoder for the destination format is in this build.", formatLine()}));
-        st->label =
-            a.action == StreamAction::Encode && !a.codecName.empty() ? a.codecName : st->encoder->name;
-        if (!av::ContainerTakes(m_oformat, st->encoder->id)) {
-            // Sample layouts differ only in sign or byte order: write one the container holds.
-            const AVCodecID pcm =
-                av::IsPcm(st->encoder->id) ? av::NearestPcmFor(m_oformat, st->encoder->id) : AV_CODEC_ID_NONE;
-            if (pcm == AV_CODEC_ID_NONE)
-                return fail(kCodecUnavailable,
-                            lines({"The " + formatName() + " format cannot hold the audio codec \"" +
-                                       st->label + "\".",
-                                   "Choose another audio codec or destination format."}));
-            const AVCodec* other = avcodec_find_encoder(pcm);
-            std::string note = "The " + formatName() + " format cannot hold " + st->encoder->name +
-                               " sound; " + other->name + " is written instead.";
+    // What becomes of the source's stream `index` (-1 when it has none of the kind).
+    bool planStream(int index, bool video) {
+        if (index < 0) return true;
+        AVStream* ist = m_in.Stream(index);
+        EncoderChoice choice = video ? ChooseVideoEncoder(m_s.video, m_s.container, m_oformat, ist)
+                                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_oformat, ist);
+        for (std::string& note : choice.notes)
             warn(note);
-            st->encoder = other;
-        }
+        if (choice.errorCode) return fail(choice.errorCode, choice.error);
+        if (!choice.keep) return true;
+        auto st = std::make_unique<Stream>();
+        st->video = video;
+        st->ist = ist;
+        st->copy = choice.copy;
+        st->encoder = choice.encoder;
+        st->label = choice.label;
         m_streams.push_back(std::move(st));
         return true;
     }
@@ -323,33 +206,33 @@ private:
     bool planStreams() {
         const int v = m_in.MainStream(AVMEDIA_TYPE_VIDEO);
         const int a = m_in.MainStream(AVMEDIA_TYPE_AUDIO);
-        if (!planVideo(v) || !planAudio(a)) return false;
+        if (!planStream(v, true) || !planStream(a, false)) return false;
         if (v < 0 && a < 0)
             return fail(
                 kSourceUnreadable,
-                lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
+                Lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
         if (m_streams.empty()) {
             std::string why = "The source has no stream that the chosen settings keep.";
             if (m_s.container.audioOnly && a < 0)
                 why = std::string("The source has no sound for the ") + formatName() + " format.";
-            return fail(kNothingToConvert, lines({why, sourceLine()}));
+            return fail(kNothingToConvert, Lines({why, sourceLine()}));
         }
         for (auto& st : m_streams) {
             m_byInput[st->ist->index] = st.get();
             if (st->copy) continue;
             const int r = st->dec.Open(m_in, st->ist->index, m_s.threadCount);
             if (r < 0)
-                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+                return fail(kDecodeFailed, Lines({std::string("The ") + st->kind() +
                                                       " stream of the source cannot be decoded.",
                                                   sourceLine(), av::ErrorText(r)}));
             const AVCodecContext* dec = st->dec.Context();
             if (st->video && (dec->width <= 0 || dec->height <= 0 || dec->pix_fmt == AV_PIX_FMT_NONE))
                 return fail(kDecodeFailed,
-                            lines({"The picture size of the source is not known.", sourceLine()}));
+                            Lines({"The picture size of the source is not known.", sourceLine()}));
             if (!st->video && (dec->sample_rate <= 0 || dec->ch_layout.nb_channels <= 0 ||
                                dec->sample_fmt == AV_SAMPLE_FMT_NONE))
                 return fail(kDecodeFailed,
-                            lines({"The sound format of the source is not known.", sourceLine()}));
+                            Lines({"The sound format of the source is not known.", sourceLine()}));
         }
         if (m_s.startSeconds > 0) m_in.SeekBefore(m_s.startSeconds); // else read from the start
         return true;
@@ -364,7 +247,7 @@ private:
         st.graph.AddOutput("out", st.video);
         const FilterDescription description(std::move(chain));
         if (!st.graph.Build(description))
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters cannot be set up.",
+            return fail(kEncodeFailed, Lines({std::string("The ") + st.kind() + " filters cannot be set up.",
                                               "Filters: " + description.Text(), st.graph.Error()}));
         return true;
     }
@@ -381,13 +264,6 @@ private:
         steps.push_back(
             FilterStep(video ? "setpts" : "asetpts").Arg("expr", "PTS-" + av::SecondsText(m_t0) + "/TB"));
         return steps;
-    }
-
-    AVRational wantedFrameRate(const Stream& st) const {
-        AVRational source = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
-        if (source.num <= 0 || source.den <= 0 || av_q2d(source) > 240) source = {25, 1};
-        const Ratio wanted = m_s.video.frameRate;
-        return wanted.IsSet() ? AVRational{wanted.num, wanted.den} : source;
     }
 
     int64_t sourceVideoBitrate(const Stream& st) const {
@@ -437,61 +313,25 @@ private:
         const VideoSettings& v = m_s.video;
         const AVCodecContext* dec = st.dec.Context();
         const AVCodec* enc = st.encoder;
-        std::string note;
-        // The picture as players show it: turned the way the stream's display matrix says.
-        bool quarterTurn = false;
-        std::vector<FilterStep> turn = av::OrientationFilters(av::DisplayMatrix(st.ist), &quarterTurn);
-        int shownW = dec->width, shownH = dec->height;
-        // The container's pixel shape wins over the stream's, as in players.
-        AVRational shownSar = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
-        if (shownSar.num <= 0 || shownSar.den <= 0) shownSar = {1, 1};
-        if (quarterTurn) {
-            std::swap(shownW, shownH);
-            shownSar = {shownSar.den, shownSar.num};
-        }
-        AVRational pictureDar{};
-        av_reduce(&pictureDar.num, &pictureDar.den, int64_t(shownW) * shownSar.num,
-                  int64_t(shownH) * shownSar.den, 1 << 20);
-
-        // The frame and the shape of its pixels: a display aspect the settings name holds
-        // whatever size the encoder needs; otherwise a fixed size has square pixels and the
-        // source's size keeps the source's pixels.
-        av::FrameSize size;
-        const bool fixed = v.width > 0 && v.height > 0;
-        AVRational frameSar = fixed ? AVRational{1, 1} : shownSar;
-        if (fixed)
-            size = {v.width, v.height, v.pictureWidth > 0 ? v.pictureWidth : v.width,
-                    v.pictureHeight > 0 ? v.pictureHeight : v.height};
-        else
-            size = {shownW, shownH, shownW, shownH};
-        size = av::AdaptFrameSize(enc, size, &note);
-        warn(note);
-        if (v.displayAspect.IsSet())
-            av_reduce(&frameSar.num, &frameSar.den, int64_t(v.displayAspect.num) * size.height,
-                      int64_t(v.displayAspect.den) * size.width, 65535);
-        // The picture keeps its shape inside the frame's picture area; black fills the rest.
-        const av::PictureFit fit = av::FitPicture(size.innerWidth, size.innerHeight, frameSar, pictureDar);
-
-        AVRational rate = av::AdaptFrameRate(enc, wantedFrameRate(st), &note);
-        warn(note);
-        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535); // MPEG-4 keeps time in 16 bits
-        const AVPixelFormat pixfmt = av::ChoosePixelFormat(enc, dec->pix_fmt, &note);
-        warn(note);
+        // The picture as players show it: the container's pixel shape wins over the stream's.
+        SourcePicture source;
+        source.width = dec->width;
+        source.height = dec->height;
+        source.pixelFormat = dec->pix_fmt;
+        source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
+        source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
+        if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
+        source.displayMatrix = av::DisplayMatrix(st.ist);
+        std::vector<std::string> notes;
+        PictureLayout layout = LayOutPicture(v, enc, source, &notes);
+        for (std::string& note : notes)
+            warn(note);
+        const AVRational rate = layout.frameRate;
 
         FilterChain chain;
         chain.Add(rangeFilters(true));
         chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
-        chain.Add(std::move(turn));
-        chain.Add(FilterStep("scale").Arg("w", fit.width).Arg("h", fit.height));
-        if (fit.width != size.width || fit.height != size.height)
-            chain.Add(FilterStep("pad")
-                          .Arg("width", size.width)
-                          .Arg("height", size.height)
-                          .Arg("x", ((size.width - fit.width) / 2) & ~1)
-                          .Arg("y", ((size.height - fit.height) / 2) & ~1)
-                          .Arg("color", "black"));
-        chain.Add(FilterStep("setsar").Arg("r", av::RatioText(frameSar)).Arg("max", 65535));
-        chain.Add(FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(pixfmt)));
+        chain.Add(std::move(layout.steps));
         if (!buildGraph(st, std::move(chain))) return false;
 
         VideoEncoding e;
@@ -523,7 +363,7 @@ private:
         const int r = st.enc.Open(e, m_mux.WantsGlobalHeader());
         if (r < 0)
             return fail(kEncodeFailed,
-                        lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
+                        Lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
                                std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
         return true;
     }
@@ -558,21 +398,6 @@ private:
             av::IsPcm(enc->id)
                 ? 0
                 : (a.bitrate > 0 ? a.bitrate : av::DefaultAudioBitrate(enc, layout.Channels()));
-        // Some encoders take only certain bitrates (MP2's table, Vorbis' range for the rate and
-        // channels): try the nearest ones in turn.
-        std::vector<int64_t> tries{wantedBitrate};
-        if (wantedBitrate > 0) {
-            static const int standard[] = {8,   16,  24,  32,  40,  48,  56,  64,  80,  96,  112,
-                                           128, 144, 160, 192, 224, 256, 320, 384, 448, 512, 640};
-            std::vector<int64_t> others;
-            for (int k : standard)
-                if (int64_t(k) * 1000 != wantedBitrate) others.push_back(int64_t(k) * 1000);
-            std::stable_sort(others.begin(), others.end(), [&](int64_t x, int64_t y) {
-                return std::llabs(x - wantedBitrate) < std::llabs(y - wantedBitrate);
-            });
-            tries.insert(tries.end(), others.begin(), others.end());
-            tries.push_back(0); // at last the encoder's own choice (Vorbis' quality mode)
-        }
         AudioEncoding e;
         e.codec = enc;
         e.sampleRate = st.graph.OutputSampleRate(0);
@@ -580,7 +405,7 @@ private:
         e.sampleFormat = static_cast<AVSampleFormat>(st.graph.OutputFormat(0));
         e.threads = m_s.threadCount;
         int r = 0;
-        for (int64_t bitrate : tries) {
+        for (int64_t bitrate : av::AudioBitratesToTry(wantedBitrate)) {
             e.bitrate = bitrate;
             r = st.enc.Open(e, m_mux.WantsGlobalHeader());
             if (r >= 0) {
@@ -598,7 +423,7 @@ private:
         }
         if (r < 0)
             return fail(kEncodeFailed,
-                        lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
+                        Lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
                                std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
         st.graph.SetOutputFrameSize(0, st.enc.FrameSize());
         return true;
@@ -631,7 +456,7 @@ private:
         if (r < 0) {
             if (aborted()) return false;
             if (!m_mux.Context())
-                return fail(kEncodeFailed, lines({"The output cannot be set up.", av::ErrorText(r)}));
+                return fail(kEncodeFailed, Lines({"The output cannot be set up.", av::ErrorText(r)}));
             return fail(kDestinationFailed, destinationError("Cannot create the output file", r));
         }
         // Sound first, so that its bitrate is known when the size limit sets the picture's.
@@ -654,7 +479,7 @@ private:
             }
             if (r == AVERROR(ENOMEM)) return fail(kEncodeFailed, "Out of memory.");
             if (r < 0 || !st->ost)
-                return fail(kEncodeFailed, lines({"The output stream cannot be set up.", av::ErrorText(r)}));
+                return fail(kEncodeFailed, Lines({"The output stream cannot be set up.", av::ErrorText(r)}));
         }
         m_mux.SetTag("title", m_s.tags.title);
         m_mux.SetTag(av::AuthorKey(muxer()), m_s.tags.author);
@@ -666,7 +491,7 @@ private:
             if (const int e = m_mux.FileError())
                 return fail(kDestinationFailed, destinationError("Writing the output file failed", e));
             return fail(kEncodeFailed,
-                        lines({"The " + formatName() + " file cannot be started with these settings.",
+                        Lines({"The " + formatName() + " file cannot be started with these settings.",
                                av::ErrorText(r)}));
         }
         if (m_s.sizeLimitBytes > 0) {
@@ -674,7 +499,7 @@ private:
             m_budget.SetHeaderBytes(m_mux.Position());
             if (m_budget.Projected() > m_budget.Limit())
                 return fail(kSizeLimitTooSmall,
-                            lines({"The size limit is too small for this format.", destinationLine()}));
+                            Lines({"The size limit is too small for this format.", destinationLine()}));
         }
         m_packet = av::MakePacket();
         m_frame = av::MakeFrame();
@@ -701,7 +526,7 @@ private:
             if (const int e = m_mux.FileError())
                 return fail(kDestinationFailed, destinationError("Writing the output file failed", e));
             return fail(kEncodeFailed,
-                        lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
+                        Lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
                                    formatName() + " file.",
                                av::ErrorText(r)}));
         }
@@ -716,7 +541,7 @@ private:
         int r = st.enc.Send(frame);
         if (r < 0)
             return fail(kEncodeFailed,
-                        lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
+                        Lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
                                av::ErrorText(r)}));
         if (frame && st.video) ++m_videoFrames;
         while (!m_limitReached) {
@@ -725,7 +550,7 @@ private:
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
                 return fail(kEncodeFailed,
-                            lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
+                            Lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
                                    av::ErrorText(r)}));
             m_outPacket->stream_index = st.ost->index;
             av_packet_rescale_ts(m_outPacket.get(), st.enc.Context()->time_base, st.ost->time_base);
@@ -742,7 +567,7 @@ private:
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
                 return fail(kEncodeFailed,
-                            lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
+                            Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
             AVFrame* f = m_filtered.get();
             if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
             if (st.video) f->pict_type = AV_PICTURE_TYPE_NONE;
@@ -762,7 +587,7 @@ private:
         const int r = st.graph.Push(0, frame);
         av_frame_unref(frame);
         if (r < 0)
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters refused a frame.",
+            return fail(kEncodeFailed, Lines({std::string("The ") + st.kind() + " filters refused a frame.",
                                               av::ErrorText(r)}));
         return pullFiltered(st);
     }
@@ -807,7 +632,7 @@ private:
         }
         if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
             return fail(kEncodeFailed,
-                        lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
+                        Lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
         return true;
     }
 
@@ -828,8 +653,8 @@ private:
         if (reached >= expected - kEarlyEndTolerance) return;
         if (m_events.error)
             m_events.error(kSourceEndedEarly,
-                           lines({"The source ended early, at " + clockText(int64_t(std::floor(reached))) +
-                                      " of " + clockText(std::llround(stated)) + ".",
+                           Lines({"The source ended early, at " + ClockText(int64_t(std::floor(reached))) +
+                                      " of " + ClockText(std::llround(stated)) + ".",
                                   sourceLine()}));
     }
 
@@ -846,7 +671,7 @@ private:
             if (r < 0) {
                 if (aborted()) return false;
                 if (m_in.ReadFailed(r))
-                    return fail(kDecodeFailed, lines({"Reading the source failed part-way.", sourceLine(),
+                    return fail(kDecodeFailed, Lines({"Reading the source failed part-way.", sourceLine(),
                                                       av::ErrorText(r)}));
                 m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
@@ -878,7 +703,7 @@ private:
             if (m_limitReached || aborted()) break;
             const int r = st->graph.Push(0, nullptr);
             if (r < 0)
-                return fail(kEncodeFailed, lines({std::string("The ") + st->kind() + " filters stopped.",
+                return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
                                                   av::ErrorText(r)}));
             if (!pullFiltered(*st)) return false;
             if (m_limitReached || aborted()) break;
@@ -891,16 +716,16 @@ private:
     bool checkDecoded() {
         for (const auto& st : m_streams)
             if (!st->copy && st->dec.PacketsSent() > 0 && st->dec.FramesDecoded() == 0)
-                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+                return fail(kDecodeFailed, Lines({std::string("The ") + st->kind() +
                                                       " stream of the source cannot be decoded.",
                                                   sourceLine()}));
         if (!m_wroteAny) {
             if (m_limitReached)
                 return fail(kSizeLimitTooSmall,
-                            lines({"The size limit is too small for this format.", destinationLine()}));
+                            Lines({"The size limit is too small for this format.", destinationLine()}));
             return fail(
                 kDecodeFailed,
-                lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
+                Lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
         }
         return true;
     }
@@ -913,14 +738,14 @@ private:
             std::string why;
             if (DropMisleadingAc3Timestamps(m_out->TempPath(), &why) < 0)
                 return fail(kDestinationFailed,
-                            lines({"Writing the output file failed: " + why + ".", destinationLine()}));
+                            Lines({"Writing the output file failed: " + why + ".", destinationLine()}));
         }
         if (m_budget.Active()) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(m_out->TempPath(), ec);
             if (!ec && int64_t(size) > m_budget.Limit())
                 return fail(kSizeLimitTooSmall,
-                            lines({"The output came out larger than the size limit.", destinationLine()}));
+                            Lines({"The output came out larger than the size limit.", destinationLine()}));
         }
         std::string why;
         if (!m_out->Commit(&why)) {
@@ -930,7 +755,7 @@ private:
                 return false;
             }
             return fail(kDestinationFailed,
-                        lines({"The output file cannot be put in place.", destinationLine(), why}));
+                        Lines({"The output file cannot be put in place.", destinationLine(), why}));
         }
         return true;
     }
