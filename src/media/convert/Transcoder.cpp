@@ -535,27 +535,26 @@ private:
         return true;
     }
 
-    // Sends a frame to the encoder (nullptr: the end) and writes what comes out. The flush at
-    // the end may hold many frames' work: it stops at an abort too.
+    // Sends a frame to the encoder (nullptr: the end) and writes what comes out, until the
+    // size limit is reached.
     bool encodeFrame(Stream& st, AVFrame* frame) {
-        int r = st.enc.Send(frame);
+        const AVRational encTb = st.enc.Context()->time_base;
+        bool written = true;
+        const int r = st.enc.Encode(
+            frame, m_outPacket.get(),
+            [&](AVPacket* pkt) {
+                pkt->stream_index = st.ost->index;
+                av_packet_rescale_ts(pkt, encTb, st.ost->time_base);
+                written = writePacket(st, pkt);
+                return written && !m_limitReached;
+            },
+            &m_abort);
+        if (frame && st.video) ++m_videoFrames;
+        if (!written || aborted()) return false;
         if (r < 0)
             return fail(kEncodeFailed,
                         Lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
                                av::ErrorText(r)}));
-        if (frame && st.video) ++m_videoFrames;
-        while (!m_limitReached) {
-            if (aborted()) return false;
-            r = st.enc.Receive(m_outPacket.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0)
-                return fail(kEncodeFailed,
-                            Lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
-                                   av::ErrorText(r)}));
-            m_outPacket->stream_index = st.ost->index;
-            av_packet_rescale_ts(m_outPacket.get(), st.enc.Context()->time_base, st.ost->time_base);
-            if (!writePacket(st, m_outPacket.get())) return false;
-        }
         return true;
     }
 

@@ -76,4 +76,17 @@ int Encoder::Receive(AVPacket* packet) {
     return avcodec_receive_packet(m_enc.get(), packet);
 }
 
+int Encoder::Encode(const AVFrame* frame, AVPacket* packet, const std::function<bool(AVPacket*)>& onPacket,
+                    const std::atomic<bool>* abort) {
+    int r = Send(frame);
+    if (r < 0) return r;
+    for (;;) {
+        if (abort && abort->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+        r = Receive(packet);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
+        if (r < 0) return r;
+        if (!onPacket(packet)) return kStopped;
+    }
+}
+
 } // namespace rb::media

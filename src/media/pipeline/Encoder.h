@@ -6,6 +6,8 @@
 #include "media/av/ChannelLayout.h"
 #include "media/av/Libav.h"
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,15 @@ public:
     int Send(const AVFrame* frame);
     // The next packet: 0, AVERROR(EAGAIN) until more frames come, AVERROR_EOF after the end.
     int Receive(AVPacket* packet);
+
+    // Sends a frame (nullptr: the end) and hands each packet that comes out to `onPacket`,
+    // which returns false to stop taking them. Once `abort` is set no more packets are taken:
+    // the flush at the end can hold many frames' work. 0 when the encoder has given all it
+    // has for now, kStopped when `onPacket` stopped, AVERROR_EXIT at an abort, else libav's
+    // error number.
+    static constexpr int kStopped = 1;
+    int Encode(const AVFrame* frame, AVPacket* packet, const std::function<bool(AVPacket*)>& onPacket,
+               const std::atomic<bool>* abort);
 
 private:
     int open(AVDictionary** options);
