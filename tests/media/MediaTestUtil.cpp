@@ -48,8 +48,12 @@ Outcome Convert(const media::ConvertSettings& s) {
     return o;
 }
 
-media::ConvertSettings Settings(const QString& source, const QString& destination, int format) {
-    media::ConvertSettings s;
+Outcome Convert(const ControlProperties& p) {
+    return Convert(ToMediaSettings(p));
+}
+
+ControlProperties Settings(const QString& source, const QString& destination, int format) {
+    ControlProperties s;
     s.sourceFile = source.toStdString();
     s.destinationFile = destination.toStdString();
     s.outputFormat = format;

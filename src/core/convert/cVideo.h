@@ -12,6 +12,7 @@
 // List settings take the control position (list position + 1); number settings take the
 // scenario's number and are left alone when it is "-1". Settings persist between
 // conversions; opening a source resets the range to the whole file.
+#include "ControlProperties.h"
 #include "media/convert/ConvertJob.h"
 #include "media/probe/ProbeResult.h"
 
@@ -143,7 +144,7 @@ private:
     static QString text(const std::string& s) { return QString::fromStdString(s); }
     void finish(quint64 run, bool produced);
 
-    media::ConvertSettings m_s;
+    ControlProperties m_s;
     int m_audioRatePreset = 1;
     int m_audioSamplePreset = 1;
     QString m_sourceFile;
