@@ -23,10 +23,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 BUILD_TYPE="${REELBATCH_BUILD_TYPE:-RelWithDebInfo}"
+# REELBATCH_SANITIZE=address,undefined or =thread builds with those sanitizers into a folder of
+# its own (build-san-address-undefined, build-san-thread); ./test --sanitize does it.
+SANITIZE="${REELBATCH_SANITIZE:-}"
+BUILD_DIR=build
+[ -n "$SANITIZE" ] && BUILD_DIR="build-san-${SANITIZE//,/-}"
 LAUNCHER=()
 # A compiler cache, where the machine has one, lets several checkouts share their objects.
 command -v ccache >/dev/null 2>&1 && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${LAUNCHER[@]}"
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DREELBATCH_SANITIZE="$SANITIZE" "${LAUNCHER[@]}"
 fi
-cmake --build build --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             in.open(QIODevice::ReadOnly);
             content = ParseItemsList(in.readAll(), [](const QString&) { return true; });
         }));
-        saveT.push_back(ms([&] { WriteItemsListFile(saved, items); }));
+        saveT.push_back(ms([&] { (void)WriteItemsListFile(saved, items); }));
     }
     const Stat copyS = stat(copyT), atomicS = stat(atomicCopyT), loadS = stat(loadT), parseS = stat(parseT),
                saveS = stat(saveT);

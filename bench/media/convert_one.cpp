@@ -5,6 +5,7 @@
 // vmaxrate, vbuffer, qmin, qmax, abitrate, start, length, limit, threads, title, author,
 // comment; abortafter=MS aborts the conversion after that many milliseconds and prints how long
 // the abort took. Prints the events; exits 0 when the destination was written.
+#include "core/convert/ControlProperties.h"
 #include "media/convert/ConvertJob.h"
 
 #include <chrono>
@@ -17,7 +18,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    rb::media::ConvertSettings s;
+    rb::ControlProperties s;
     std::map<std::string, int*> ints = {
         {"format", &s.outputFormat},
         {"vcodec", &s.videoCodec},

@@ -9,7 +9,7 @@
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/AddingRules.h"
-#include "core/lists/ItemsListFile.h"
+#include "core/lists/ListRunItems.h"
 #include "core/scenarios/ScenarioModel.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
@@ -31,18 +31,6 @@
 namespace rb::cli {
 
 namespace {
-
-class ListItems : public RunItems {
-public:
-    std::vector<ItemRecord> rows;
-    int ItemCount() const override { return static_cast<int>(rows.size()); }
-    QString Cell(int row, const QString& key) const override {
-        return row >= 1 && row <= ItemCount() ? rows[row - 1].value(key) : QString();
-    }
-    void DrowProgress(int row, const QString& text, bool percent) override {
-        if (row >= 1 && row <= ItemCount()) SetProgress(rows[row - 1], text, percent);
-    }
-};
 
 // Ctrl-C, a hang-up or a termination request: the first aborts the run cleanly; a second
 // ends the program at once, taking the unfinished output with it.
@@ -165,7 +153,7 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
 
-    ListItems items;
+    auto items = std::make_shared<ItemsList>();
     int unusable = 0; // files left out before the run
     if (!list.isEmpty()) {
         const QString path = ResolveListPath(list);
@@ -173,13 +161,14 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             err << "No items list at " << path << "\n";
             return 2;
         }
-        const ItemsListContent c = ReadItemsListFile(path);
-        if (!c.readable()) {
-            err << "The list " << path << " cannot be read: " << c.error << "\n";
+        items->setPath(path);
+        const ReadResult<ListLoad> c = items->Load();
+        if (!c.ok() && !c.missing()) {
+            err << "The list " << path << " cannot be read: " << c.error() << "\n";
             return 1;
         }
-        items.rows = c.items;
-        if (c.dropped > 0) err << c.dropped << " items whose files are gone were left out.\n";
+        if (c.ok() && c.value().dropped > 0)
+            err << c.value().dropped << " items whose files are gone were left out.\n";
     } else {
         for (const QString& f : files) {
             if (!IsValidUtf8Name(f)) {
@@ -188,29 +177,26 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
                 ++unusable;
                 continue;
             }
-            ItemRecord r = ItemRecord::NewItem();
-            r.Source = QFileInfo(f).absoluteFilePath();
-            r.ItemName = getLegaName(GetFileName(r.Source));
-            r.TagTitle = g_Options.IDvTags.sTitle;
-            r.TagAuth = g_Options.IDvTags.sAuthor;
-            r.TagComment = g_Options.IDvTags.sComment;
-            items.rows.push_back(r);
+            // The run opens (and so probes) each file itself.
+            const QFileInfo fi(f);
+            items->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
         }
     }
-    if (items.rows.empty()) {
+    if (items->isEmpty()) {
         err << "Nothing to convert.\n";
         return 1;
     }
-    if (dest.isEmpty()) dest = ReadPathHistory().value(0, DataDir());
+    if (dest.isEmpty()) dest = ReadPathHistory().valueOr({}).value(0, DataDir());
     dest = WithTrailingSlash(QFileInfo(dest).absoluteFilePath());
 
     cVideo video;
     cVideoPort port(video);
-    BatchRun run(port, items);
+    ListRunItems runItems(items);
+    BatchRun run(port, runItems);
     port.attach(run);
 
     const bool tty = ::isatty(STDOUT_FILENO);
-    const int n = items.ItemCount();
+    const int n = items->count();
     QElapsedTimer clock;
     int overall = 0;
     int printed = -1;

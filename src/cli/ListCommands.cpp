@@ -3,9 +3,8 @@
 #include "CliPrompt.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/FileAdder.h"
-#include "core/lists/ItemsListFile.h"
+#include "core/lists/ItemsList.h"
 #include "core/lists/ListFolder.h"
-#include "core/lists/ListLock.h"
 #include "core/text/TextHelpers.h"
 
 #include <QCoreApplication>
@@ -27,16 +26,17 @@ QString ResolveListPath(const QString& arg) {
 
 namespace {
 
-// Reads the list as it is on disk, every record kept. False, having said why, when the list
-// cannot be read or the file is not an items list: such a file is never written over.
-bool readWhole(const QString& listPath, ItemsListContent& c, QTextStream& err) {
-    c = ReadItemsListFile(listPath, KeepEverySource);
-    if (!c.readable()) {
-        err << "The list " << listPath << " cannot be read: " << c.error << "\n";
+// Reads the list as it is on disk, every record kept (one whose source is away, on an
+// unmounted drive, stays). False, having said why, when the list cannot be read or the file
+// is not an items list: such a file is never written over.
+bool readWhole(ItemsList& list, QTextStream& err) {
+    const ReadResult<ListLoad> r = list.Load(KeepEverySource);
+    if (r.unreadable()) {
+        err << "The list " << list.path() << " cannot be read: " << r.error() << "\n";
         return false;
     }
-    if (!c.isList) {
-        err << listPath << " is not an items list; it is left as it is.\n";
+    if (r.ok() && !r.value().isList) {
+        err << list.path() << " is not an items list; it is left as it is.\n";
         return false;
     }
     return true;
@@ -56,23 +56,23 @@ int add(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const QString listPath = ResolveListPath(rest.takeFirst());
-    ItemsListContent before;
-    if (!readWhole(listPath, before, err)) return 1;
+    ItemsList list(listPath);
+    if (!readWhole(list, err)) return 1;
     if (const int e = MakeFolder(GetParentFolder(listPath)); e != 0) {
         err << "The list " << listPath << " cannot be written: " << QString::fromLocal8Bit(::strerror(e))
             << "\n";
         return 1;
     }
-    // The files are probed against the list as it was; the rows are put in at the end, under
+    // The files are probed against the list as it was read; the rows go in at the end, under
     // the lock, into the list as it is then, so that adds running at the same time all stay.
-    std::vector<ItemRecord> rows = before.items;
     std::vector<ItemRecord> taken;
     QStringList paths;
     for (const QString& f : rest)
         paths << QFileInfo(f).absoluteFilePath();
 
     int skipped = 0;
-    FileAdder adder(paths, [&rows](const QString& p) { return IsFileInList(rows, p); });
+    FileAdder adder(
+        paths, [&](const QString& p) { return IsFileInList(list.records(), p) || IsFileInList(taken, p); });
     adder.setDuplicatePolicy([&](const QString& p) {
         if (allowDuplicates) return PromptAnswer::Yes;
         err << "Already in the list, skipped: " << p << "\n";
@@ -80,43 +80,30 @@ int add(const QStringList& args, QTextStream& out, QTextStream& err) {
         ++skipped;
         return PromptAnswer::No;
     });
-    QObject::connect(&adder, &FileAdder::accepted, [&](const ItemRecord& r) {
-        rows.push_back(r);
-        taken.push_back(r);
-    });
+    QObject::connect(&adder, &FileAdder::accepted, [&](const ItemRecord& r) { taken.push_back(r); });
     QEventLoop loop;
     QObject::connect(&adder, &FileAdder::finished, &loop, &QEventLoop::quit);
     adder.start();
     loop.exec();
 
     std::vector<ItemRecord> added;
-    {
-        ListLock lock(listPath);
-        if (!lock.held()) {
-            err << "The list " << listPath << " cannot be locked: " << lock.error() << "\n";
-            return 1;
-        }
-        ItemsListContent now;
-        if (!readWhole(listPath, now, err)) return 1;
-        rows = std::move(now.items);
+    const SaveResult saved = list.Update([&](ItemsList& l) {
         for (const ItemRecord& r : taken) {
             // Another command may have put the same file in since.
-            if (!allowDuplicates && IsFileInList(rows, r.Source)) {
+            if (!allowDuplicates && IsFileInList(l.records(), r.Source)) {
                 err << "Already in the list, skipped: " << r.Source << "\n";
                 ++skipped;
                 continue;
             }
-            rows.push_back(r);
+            l.append(r);
             added.push_back(r);
         }
-        QString why;
-        if (!added.empty() || now.missing) {
-            if (!WriteItemsListFile(listPath, rows, &why)) {
-                err << "The list " << listPath << " cannot be written: " << why << "\n";
-                err << "Nothing was added; the list is as it was.\n";
-                return 1;
-            }
-        }
+        return !added.empty();
+    });
+    if (!saved) {
+        err << "The list " << listPath << " cannot be written: " << saved.error() << "\n";
+        err << "Nothing was added; the list is as it was.\n";
+        return 1;
     }
     for (const ItemRecord& r : added)
         out << "Added: " << r.Source << " (" << r.Time << ", " << r.Size << ")\n";
@@ -131,28 +118,29 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const QString listPath = ResolveListPath(args.first());
-    ItemsListContent c = ReadItemsListFile(listPath);
-    if (c.missing) {
+    ItemsList list(listPath);
+    const ReadResult<ListLoad> c = list.Load();
+    if (c.missing()) {
         err << "No items list at " << listPath << "\n";
         return 1;
     }
-    if (!c.readable()) {
-        err << "The list " << listPath << " cannot be read: " << c.error << "\n";
+    if (!c.ok()) {
+        err << "The list " << listPath << " cannot be read: " << c.error() << "\n";
         return 1;
     }
-    if (!c.isList) {
+    if (!c.value().isList) {
         err << listPath << " is not an items list.\n";
         return 1;
     }
     int n = 0;
-    for (const ItemRecord& r : c.items) {
+    for (const ItemRecord& r : list.records()) {
         QString range = r.Range;
         out << ++n << ". " << r.ItemName << "  " << r.Time << "  " << r.Size << "  "
             << (range.isEmpty() ? "All" : range) << (r.Inc == QLatin1String("1") ? "" : "  (unmarked)")
             << "\n    " << r.Source << "\n";
     }
     out << n << " items";
-    if (c.dropped > 0) out << " (" << c.dropped << " whose files are gone left out)";
+    if (c.value().dropped > 0) out << " (" << c.value().dropped << " whose files are gone left out)";
     out << "\n";
     return 0;
 }

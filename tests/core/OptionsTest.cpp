@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -45,7 +46,7 @@ TEST(Options, EmptySectionsLoadEveryFallback) {
     EXPECT_EQ(o.General.sItemsMainDir, DataDir() + "Main/");
     EXPECT_TRUE(QDir(DataDir() + "Main/").exists());
     // Converted files go to the user's Videos folder, not into the hidden data folder.
-    EXPECT_EQ(ReadPathHistory(), QStringList{home.file("user/Videos/")});
+    EXPECT_EQ(ReadPathHistory().value(), QStringList{home.file("user/Videos/")});
     EXPECT_EQ(o.Events.sPlayAtEnd, DataDir() + "sound/notify.wav");
     EXPECT_TRUE(o.IDvTags.sTitle.isEmpty() && o.IDvTags.sAuthor.isEmpty() && o.IDvTags.sComment.isEmpty());
     EXPECT_EQ(ReadMainScen(), "A General");
@@ -153,16 +154,16 @@ TEST(Options, LockedStoreIsBusyAndKeepsWhatItHeld) {
 
 TEST(PathHistory, NewestFirstAtMostSixteen) {
     test::TempHome home;
-    EXPECT_TRUE(ReadPathHistory().isEmpty());
+    EXPECT_TRUE(ReadPathHistory().value().isEmpty());
     EXPECT_TRUE(FileExists(PathHistoryFile())); // a missing file is created
     for (int i = 1; i <= 17; ++i)
-        PutOnTopOfPathHistory(QStringLiteral("/v/%1/").arg(i));
-    QStringList h = ReadPathHistory();
+        ASSERT_TRUE(PutOnTopOfPathHistory(QStringLiteral("/v/%1/").arg(i)));
+    QStringList h = ReadPathHistory().value();
     ASSERT_EQ(h.size(), 16);
     EXPECT_EQ(h.first(), "/v/17/");
     EXPECT_EQ(h.last(), "/v/2/"); // the oldest went
-    PutOnTopOfPathHistory("/v/5/");
-    h = ReadPathHistory();
+    ASSERT_TRUE(PutOnTopOfPathHistory("/v/5/"));
+    h = ReadPathHistory().value();
     EXPECT_EQ(h.size(), 16);
     EXPECT_EQ(h.first(), "/v/5/");
     EXPECT_EQ(h.count("/v/5/"), 1);
@@ -185,7 +186,7 @@ TEST(PathHistory, OpenDestinationFolderAsksBeforeCreating) {
     prompt->push(PromptAnswer::Yes);
     EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Created);
     EXPECT_TRUE(QDir(path).exists());
-    EXPECT_EQ(ReadPathHistory().value(0), path);
+    EXPECT_EQ(ReadPathHistory().value().value(0), path);
     EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Exists);
     EXPECT_EQ(prompt->asked.size(), 2);
 
@@ -194,6 +195,27 @@ TEST(PathHistory, OpenDestinationFolderAsksBeforeCreating) {
     prompt->push(PromptAnswer::Yes);
     EXPECT_EQ(EnsureDestinationFolder(blocked), FolderCheck::Failed);
     EXPECT_EQ(prompt->asked.last(), "The path: " + blocked + " cannot be created.");
+    SetPromptService(nullptr);
+}
+
+TEST(PathHistory, AHistoryThatCannotBeReadIsNotWrittenOver) {
+    test::TempHome home;
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    SetPromptService(prompt);
+    // Something that is not a file stands where the history belongs.
+    ASSERT_TRUE(QDir().mkpath(PathHistoryFile()));
+    const ReadResult<QStringList> read = ReadPathHistory();
+    EXPECT_TRUE(read.unreadable());
+    EXPECT_EQ(read.error(), "Is a directory");
+    const SaveResult put = PutOnTopOfPathHistory("/v/1/");
+    EXPECT_FALSE(put);
+    EXPECT_TRUE(QFileInfo(PathHistoryFile()).isDir());
+    // Creating a folder still works, and says that the history was not saved.
+    QString path = home.file("made");
+    prompt->push(PromptAnswer::Yes);
+    EXPECT_EQ(EnsureDestinationFolder(path), FolderCheck::Created);
+    EXPECT_EQ(prompt->asked.last(),
+              "The destination history could not be saved: it could not be read (Is a directory)");
     SetPromptService(nullptr);
 }
 

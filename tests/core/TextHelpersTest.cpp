@@ -11,6 +11,19 @@ struct LocaleC {
 } g_locale;
 } // namespace
 
+TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
+    const struct {
+        const char* text;
+        double number;
+    } cases[] = {
+        {"12abc", 12},       {"abc", 0}, {"44.1 KHz (CD)", 44.1}, {"45.6%", 45.6}, {"  -3 s", -3},
+        {".5", 0.5},         {"+", 0},   {"1e3 frames", 1000},    {"2e", 2},       {"1e999", 0},
+        {"\u0661\u0662", 0}, // only the digits 0 to 9 count
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+}
+
 TEST(FormatSize, UnitsAndRounding) {
     const struct {
         double bytes;

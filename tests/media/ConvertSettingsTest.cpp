@@ -2,7 +2,6 @@
 // sound, range, size limit and tags.
 #include "MediaTestUtil.h"
 #include "media/convert/ConvertErrors.h"
-#include "media/convert/FormatTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -335,15 +334,6 @@ TEST_F(ConvertSettingsTest, AudioOnlyAndVideoOnlySources) {
     EXPECT_EQ(o.dones, 1);
     EXPECT_EQ(o.failure(), media::kNothingToConvert);
     EXPECT_FALSE(QFile::exists(path("picture.mp3")));
-}
-
-TEST(SampleRateSetting, KilohertzNamesTheNearestStandardRate) {
-    const struct {
-        int value, hz;
-    } cases[] = {{0, 0},      {-1, 0},     {8, 8000},   {11, 11025},    {22, 22050},   {24, 24000},
-                 {44, 44100}, {48, 48000}, {96, 96000}, {32000, 32000}, {44100, 44100}};
-    for (const auto& c : cases)
-        EXPECT_EQ(media::SampleRateFromSetting(c.value), c.hz) << c.value;
 }
 
 } // namespace

@@ -48,8 +48,12 @@ Outcome Convert(const media::ConvertSettings& s) {
     return o;
 }
 
-media::ConvertSettings Settings(const QString& source, const QString& destination, int format) {
-    media::ConvertSettings s;
+Outcome Convert(const ControlProperties& p) {
+    return Convert(ToMediaSettings(p));
+}
+
+ControlProperties Settings(const QString& source, const QString& destination, int format) {
+    ControlProperties s;
     s.sourceFile = source.toStdString();
     s.destinationFile = destination.toStdString();
     s.outputFormat = format;
@@ -118,11 +122,7 @@ QByteArray FirstFrameLuma(const QString& file) {
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
-bool MakeMedia(const QString& path, const QStringList& args) {
-    QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
-    a << args << path;
-    return RunProgram(QStringLiteral("ffmpeg"), a) == 0;
-}
+bool MakeMedia(const QString& path, const QStringList& args) { return RunFfmpeg(args, path); }
 
 QStringList Leftovers(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);

@@ -1,5 +1,6 @@
 #pragma once
 // Running conversions in tests and reading their results back with ffprobe.
+#include "core/convert/ControlProperties.h"
 #include "media/convert/ConvertJob.h"
 #include "support/TestEnv.h"
 
@@ -25,9 +26,12 @@ struct Outcome {
     std::string describe() const;
 };
 
-// Runs the conversion on this thread.
+// Runs the conversion on this thread: with settings built in code, or with the conversion
+// control's properties (list positions), turned into settings as the control turns them.
 Outcome Convert(const media::ConvertSettings& s);
-media::ConvertSettings Settings(const QString& source, const QString& destination, int format);
+Outcome Convert(const ControlProperties& p);
+// The control's properties for a conversion to the format at that position of the list.
+ControlProperties Settings(const QString& source, const QString& destination, int format);
 
 // ffprobe entries as one text, "" when ffprobe fails.
 QString ProbeText(const QString& path, const QString& entries, const QString& selector = QString());

@@ -4,7 +4,15 @@
 #include "core/settings/Identity.h"
 #include "core/settings/RegistryRoutines.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace rb::test {
 
@@ -37,8 +45,41 @@ int RunProgram(const QString& program, const QStringList& args, QString* stdOut,
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-bool MakeClip(const QString& path, double seconds, bool video, bool audio, const QStringList& extraArgs) {
+bool RunFfmpeg(const QStringList& args, const QString& path) {
     QStringList a{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    a << args;
+    // Media made only from generated sources comes out the same every time: it is made once
+    // per build tree and copied from there, since every test process would otherwise make it
+    // anew. Anything that reads a file of the test's own is made as asked.
+    const QString cache = QStringLiteral(RB_TEST_FIXTURE_CACHE);
+    const bool generatedOnly =
+        !cache.isEmpty() && std::none_of(args.begin(), args.end(), [](const QString& x) { return x.startsWith('/'); });
+    if (!generatedOnly) return RunProgram(QStringLiteral("ffmpeg"), a << path) == 0;
+    const QString suffix = QFileInfo(path).suffix();
+    const QByteArray key = QCryptographicHash::hash((args.join(QChar(0)) + QChar(0) + suffix).toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
+    const QString cached = cache + QLatin1Char('/') + QString::fromLatin1(key) + QLatin1Char('.') + suffix;
+    if (!QFileInfo::exists(cached)) {
+        QDir().mkpath(cache);
+        // Several test processes may make the same file at once: each writes its own, the
+        // rename puts one in place whole.
+        const QString part = cached + QStringLiteral(".%1.part.").arg(QCoreApplication::applicationPid()) + suffix;
+        if (RunProgram(QStringLiteral("ffmpeg"), a + QStringList{part}) != 0) {
+            QFile::remove(part);
+            return false;
+        }
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(cached).constData()) != 0) {
+            QFile::remove(part);
+            return false;
+        }
+    }
+    QFile::remove(path);
+    return QFile::copy(cached, path);
+}
+
+bool MakeClip(const QString& path, double seconds, bool video, bool audio, const QStringList& extraArgs) {
+    QStringList a;
     const QString dur = QString::number(seconds);
     if (video)
         a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -46,8 +87,8 @@ bool MakeClip(const QString& path, double seconds, bool video, bool audio, const
     if (audio)
         a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
           << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + dur;
-    a << extraArgs << path;
-    return RunProgram(QStringLiteral("ffmpeg"), a) == 0;
+    a << extraArgs;
+    return RunFfmpeg(a, path);
 }
 
 QString Probe(const QString& path, const QString& entries, const QString& streamSelector) {

@@ -30,6 +30,8 @@ int RunProgram(const QString& program, const QStringList& args, QString* stdOut 
                int timeoutMs = 120000);
 // Makes a clip with the ffmpeg tool from lavfi sources. `extraArgs` go before the output.
 // Returns false when ffmpeg failed.
+// Runs ffmpeg with these arguments and the output path last ("-v error -y" first).
+bool RunFfmpeg(const QStringList& args, const QString& path);
 bool MakeClip(const QString& path, double seconds, bool video = true, bool audio = true,
               const QStringList& extraArgs = {});
 // Reads one entry with ffprobe ("format=duration", "stream=codec_name" with a selector).

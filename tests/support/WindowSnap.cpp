@@ -1,5 +1,6 @@
 // Developer aid: renders one window offscreen into a PNG so its look can be checked.
-//   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits]
+//   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
+//                                     editor[:SCENARIO[:manual]], newscenario
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -8,8 +9,12 @@
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/scenarios/frmNewScenario.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTimer>
@@ -45,6 +50,20 @@ int main(int argc, char** argv) {
         auto* ab = new frmAbout2;
         if (arg == "credits") ab->findChild<QTabBar*>("cTabControl1")->setCurrentIndex(1);
         w = ab;
+    } else if (what == "editor" || what == "newscenario") {
+        // The scenario editor on a scenario (the first one unless named), optionally with
+        // its manual resolution switched on; or the new-scenario window over it.
+        auto* e = frmConvertProperites::instance();
+        const QString scen = arg.section(':', 0, 0);
+        e->openAt(0); // fills the list
+        const int at = scen.isEmpty() ? 0 : e->cboScens->findText(scen);
+        e->openAt(at < 0 ? 0 : at);
+        if (arg.section(':', 1) == "manual") e->chkManualRes->click();
+        w = e;
+        if (what == "newscenario") {
+            e->show();
+            w = new frmNewScenario(e);
+        }
     }
     if (!w) return 2;
     w->show();

@@ -110,6 +110,7 @@ bool BatchRun::Start(const RunSettings& settings) {
     // Temporary files of conversions whose programs were killed never get finished.
     media::OutputFile::RemoveStale(QFile::encodeName(dest).toStdString());
     if (m_beforeRun) m_beforeRun(m_settings);
+    m_items.BeginRun();
     SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
     m_replaceNext = false;

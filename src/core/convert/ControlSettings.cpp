@@ -2,16 +2,9 @@
 
 #include "core/scenarios/ValueLists.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace rb {
-
-double LeadingNumber(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?))"));
-    const auto m = re.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
 
 int RoundHalfEven(double v) {
     if (!std::isfinite(v) || std::fabs(v) > 2147483647.0) return 0;

@@ -1,5 +1,7 @@
 #pragma once
 // What a batch passes to the conversion control from the current scenario.
+#include "core/text/TextHelpers.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,9 +31,6 @@ struct ControlSettings {
 // Reads the settings from a scenario through `value(element)` (the 24 element names).
 ControlSettings ControlSettingsFromScenario(const std::function<QString(const QString&)>& value);
 
-// The leading number of a text, the way list items and cells are read ("44.1 KHz" -> 44.1,
-// "12abc" -> 12, "abc" -> 0).
-double LeadingNumber(const QString& text);
 // Rounds to the nearest whole number, halves to the even one.
 int RoundHalfEven(double v);
 

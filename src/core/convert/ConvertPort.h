@@ -38,6 +38,9 @@ public:
 class RunItems {
 public:
     virtual ~RunItems() = default;
+    // A run starts: the items it works through are fixed from here to its end, whatever
+    // happens to the list meanwhile.
+    virtual void BeginRun() {}
     virtual int ItemCount() const = 0;
     virtual QString Cell(int row, const QString& key) const = 0;
     // Shows a text (or a percent, with its bar) in the row's progress cell.

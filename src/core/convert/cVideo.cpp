@@ -1,10 +1,10 @@
 #include "cVideo.h"
 
+#include "core/scenarios/FormatTable.h"
 #include "core/scenarios/Presets.h"
 #include "core/text/TextHelpers.h"
 #include "media/convert/ConvertErrors.h"
 #include "media/convert/ConvertJob.h"
-#include "media/convert/FormatTable.h"
 #include "media/probe/MediaProbe.h"
 
 #include <QFile>
@@ -102,8 +102,8 @@ void cVideo::OpenSourceAsync(const QString& path) {
 }
 
 int cVideo::Prepare() {
-    if (!media::OutputFormatAt(m_s.outputFormat) || !media::VideoCodecAt(m_s.videoCodec) ||
-        !media::AudioCodecAt(m_s.audioCodec) || !media::ResolutionAt(m_s.videoResolution))
+    if (!OutputFormatAt(m_s.outputFormat) || !VideoCodecAt(m_s.videoCodec) || !AudioCodecAt(m_s.audioCodec) ||
+        !ResolutionAt(m_s.videoResolution))
         return media::kBadSettings;
     if (m_sourceFile.isEmpty()) return media::kSourceUnreadable;
     if (m_destinationFile.isEmpty()) return media::kDestinationFailed;
@@ -125,7 +125,7 @@ void cVideo::Start() {
             Qt::QueuedConnection);
         return;
     }
-    media::ConvertSettings s = m_s;
+    ControlProperties s = m_s;
     s.sourceFile = localPath(m_sourceFile);
     s.destinationFile = localPath(m_destinationFile);
     s.tagTitle = m_tagTitle.toStdString();
@@ -148,7 +148,7 @@ void cVideo::Start() {
     };
     m_aborting = false;
     m_destinationTaken = false;
-    m_convert.start(media::ConvertJob::Work(std::move(s), std::move(ev)));
+    m_convert.start(media::ConvertJob::Work(ToMediaSettings(s), std::move(ev)));
 }
 
 void cVideo::Abort() {

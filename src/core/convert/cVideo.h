@@ -14,8 +14,8 @@
 // List settings take the control position (list position + 1); number settings take the
 // scenario's number and are left alone when it is "-1". Settings persist between
 // conversions; opening a source resets the range to the whole file.
+#include "ControlProperties.h"
 #include "core/jobs/OwnerJob.h"
-#include "media/convert/ConvertSettings.h"
 #include "media/probe/ProbeResult.h"
 
 #include <QObject>
@@ -154,7 +154,7 @@ private:
     void resetRange();
     int takeProbe(media::ProbeResult r);
 
-    media::ConvertSettings m_s;
+    ControlProperties m_s;
     int m_audioRatePreset = 1;
     int m_audioSamplePreset = 1;
     QString m_sourceFile;

@@ -45,12 +45,10 @@ int MakeFolder(const QString& path) {
     return 0;
 }
 
-QString ReadTextFile(const QString& path) {
-    if (!FileExists(path)) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString all = QString::fromUtf8(f.readAll());
-    // Lines end at CR LF, a lone CR or a lone LF; each is put back with CR LF.
+namespace {
+// Lines end at CR LF, a lone CR or a lone LF; each is put back with CR LF, and the final
+// line end goes again.
+QString JoinLines(const QString& all) {
     QString out;
     out.reserve(all.size() + 16);
     QString line;
@@ -74,6 +72,47 @@ QString ReadTextFile(const QString& path) {
     }
     if (out.size() >= 3) out.chop(2);
     return out;
+}
+} // namespace
+
+QString ReadTextFile(const QString& path) {
+    if (!FileExists(path)) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return JoinLines(QString::fromUtf8(f.readAll()));
+}
+
+ReadResult<QString> LoadTextFile(const QString& path) {
+    if (path.isEmpty() || path.contains(QChar(0))) return ReadResult<QString>::Missing();
+    // Opening does not wait: a pipe named like the file would hold the reader forever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadResult<QString>::Missing();
+        return ReadResult<QString>::Unreadable(QString::fromLocal8Bit(::strerror(errno)));
+    }
+    struct stat st {};
+    int err = 0;
+    QByteArray bytes;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        char buf[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                err = errno;
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(buf, n);
+        }
+    }
+    ::close(fd);
+    if (err != 0) return ReadResult<QString>::Unreadable(QString::fromLocal8Bit(::strerror(err)));
+    return JoinLines(QString::fromUtf8(bytes));
 }
 
 namespace {
@@ -189,6 +228,12 @@ bool CopyFileAtomic(const QString& from, const QString& to, QString* error) {
 
 bool WriteTextFile(const QString& text, const QString& path, QString* error) {
     return WriteFileAtomic(path, (text + QLatin1String("\r\n")).toUtf8(), error);
+}
+
+SaveResult SaveTextFile(const QString& text, const QString& path) {
+    QString why;
+    if (!WriteTextFile(text, path, &why)) return SaveResult::Failed(why);
+    return {};
 }
 
 FileHandleRecord OpenFileHandle(const QString& path, FileAccess access, FileCreation creation) {

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file text reading and writing, folder making and the raw file handle wrapper the
 // joining engine uses. Files that hold the user's data are replaced atomically.
+#include "FileResult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,6 +19,10 @@ QString ReadTextFile(const QString& path);
 // Replaces the file with the text and one CR LF. Returns false (and an error text) on failure;
 // the quiet callers ignore the result. The old file stays whole when writing fails.
 bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
+// The same two for a file that holds the user's data, which must not be taken for empty when
+// it cannot be read, nor lost unseen when it cannot be written. Only ordinary files are read.
+ReadResult<QString> LoadTextFile(const QString& path);
+SaveResult SaveTextFile(const QString& text, const QString& path);
 // Replaces the file with exactly these bytes: a temporary file beside it, written, flushed to
 // the disk, then renamed over the file. False, with the system's reason ("No space left on
 // device"), when any byte did not reach the disk; the old file is then left untouched.

@@ -1,44 +1,12 @@
 #include "ItemRecord.h"
 
+#include "core/text/TextHelpers.h"
+
 #include <QHash>
 
 #include <cmath>
 
 namespace rb {
-
-namespace {
-// The leading number of a text, the way a typed percentage is read: "45.6%" gives 45.6,
-// "abc" gives 0.
-double LeadingNumber(const QString& text) {
-    int i = 0;
-    const int n = text.size();
-    while (i < n && text[i].isSpace())
-        ++i;
-    const int start = i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
-    bool digits = false;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
-        ++i, digits = true;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128)
-            ++i, digits = true;
-    }
-    if (!digits) return 0;
-    int end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        int j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))) ++j;
-        int k = j;
-        while (k < n && text[k].isDigit() && text[k].unicode() < 128)
-            ++k;
-        if (k > j) end = k;
-    }
-    bool ok = false;
-    const double v = text.mid(start, end - start).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-} // namespace
 
 const std::array<ItemColumnDef, ItemColumnCount>& ItemColumns() {
     using namespace ColumnKey;

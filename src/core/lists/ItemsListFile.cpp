@@ -271,8 +271,10 @@ QByteArray ItemsListBytes(const std::vector<ItemRecord>& items) {
     return bytes;
 }
 
-bool WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items, QString* error) {
-    return WriteFileAtomic(path, ItemsListBytes(items), error);
+SaveResult WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items) {
+    QString why;
+    if (!WriteFileAtomic(path, ItemsListBytes(items), &why)) return SaveResult::Failed(why);
+    return {};
 }
 
 bool SourceFileExists(const QString& path) {

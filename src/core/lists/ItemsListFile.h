@@ -3,6 +3,7 @@
 // and "</ITEM>", records back to back, the line ended by CR LF. Values are not escaped, so a
 // value holding a tag cuts its record short when read back.
 #include "ItemRecord.h"
+#include "core/files/FileResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +15,8 @@ namespace rb {
 
 // The whole file for these items: one line and CR LF; no items give a lone CR LF.
 QByteArray ItemsListBytes(const std::vector<ItemRecord>& items);
-// Replaces the file atomically. On failure the old file stays as it was and false is returned.
-bool WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items, QString* error = nullptr);
+// Replaces the file atomically. On failure the old file stays as it was.
+SaveResult WriteItemsListFile(const QString& path, const std::vector<ItemRecord>& items);
 
 // Decides whether a record's source file is still there; an empty check asks the file system.
 using SourceCheck = std::function<bool(const QString& path)>;
@@ -37,7 +38,7 @@ struct ListFileStamp {
 };
 ListFileStamp StampOfListFile(const QString& path);
 
-struct ItemsListContent {
+struct [[nodiscard]] ItemsListContent {
     std::vector<ItemRecord> items; // the records kept, first record first
     int highestPieceIndex = 0;     // pieces of the text split at "<ITEM>", less one
     int dropped = 0;               // records whose source file is gone

@@ -122,8 +122,10 @@ QByteArray ScenarioFileBytes(const Scenario& s) {
     return out;
 }
 
-bool WriteScenarioFile(const QString& path, const Scenario& s) {
-    return WriteFileAtomic(path, ScenarioFileBytes(s));
+SaveResult WriteScenarioFile(const QString& path, const Scenario& s) {
+    QString why;
+    if (!WriteFileAtomic(path, ScenarioFileBytes(s), &why)) return SaveResult::Failed(why);
+    return {};
 }
 
 bool ScenarioDocument::load(const QString& path) {

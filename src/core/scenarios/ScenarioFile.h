@@ -2,6 +2,7 @@
 // The scenario file: a small XML file with one element per field under
 // XML_DIZ_INFO/MASTER_PAD_VERSION_INFO, CR LF line ends and tab indents.
 #include "Scenario.h"
+#include "core/files/FileResult.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,8 +15,8 @@ namespace rb {
 // (an empty value as an empty-element tag) and a final empty line. "&", "<" and ">" in a
 // value are escaped so that the file stays readable and reads back the same text.
 QByteArray ScenarioFileBytes(const Scenario& s);
-// Replaces the file atomically; false when it cannot be written (nothing is left behind).
-bool WriteScenarioFile(const QString& path, const Scenario& s);
+// Replaces the file atomically; when it cannot be written nothing is left behind.
+SaveResult WriteScenarioFile(const QString& path, const Scenario& s);
 
 // One parse of a scenario file.
 class ScenarioDocument {

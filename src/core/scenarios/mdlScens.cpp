@@ -148,14 +148,23 @@ PromptAnswer SaveScen(const Scenario& current, const QString& name) {
     const PromptAnswer a = Ask(QStringLiteral("Save current values to the '") + name +
                                    QStringLiteral("' scenario?") + blanks(43),
                                PromptButtons::YesNoCancel);
-    if (a == PromptAnswer::Yes) SaveScenAs(current, name);
+    if (a != PromptAnswer::Yes) return a;
+    if (const SaveResult r = SaveScenAs(current, name); !r) {
+        MsgBox(ScenNotSavedMessage(name, r));
+        return PromptAnswer::Cancel;
+    }
     return a;
 }
 
-bool SaveScenAs(const Scenario& current, const QString& name) {
-    if (!IsStorableScenName(name)) return false;
+SaveResult SaveScenAs(const Scenario& current, const QString& name) {
+    if (!IsStorableScenName(name))
+        return SaveResult::Failed(QStringLiteral("the name cannot be the name of a file"));
     MakeFolder(ScensFolder());
     return WriteScenarioFile(ScenFilePath(name), current);
+}
+
+QString ScenNotSavedMessage(const QString& name, const SaveResult& r) {
+    return QStringLiteral("The scenario '") + name + QStringLiteral("' could not be saved: ") + r.error();
 }
 
 bool EraseScen(const QString& name) {
@@ -202,7 +211,8 @@ void CheckScens() {
         if (there && ScenFileReadable(path)) continue;
         const QString copy = shippedScens + name + kExt;
         if (!shippedScens.isEmpty() && ScenFileReadable(copy) && CopyFileAtomic(copy, path)) continue;
-        if (name == DefaultScenName) WriteScenarioFile(path, GeneralScenario());
+        // Quiet: a folder that cannot be written shows as a scenario that cannot be read.
+        if (name == DefaultScenName) (void)WriteScenarioFile(path, GeneralScenario());
     }
 }
 

@@ -3,6 +3,7 @@
 // the scenario. Listing, loading into the current scenario, comparing with the stored file,
 // saving, erasing. Nothing is cached: every read parses the file again.
 #include "Scenario.h"
+#include "core/files/FileResult.h"
 #include "core/settings/Prompt.h"
 
 #include <QString>
@@ -54,11 +55,14 @@ bool IsScenChanged(const Scenario& current, const QString& name, QString* parseM
 bool IsScenChanged(const ScenarioModel& model, const QString& name, QString* parseMessage = nullptr);
 
 // Asks whether to save the values to the named scenario (Yes, No, Cancel) and writes them
-// on Yes. Returns the answer.
+// on Yes. Returns the answer; a Yes whose save failed is told to the user and comes back as
+// Cancel, so the caller stays where it is with the values.
 PromptAnswer SaveScen(const Scenario& current, const QString& name);
 // Writes the values to the named scenario's file, creating or replacing it without asking.
-// False, leaving no file, when the name cannot be stored or the folder cannot be written.
-bool SaveScenAs(const Scenario& current, const QString& name);
+// Fails, leaving no file, when the name cannot be stored or the folder cannot be written.
+SaveResult SaveScenAs(const Scenario& current, const QString& name);
+// "The scenario '<name>' could not be saved: " and the reason.
+QString ScenNotSavedMessage(const QString& name, const SaveResult& r);
 // Refuses "A General" with a message; otherwise asks and, on Yes, deletes the file. Returns
 // true when the user agreed (the caller refills its list then), also when there was no file.
 bool EraseScen(const QString& name);

@@ -12,25 +12,34 @@ namespace rb {
 
 QString PathHistoryFile() { return DataDir() + QStringLiteral("PathHistory"); }
 
-QStringList ReadPathHistory() {
+ReadResult<QStringList> ReadPathHistory() {
     const QString file = PathHistoryFile();
-    if (!FileExists(file)) {
+    ReadResult<QString> text = LoadTextFile(file);
+    if (text.missing()) {
         MakeFolder(DataDir());
-        WriteFileAtomic(file, QByteArray());
+        WriteFileAtomic(file, QByteArray()); // made empty, as the history starts
+        return QStringList();
     }
-    const QString text = ReadTextFile(file);
-    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!text) return ReadResult<QStringList>::Unreadable(text.error());
+    QStringList lines = text.value().split(QStringLiteral("\r\n"));
     lines.removeAll(QString());
     return lines;
 }
 
-void PutOnTopOfPathHistory(const QString& text) {
-    QStringList lines = ReadPathHistory();
+SaveResult PutOnTopOfPathHistory(const QString& text) {
+    const ReadResult<QStringList> read = ReadPathHistory();
+    if (!read)
+        return SaveResult::Failed(QStringLiteral("it could not be read (") + read.error() + QLatin1Char(')'));
+    QStringList lines = read.value();
     const qsizetype at = lines.indexOf(text);
     if (at >= 0) lines.removeAt(at);
     lines.prepend(text);
     while (lines.size() > kPathHistoryMax) lines.removeLast();
-    WriteTextFile(lines.join(QStringLiteral("\r\n")), PathHistoryFile());
+    return SaveTextFile(lines.join(QStringLiteral("\r\n")), PathHistoryFile());
+}
+
+QString PathHistoryNotSavedMessage(const SaveResult& r) {
+    return QStringLiteral("The destination history could not be saved: ") + r.error();
 }
 
 QString DefaultDestinationFolder() {
@@ -40,7 +49,8 @@ QString DefaultDestinationFolder() {
 }
 
 void SeedPathHistory() {
-    if (ReadPathHistory().isEmpty()) PutOnTopOfPathHistory(DefaultDestinationFolder());
+    const ReadResult<QStringList> entries = ReadPathHistory();
+    if (entries && entries.value().isEmpty()) (void)PutOnTopOfPathHistory(DefaultDestinationFolder());
 }
 
 FolderCheck EnsureDestinationFolder(QString& path) {
@@ -53,7 +63,7 @@ FolderCheck EnsureDestinationFolder(QString& path) {
         MsgBox(QStringLiteral("The path: ") + path + QStringLiteral(" cannot be created."));
         return FolderCheck::Failed;
     }
-    PutOnTopOfPathHistory(path);
+    if (const SaveResult r = PutOnTopOfPathHistory(path); !r) MsgBox(PathHistoryNotSavedMessage(r));
     return FolderCheck::Created;
 }
 

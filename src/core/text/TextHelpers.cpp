@@ -30,6 +30,36 @@ QString FormatSize(double bytes) {
     return {};
 }
 
+double LeadingNumber(const QString& text) {
+    int i = 0;
+    const int n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    const int start = i;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
+    bool digits = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+        ++i, digits = true;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+            ++i, digits = true;
+    }
+    if (!digits) return 0;
+    int end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))) ++j;
+        int k = j;
+        while (k < n && text[k].isDigit() && text[k].unicode() < 128)
+            ++k;
+        if (k > j) end = k;
+    }
+    bool ok = false;
+    const double v = text.mid(start, end - start).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
 QString SecondsAsTimeString(qint64 seconds) {
     const qint64 h = seconds / 3600;
     const qint64 m = seconds / 60 - 60 * h;

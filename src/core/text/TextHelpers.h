@@ -11,6 +11,9 @@ QString FormatSize(double bytes);
 QString SecondsAsTimeString(qint64 seconds);
 // Reverse of SecondsAsTimeString; 0 when the text is not a time.
 int TimeTextToSeconds(const QString& text);
+// The leading number of a text, the way list items, cells and typed percentages are read:
+// "44.1 KHz" gives 44.1, "12abc" 12, "45.6%" 45.6, "abc" and a number too big for a double 0.
+double LeadingNumber(const QString& text);
 
 QString GetExtension(const QString& name);
 QString StripExtensionAndDots(const QString& name);

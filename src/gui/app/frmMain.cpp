@@ -9,7 +9,7 @@
 #include "core/convert/cVideoPort.h"
 #include "core/settings/PathHistory.h"
 #include "core/files/FileHelpers.h"
-#include "core/lists/ItemsListFile.h"
+#include "core/lists/ListRunItems.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -61,23 +61,6 @@ bool AppExiting = false;
 
 namespace {
 
-// The items of the main grid as a run reads and marks them. The converter window owns it;
-// should the grid go first, the run sees an empty list.
-class GridRunItems : public RunItems {
-public:
-    explicit GridRunItems(cGrid* grid) : m_grid(grid) {}
-    int ItemCount() const override { return m_grid ? m_grid->RowCount() : 0; }
-    QString Cell(int row, const QString& key) const override {
-        return m_grid ? m_grid->CellText(row, key) : QString();
-    }
-    void DrowProgress(int row, const QString& text, bool percent) override {
-        if (m_grid) m_grid->DrowProgress(row, text, percent);
-    }
-
-private:
-    QPointer<cGrid> m_grid;
-};
-
 const char* const kInfoNames[] = {"File Name",        "Total Time",    "File Size", "Video Codec",
                                   "Video Resolution", "Video FPS",     "Bitrate",   "Audio Codec",
                                   "Audio Sample",     "Audio Bitrate", "Item"};
@@ -95,7 +78,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
-    // The converter reads the grid: it goes before the grid does.
+    // The converter's run reports to this window (its end saves the run's list through the
+    // lists panel): it goes before the panel does.
     delete m_converter;
 }
 
@@ -614,16 +598,11 @@ void frmMain::moveRow(const QString& key) {
 }
 
 bool frmMain::AnyItemMarked() const {
-    for (int r = 1; r <= grid()->RowCount(); ++r)
-        if (grid()->CellIcon(r, 1) == 1) return true;
-    return false;
+    return grid()->list()->anyMarked();
 }
 
 void frmMain::SetAllMarks(bool markAll) {
-    cGrid* g = grid();
-    g->DrawingOn(false);
-    for (int r = 1; r <= g->RowCount(); ++r) g->SetCellIcon(r, 1, markAll ? 1 : 0);
-    g->DrawingOn(true);
+    grid()->list()->setAllMarks(markAll);
     m_lists->SaveGridToFile();
 }
 
@@ -712,7 +691,12 @@ g_frmVideoConverter* frmMain::openConverter() {
     }
     auto port = std::make_unique<cVideoPort>();
     cVideoPort* raw = port.get();
-    auto* c = new g_frmVideoConverter(std::move(port), std::make_unique<GridRunItems>(grid()), this);
+    // A run converts the list open when it starts; the list stays with the run when another
+    // opens, and the window may go before the converter does.
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    ListRunItems* runItems = items.get();
+    auto* c = new g_frmVideoConverter(std::move(port), std::move(items), this);
     m_converter = c;
     raw->attach(c->run());
     c->setMainWindow(this);
@@ -723,8 +707,10 @@ g_frmVideoConverter* frmMain::openConverter() {
         m_status[2]->setText(on ? QStringLiteral("Ready.") : QStringLiteral("Converting..."));
     });
     connect(c, &g_frmVideoConverter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
-    // The run writes into the grid; the list file follows when the run is over.
-    connect(&c->run(), &BatchRun::finished, this, [this](bool) { m_lists->SaveGridToFile(); });
+    // The run writes into its list; that list's file follows when the run is over, whichever
+    // list the window shows by then.
+    connect(&c->run(), &BatchRun::finished, this,
+            [this, runItems](bool) { m_lists->SaveList(runItems->runList()); });
     return c;
 }
 

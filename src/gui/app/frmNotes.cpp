@@ -2,9 +2,12 @@
 
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppPaths.h"
+#include "core/settings/Prompt.h"
+#include "frmMain.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace rb::gui {
@@ -24,15 +27,32 @@ frmNotes::frmNotes(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(480, 360);
 
     const QString file = NotesFile();
-    if (!FileExists(file)) WriteFileAtomic(file, QByteArray()); // the window always opens
-    QString text = ReadTextFile(file);
+    ReadResult<QString> read = LoadTextFile(file);
+    if (read.missing()) WriteFileAtomic(file, QByteArray()); // the window always opens
+    if (read.unreadable()) {
+        m_unread = true;
+        MsgBox(QStringLiteral("The notes cannot be read: ") + read.error());
+    }
+    QString text = read.valueOr({});
     if (text.size() <= 2 && text.trimmed().isEmpty()) text.clear(); // a lone line break is no text
     m_text->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 void frmNotes::closeEvent(QCloseEvent* ev) {
+    if (m_unread && !m_text->document()->isModified()) {
+        ev->accept();
+        return;
+    }
     QString text = m_text->toPlainText();
-    WriteTextFile(text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")), NotesFile());
+    const SaveResult r = SaveTextFile(text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")), NotesFile());
+    if (!r) {
+        MsgBox(QStringLiteral("The notes could not be saved: ") + r.error());
+        // The text stays on screen, unless the whole program is closing.
+        if (!AppExiting) {
+            ev->ignore();
+            return;
+        }
+    }
     ev->accept();
 }
 

@@ -17,6 +17,7 @@ public:
     int converted() const { return int(m_converted.size()); }
 
     // RunItems
+    void BeginRun() override { m_items.BeginRun(); }
     int ItemCount() const override { return m_items.ItemCount(); }
     QString Cell(int row, const QString& key) const override { return m_items.Cell(row, key); }
     void DrowProgress(int row, const QString& text, bool percent) override;
@@ -34,6 +35,8 @@ public:
     void SetTags(const QString& title, const QString& author, const QString& comment) override {
         m_control.SetTags(title, author, comment);
     }
+    void SetReplaceExisting(bool replace) override { m_control.SetReplaceExisting(replace); }
+    bool DestinationTaken() const override { return m_control.DestinationTaken(); }
     void Prepare() override { m_control.Prepare(); }
     void Start() override;
     void Abort() override { m_control.Abort(); }

@@ -6,10 +6,42 @@
 
 namespace rb::gui {
 
-ItemsGridModel::ItemsGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+ItemsGridModel::ItemsGridModel(QObject* parent)
+    : QAbstractTableModel(parent), m_list(std::make_shared<ItemsList>()) {
+    follow(m_list.get());
+}
+
+ItemsGridModel::~ItemsGridModel() {
+    // The list may outlive the grid (a run holds it): it stops telling this model.
+    if (m_list) m_list->disconnect(this);
+}
+
+void ItemsGridModel::setList(std::shared_ptr<ItemsList> list) {
+    if (!list) list = std::make_shared<ItemsList>();
+    if (list == m_list) return;
+    beginResetModel();
+    m_list->disconnect(this);
+    m_list = std::move(list);
+    follow(m_list.get());
+    endResetModel();
+}
+
+void ItemsGridModel::follow(ItemsList* list) {
+    connect(list, &ItemsList::aboutToReset, this, [this] { beginResetModel(); });
+    connect(list, &ItemsList::reset, this, [this] { endResetModel(); });
+    connect(list, &ItemsList::aboutToInsert, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(list, &ItemsList::inserted, this, [this] { endInsertRows(); });
+    connect(list, &ItemsList::aboutToRemove, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(list, &ItemsList::removed, this, [this] { endRemoveRows(); });
+    connect(list, &ItemsList::changed, this, [this](int first, int last, int firstColumn, int lastColumn) {
+        emit dataChanged(index(first, firstColumn - 1), index(last, lastColumn - 1));
+    });
+}
 
 int ItemsGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_list->count();
 }
 
 int ItemsGridModel::columnCount(const QModelIndex& parent) const {
@@ -23,8 +55,8 @@ int ItemsGridModel::IconNumber(const QString& text) {
 }
 
 QVariant ItemsGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size())) return {};
-    const ItemRecord& r = m_rows[size_t(index.row())];
+    if (!index.isValid() || index.row() >= m_list->count()) return {};
+    const ItemRecord& r = m_list->at(index.row());
     const int column = index.column() + 1;
     const bool iconColumn = column == ColInc || column == ColType;
     switch (role) {
@@ -65,65 +97,6 @@ Qt::DropActions ItemsGridModel::supportedDropActions() const {
 
 QStringList ItemsGridModel::mimeTypes() const {
     return {QStringLiteral("text/uri-list")};
-}
-
-void ItemsGridModel::setRecords(std::vector<ItemRecord> rows) {
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void ItemsGridModel::appendRecords(std::vector<ItemRecord> rows) {
-    if (rows.empty()) return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    if (m_rows.empty()) {
-        m_rows = std::move(rows);
-    } else {
-        m_rows.reserve(m_rows.size() + rows.size());
-        for (ItemRecord& r : rows)
-            m_rows.push_back(std::move(r));
-    }
-    endInsertRows();
-}
-
-void ItemsGridModel::setRecord(int row, const ItemRecord& r) {
-    if (row < 0 || row >= int(m_rows.size())) return;
-    m_rows[size_t(row)] = r;
-    touch(row, 0, ItemColumnCount - 1);
-}
-
-void ItemsGridModel::setText(int row, int column, const QString& text) {
-    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= ItemColumnCount) return;
-    QString& cell = m_rows[size_t(row)].at(column + 1);
-    if (cell == text) return;
-    cell = text;
-    touch(row, column, column);
-    // The bar of the Progress cell is drawn from the fraction.
-    if (column + 1 == ColPercent) touch(row, ColProgress - 1, ColProgress - 1);
-}
-
-void ItemsGridModel::removeRowAt(int row) {
-    if (row < 0 || row >= int(m_rows.size())) return;
-    beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
-    endRemoveRows();
-}
-
-void ItemsGridModel::clear() {
-    if (m_rows.empty()) return;
-    beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    endResetModel();
-}
-
-void ItemsGridModel::swapRows(int a, int b) {
-    const int n = int(m_rows.size());
-    if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
-    std::swap(m_rows[size_t(a)], m_rows[size_t(b)]);
-    touch(a, 0, ItemColumnCount - 1);
-    touch(b, 0, ItemColumnCount - 1);
 }
 
 void ItemsGridModel::touch(int row, int firstColumn, int lastColumn) {

@@ -1,11 +1,12 @@
 #pragma once
-// The rows of the items grid: one item record per row, the 25 keyed columns of the record.
-// The mark and type columns show their icon number as a picture and no text.
-#include "core/lists/ItemRecord.h"
+// Shows an items list in the items grid: one row per item, the 25 keyed columns of its
+// record. The model keeps nothing of its own; it follows the list's change signals. The
+// mark and type columns show their icon number as a picture and no text.
+#include "core/lists/ItemsList.h"
 
 #include <QAbstractTableModel>
 
-#include <vector>
+#include <memory>
 
 namespace rb::gui {
 
@@ -17,7 +18,12 @@ public:
     // The icon number of a cell, -1 for none.
     static constexpr int IconRole = Qt::UserRole + 2;
 
+    // Shows an empty list of its own until it is given another.
     explicit ItemsGridModel(QObject* parent = nullptr);
+    ~ItemsGridModel() override;
+
+    const std::shared_ptr<ItemsList>& list() const { return m_list; }
+    void setList(std::shared_ptr<ItemsList> list);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -27,23 +33,16 @@ public:
     Qt::DropActions supportedDropActions() const override;
     QStringList mimeTypes() const override;
 
-    // Rows and columns here count from 0, as the model's indexes do.
-    const std::vector<ItemRecord>& records() const { return m_rows; }
-    const ItemRecord& record(int row) const { return m_rows[size_t(row)]; }
-    void setRecords(std::vector<ItemRecord> rows);
-    void appendRecords(std::vector<ItemRecord> rows);
-    void setRecord(int row, const ItemRecord& r);
-    void setText(int row, int column, const QString& text);
-    void removeRowAt(int row);
-    void clear();
-    void swapRows(int a, int b);
-    // Tells the views that cells changed without changing them (a repaint).
+    // Tells the views that cells changed without changing them (a repaint). Rows and
+    // columns here count from 0, as the model's indexes do.
     void touch(int row, int firstColumn, int lastColumn);
 
     static int IconNumber(const QString& text);
 
 private:
-    std::vector<ItemRecord> m_rows;
+    void follow(ItemsList* list);
+
+    std::shared_ptr<ItemsList> m_list;
 };
 
 } // namespace rb::gui

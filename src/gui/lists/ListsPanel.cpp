@@ -2,9 +2,7 @@
 
 #include "ListImages.h"
 #include "cGrid.h"
-#include "core/lists/ItemsListFile.h"
 #include "core/lists/ListFolder.h"
-#include "core/lists/ListLock.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
@@ -17,7 +15,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,11 +149,6 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     m_prgStatus->setMaximumHeight(16);
     m_prgStatus->hide();
 
-    // Another process (reelbatch-cli, a second window) may change the open list's file.
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { ReloadIfChangedOnDisk(); });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { ReloadIfChangedOnDisk(); });
-
     ApplyEdition();
 }
 
@@ -168,11 +160,9 @@ g_frmDirProperties* ListsPanel::propertiesWindow() {
             if (!node) return;
             node->setData(0, KeyRole, newPath);
             node->setText(0, name);
-            if (oldKey == m_openPath) {
-                m_openPath = newPath;
-                m_openStamp = StampOfListFile(newPath);
-                watchOpenList();
-            }
+            // The open list, and one a run still converts, save under the new name.
+            for (const std::shared_ptr<ItemsList>& list : openedLists(oldKey))
+                list->setPath(newPath);
             node->setToolTip(0, name);
             if (node == selectedNode()) m_lblListName->setText(name);
             fitTreeWidth();
@@ -299,8 +289,7 @@ void ListsPanel::OpenFirstList() {
 void ListsPanel::cTreeView1_NodeClick(QTreeWidgetItem* node) {
     if (!node) return;
     if (IsMainNode(nodeKey(node))) {
-        forgetOpenList();
-        m_grid->ClearAll();
+        setOpenList(nullptr);
         emit GridCleared();
         return;
     }
@@ -312,97 +301,81 @@ void ListsPanel::LoadListFile(QTreeWidgetItem* node) {
     selectNode(node);
     m_lblListName->setText(node->text(0));
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_grid->ClearAll();
     m_prgStatus->setValue(0);
     m_prgStatus->show();
 
     const QString path = nodeKey(node);
-    ItemsListContent content = ReadItemsListFile(path);
-    setOpenList(path, content.items, content.stamp, content.error);
-    m_prgStatus->setMaximum(qMax(1, content.highestPieceIndex));
-    m_prgStatus->setValue(int(content.items.size()));
-    if (!content.items.empty()) {
-        m_grid->DrawingOn(false);
-        m_grid->SetRows(std::move(content.items));
+    // A list shown before and still alive is one a run holds.
+    std::shared_ptr<ItemsList> list;
+    for (const std::shared_ptr<ItemsList>& opened : openedLists(path))
+        if (opened != m_open) list = opened;
+    ListLoad load;
+    QString readError;
+    if (!list) {
+        list = std::make_shared<ItemsList>(path);
+        m_opened.push_back(list);
+        const ReadResult<ListLoad> r = list->Load();
+        load = r.valueOr({});
+        readError = r.error();
+    } else {
+        // Still open elsewhere (a run converts it): shown as it stands, with what another
+        // process changed meanwhile.
+        list->ReloadIfChangedOnDisk();
+        load.highestPieceIndex = list->count();
+    }
+    setOpenList(list);
+    m_prgStatus->setMaximum(qMax(1, load.highestPieceIndex));
+    m_prgStatus->setValue(list->count());
+    if (!list->isEmpty()) {
         showEmptyMessage(false);
         m_lblAddorDrag->setText(AddFilesText);
-        m_grid->DrawingOn(true);
         m_grid->SetCurrentCell(1, ColType);
     } else {
-        m_grid->ClearAll();
         m_lblAddorDrag->setText(AddAudioText);
         showEmptyMessage(true);
     }
     emit ListLoaded();
     m_prgStatus->hide();
     QApplication::restoreOverrideCursor();
-    if (!content.readable())
+    if (!readError.isEmpty())
         MsgBox(QStringLiteral("The items list '") + node->text(0) + QStringLiteral("' cannot be read: ") +
-               content.error + QStringLiteral(".\r\n") + path);
+               readError + QStringLiteral(".\r\n") + path);
 }
 
-void ListsPanel::setOpenList(const QString& path, const std::vector<ItemRecord>& rows,
-                             const ListFileStamp& stamp, const QString& readError) {
-    m_openPath = path;
-    m_openBase = rows;
-    m_openStamp = stamp;
-    m_openReadError = readError;
-    watchOpenList();
+std::vector<std::shared_ptr<ItemsList>> ListsPanel::openedLists(const QString& path) {
+    std::erase_if(m_opened, [](const std::weak_ptr<ItemsList>& w) { return w.expired(); });
+    std::vector<std::shared_ptr<ItemsList>> out;
+    for (const std::weak_ptr<ItemsList>& w : m_opened)
+        if (std::shared_ptr<ItemsList> list = w.lock(); list && !path.isEmpty() && list->path() == path)
+            out.push_back(std::move(list));
+    return out;
 }
 
-void ListsPanel::forgetOpenList() {
-    m_openPath.clear();
-    m_openBase.clear();
-    m_openStamp = {};
-    m_openReadError.clear();
-    watchOpenList();
-}
-
-void ListsPanel::watchOpenList() {
-    if (!m_watcher->files().isEmpty()) m_watcher->removePaths(m_watcher->files());
-    if (!m_watcher->directories().isEmpty()) m_watcher->removePaths(m_watcher->directories());
-    if (m_openPath.isEmpty()) return;
-    // A save puts a new file in place, which only the folder sees; a writer that changes the
-    // file where it is shows on the file itself.
-    const QString folder = GetParentFolder(m_openPath);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) m_watcher->addPath(folder);
-    if (QFileInfo(m_openPath).isFile()) m_watcher->addPath(m_openPath);
-}
-
-void ListsPanel::replaceGridRows(const std::vector<ItemRecord>& rows) {
-    const int current = m_grid->CurrentRow();
-    const int column = m_grid->CurrentColumn() > 0 ? m_grid->CurrentColumn() : int(ColType);
-    const ItemRecord* was = current >= 1 ? &m_grid->Row(current) : nullptr;
-    int keep = 0;
-    if (was) {
-        const auto at = std::find(rows.begin(), rows.end(), *was);
-        if (at != rows.end()) keep = int(at - rows.begin()) + 1;
+void ListsPanel::setOpenList(std::shared_ptr<ItemsList> list) {
+    if (m_open == list) return;
+    if (m_open) {
+        // A list a run keeps is saved by the run; only the shown one follows its file.
+        m_open->setWatching(false);
+        m_open->disconnect(this);
     }
-    m_grid->DrawingOn(false);
-    m_grid->SetRows(rows);
-    m_grid->DrawingOn(true);
-    if (!rows.empty())
-        m_grid->SetCurrentCell(keep > 0 ? keep : qMin(qMax(current, 1), int(rows.size())), column);
-    m_lblAddorDrag->setText(rows.empty() ? AddAudioText : AddFilesText);
-    showEmptyMessage(rows.empty());
+    m_open = std::move(list);
+    m_grid->setList(m_open);
+    if (!m_open) return;
+    // Another process (reelbatch-cli, a second window) may change the open list's file.
+    m_open->setWatching(true);
+    connect(m_open.get(), &ItemsList::reloaded, this, &ListsPanel::onReloaded);
+}
+
+void ListsPanel::onReloaded() {
+    const bool empty = m_grid->RowCount() == 0;
+    if (!empty && m_grid->CurrentRow() < 1) m_grid->SetCurrentCell(1, ColType);
+    m_lblAddorDrag->setText(empty ? AddAudioText : AddFilesText);
+    showEmptyMessage(empty);
+    emit ListLoaded();
 }
 
 bool ListsPanel::ReloadIfChangedOnDisk() {
-    if (m_openPath.isEmpty()) return false;
-    watchOpenList();
-    const ListFileStamp now = StampOfListFile(m_openPath);
-    // Removed, or this window's own save: nothing to bring in.
-    if (!now.exists || now == m_openStamp) return false;
-    const ItemsListContent disk = ReadItemsListFile(m_openPath);
-    if (!disk.readable()) return false;
-    const std::vector<ItemRecord> merged = MergeListChanges(m_openBase, m_grid->Rows(), disk.items);
-    m_openBase = disk.items;
-    m_openStamp = disk.stamp;
-    m_openReadError.clear();
-    if (merged == m_grid->Rows()) return false;
-    replaceGridRows(merged);
-    emit ListLoaded();
-    return true;
+    return m_open && m_open->ReloadIfChangedOnDisk();
 }
 
 bool ListsPanel::EnsureListOpen() {
@@ -416,34 +389,15 @@ bool ListsPanel::EnsureListOpen() {
 }
 
 bool ListsPanel::SaveGridToFile() {
-    const QString path = SelectedListPath();
     // The root stands for no file: with it selected there is nothing to save to.
-    if (path.isEmpty()) return false;
-    const bool open = path == m_openPath;
-    // A list that could not be read is not written over as if it were empty.
-    if (open && !m_openReadError.isEmpty()) return false;
-    bool merged = false;
-    {
-        ListLock lock(path);
-        if (!lock.held()) return false;
-        std::vector<ItemRecord> rows = m_grid->Rows();
-        if (open) {
-            const ListFileStamp now = StampOfListFile(path);
-            if (now.exists && now != m_openStamp) {
-                // Another process wrote the list since this window last read it, and the file
-                // watcher has not told yet: its change goes in with this one.
-                const ItemsListContent disk = ReadItemsListFile(path);
-                if (!disk.readable()) return false;
-                rows = MergeListChanges(m_openBase, rows, disk.items);
-                merged = rows != m_grid->Rows();
-            }
-        }
-        if (!WriteItemsListFile(path, rows)) return false;
-        setOpenList(path, rows, StampOfListFile(path), QString());
-        if (merged) replaceGridRows(rows);
-    }
-    if (merged) emit ListLoaded();
-    return true;
+    return SaveList(m_open);
+}
+
+bool ListsPanel::SaveList(const std::shared_ptr<ItemsList>& list) {
+    if (!list || list->path().isEmpty()) return false;
+    const SaveResult r = list->Save();
+    if (!r) MsgBox(QStringLiteral("The items list could not be saved: ") + r.error());
+    return r.ok();
 }
 
 bool ListsPanel::RunCommand(const QString& key) {
@@ -495,6 +449,9 @@ void ListsPanel::RemoveItemsList() {
     if (ListRecordCount(path) > 0 && Ask(RemoveListQuestion(path), PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
     RemoveListFile(path);
+    // A run converting the list keeps its rows, but writes no file back.
+    for (const std::shared_ptr<ItemsList>& list : openedLists(path))
+        list->forgetFile();
     m_selecting = true;
     delete node;
     m_selecting = false;

@@ -4,13 +4,13 @@
 // items grid cGrid1 with the empty-list panel picEmptyMsg over it. The tree panel shows only
 // in editions with the lists tree; it is built and works in every edition, so without it
 // the window works on the first list.
-#include "core/lists/ItemsListFile.h"
+#include "core/lists/ItemsList.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
-class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -50,6 +50,10 @@ public:
     QString nodeKey(const QTreeWidgetItem* node) const;
     // The file of the open list; empty while the root is selected.
     QString SelectedListPath() const;
+    // The list open in the grid; nullptr while the root is selected. A run that started on
+    // it may keep it after another list opens; opening its file again then shows that same
+    // list, with the run's progress (opening the list shown reads its file afresh).
+    const std::shared_ptr<ItemsList>& currentList() const { return m_open; }
     // Makes sure a list is open to take items: with the root selected, the first list opens,
     // or a new one is made when there is none. False when no list could be had.
     bool EnsureListOpen();
@@ -63,14 +67,17 @@ public:
     void cTreeView1_NodeClick(QTreeWidgetItem* node);
     // Fills the grid from the list file of a node (not the root).
     void LoadListFile(QTreeWidgetItem* node);
-    // Writes every row of the grid to the open list's file, replacing it. False when it
-    // could not be written; the grid is left as it is and nothing is said. What another
-    // process wrote into the file since it was loaded is merged in first (and shown), so a
-    // save never undoes another process's change; a list that could not be read is never
-    // written over.
+    // Writes every row of the open list to its file, replacing it. What another process
+    // wrote into the file since it was read is taken in first (and shown), so a save never
+    // undoes another process's change; a list that could not be read is never written over.
+    // False when nothing was saved: with the root selected quietly, otherwise the user is
+    // told why, and the rows stay as they are.
     bool SaveGridToFile();
-    // Brings in what another process changed in the open list's file, if anything. The file
-    // watcher calls it; true when the grid changed.
+    // The same for any list this panel opened (the one a run converted, say); a list whose
+    // file was removed is not saved, and nothing is said.
+    bool SaveList(const std::shared_ptr<ItemsList>& list);
+    // Brings in what another process changed in the open list's file, if anything. The
+    // list's file watcher calls it too; true when the grid changed.
     bool ReloadIfChangedOnDisk();
     void ShowListProperties(QTreeWidgetItem* node);
 
@@ -109,13 +116,13 @@ private:
     void selectNode(QTreeWidgetItem* node);
     void showEmptyMessage(bool show);
     void placeEmptyMessage();
-    // Remembers the open list as it is on disk and watches its file.
-    void setOpenList(const QString& path, const std::vector<ItemRecord>& rows, const ListFileStamp& stamp,
-                     const QString& readError);
-    void forgetOpenList();
-    void watchOpenList();
-    // Puts the rows into the grid, keeping the current item current where it still is.
-    void replaceGridRows(const std::vector<ItemRecord>& rows);
+    // The lists of a file still alive from earlier openings: the one shown, and any a run
+    // still holds.
+    std::vector<std::shared_ptr<ItemsList>> openedLists(const QString& path);
+    // Shows the list in the grid and follows its reloads; nullptr shows an empty grid.
+    void setOpenList(std::shared_ptr<ItemsList> list);
+    // After another process changed the open list's file.
+    void onReloaded();
     // Widens the tree pane so the list names show whole (within reason).
     void fitTreeWidth();
 
@@ -132,13 +139,9 @@ private:
     QLabel* m_lblAddorDrag = nullptr;
     QProgressBar* m_prgStatus = nullptr;
     g_frmDirProperties* m_properties = nullptr;
-    // The open list as this window last read or wrote it; a different stamp on disk means
-    // another process changed it.
-    QString m_openPath;
-    std::vector<ItemRecord> m_openBase;
-    ListFileStamp m_openStamp;
-    QString m_openReadError;
-    QFileSystemWatcher* m_watcher = nullptr;
+    std::shared_ptr<ItemsList> m_open;
+    // Every list this panel opened that is still alive somewhere.
+    std::vector<std::weak_ptr<ItemsList>> m_opened;
     bool m_selecting = false;
     bool m_emptyWanted = false;
     bool m_emptyAllowed = true;

@@ -50,6 +50,17 @@ cGrid::cGrid(QWidget* parent) : QTableView(parent), m_model(new ItemsGridModel(t
     pal.setColor(QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
     setPalette(pal);
 
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_kept = {};
+        const int row = CurrentRow();
+        if (!m_switching && row >= 1) m_kept = {list()->idAt(row - 1), row, CurrentColumn()};
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const KeptCell kept = std::exchange(m_kept, {});
+        if (kept.row < 1 || RowCount() == 0) return;
+        const int at = list()->indexOf(kept.id) + 1;
+        SetCurrentCell(at >= 1 ? at : qMin(kept.row, RowCount()), kept.column);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
         if (cur.isValid()) emit SelectionChanged(cur.row() + 1, cur.column() + 1);
     });
@@ -66,41 +77,52 @@ int cGrid::ColumnCount() const {
     return ItemColumnCount;
 }
 
+const std::shared_ptr<ItemsList>& cGrid::list() const {
+    return m_model->list();
+}
+
+void cGrid::setList(std::shared_ptr<ItemsList> list) {
+    m_hoverRow = 0;
+    m_switching = true;
+    m_model->setList(std::move(list));
+    m_switching = false;
+}
+
 int cGrid::RowCount() const {
-    return m_model->rowCount();
+    return list()->count();
 }
 
 const ItemRecord& cGrid::Row(int row) const {
-    return m_model->record(row - 1);
+    return list()->at(row - 1);
 }
 
 const std::vector<ItemRecord>& cGrid::Rows() const {
-    return m_model->records();
+    return list()->records();
 }
 
 void cGrid::AppendRow(const ItemRecord& item) {
-    m_model->appendRecords({item});
+    list()->append(item);
 }
 
 void cGrid::AppendRows(std::vector<ItemRecord> items) {
-    m_model->appendRecords(std::move(items));
+    list()->append(std::move(items));
 }
 
 void cGrid::SetRows(std::vector<ItemRecord> items) {
-    m_model->setRecords(std::move(items));
+    list()->setRecords(std::move(items));
 }
 
 void cGrid::SetRow(int row, const ItemRecord& item) {
-    m_model->setRecord(row - 1, item);
+    list()->setRecord(row - 1, item);
 }
 
 void cGrid::DeleteRow(int row) {
-    m_model->removeRowAt(row - 1);
+    list()->remove(row - 1);
 }
 
 void cGrid::ClearAll() {
     m_hoverRow = 0;
-    m_model->clear();
+    list()->clear();
 }
 
 bool cGrid::validCell(int row, int column) const {
@@ -108,7 +130,7 @@ bool cGrid::validCell(int row, int column) const {
 }
 
 QString cGrid::CellText(int row, int column) const {
-    return validCell(row, column) ? m_model->record(row - 1).at(column) : QString();
+    return list()->cell(row - 1, column);
 }
 
 QString cGrid::CellText(int row, const QString& key) const {
@@ -117,7 +139,7 @@ QString cGrid::CellText(int row, const QString& key) const {
 
 void cGrid::SetCellText(int row, int column, const QString& text) {
     if (row == RowCount() + 1 && column >= 1 && column <= ItemColumnCount) AppendRow(ItemRecord{});
-    if (validCell(row, column)) m_model->setText(row - 1, column - 1, text);
+    list()->setCell(row - 1, column, text);
 }
 
 void cGrid::SetCellText(int row, const QString& key, const QString& text) {
@@ -233,7 +255,7 @@ void cGrid::ReplaceRow(int lMove) {
     const int t = s + lMove;
     if (s < 1 || t < 1 || t > RowCount() || lMove == 0) return;
     DrawingOn(false);
-    m_model->swapRows(s - 1, t - 1);
+    list()->exchange(s - 1, t - 1);
     SetCurrentCell(t, CurrentColumn());
     DrawingOn(true);
     scrollTo(m_model->index(t - 1, CurrentColumn() - 1));
@@ -241,10 +263,7 @@ void cGrid::ReplaceRow(int lMove) {
 
 void cGrid::DrowProgress(int lRow, const QString& sText, bool bPercent) {
     if (lRow < 1 || lRow > RowCount()) return;
-    ItemRecord r = Row(lRow);
-    SetProgress(r, sText, bPercent);
-    m_model->setText(lRow - 1, ColPercent - 1, r.COL_PERCENT);
-    m_model->setText(lRow - 1, ColProgress - 1, r.Progress);
+    list()->DrowProgress(list()->idAt(lRow - 1), sText, bPercent);
     RepaintCell(lRow, ColProgress);
 }
 

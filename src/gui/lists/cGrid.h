@@ -1,11 +1,13 @@
 #pragma once
-// The items grid: one row per item of the open list, the 25 keyed columns of an item (most
-// of them hidden data columns). Rows and columns count from 1 and columns are found by key,
-// the way every window that works on the items addresses them.
-#include "core/lists/ItemRecord.h"
+// The items grid: a view of an items list, one row per item, the 25 keyed columns of an item
+// (most of them hidden data columns). Rows and columns count from 1 and columns are found by
+// key, the way every window that works on the items addresses them; every change goes to the
+// list, and the grid shows it as the list tells.
+#include "core/lists/ItemsList.h"
 
 #include <QTableView>
 
+#include <memory>
 #include <vector>
 
 namespace rb::gui {
@@ -28,6 +30,9 @@ public:
     explicit cGrid(QWidget* parent = nullptr);
 
     ItemsGridModel* itemsModel() const { return m_model; }
+    // The list shown; a grid starts with an empty list of its own.
+    const std::shared_ptr<ItemsList>& list() const;
+    void setList(std::shared_ptr<ItemsList> list);
 
     // Columns.
     int ColumnOfKey(const QString& key) const;
@@ -40,7 +45,7 @@ public:
     // Appends one row (the grid's only way of growing) or many at once.
     void AppendRow(const ItemRecord& item);
     void AppendRows(std::vector<ItemRecord> items);
-    // Replaces every row at once.
+    // Replaces every row at once (the rows are new items).
     void SetRows(std::vector<ItemRecord> items);
     void SetRow(int row, const ItemRecord& item);
     void DeleteRow(int row);
@@ -107,6 +112,12 @@ protected:
     void dropEvent(QDropEvent* ev) override;
 
 private:
+    // Where the current cell was when the list's rows were replaced (another process changed
+    // its file): it stays on its item, or at its place when the item went.
+    struct KeptCell {
+        ItemId id = 0;
+        int row = 0, column = 0;
+    };
     bool validCell(int row, int column) const;
     void setHoverRow(int row);
     // Scales the shown columns so that together they are as wide as the grid.
@@ -117,6 +128,8 @@ private:
     bool m_hoverTracking = false;
     int m_hoverRow = 0;
     int m_fittedWidth = 0;
+    bool m_switching = false;
+    KeptCell m_kept;
 };
 
 } // namespace rb::gui

@@ -435,11 +435,17 @@ int frmConvertProperites::execAt(int listPosition, QWidget* owner) {
     return exec();
 }
 
-void frmConvertProperites::SaveScenAs(const QString& name) {
-    rb::SaveScenAs(m_model->current(), name);
+bool frmConvertProperites::SaveScenAs(const QString& name) {
+    const SaveResult r = rb::SaveScenAs(m_model->current(), name);
+    if (!r) {
+        // Refilling the list would load another scenario over the values: they stay.
+        MsgBox(ScenNotSavedMessage(name, r));
+        return false;
+    }
     FillScensCombo(cboScens, 0);
     const int pos = cboScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (pos >= 0) SelectScenPosition(pos);
+    return true;
 }
 
 void frmConvertProperites::toolbarButton(QAction* action) {

@@ -49,8 +49,9 @@ public:
     ScenarioModel& model() const { return *m_model; }
 
     // Writes the current values under `name`, refills the list and selects the name (its
-    // selection rule runs); a name that cannot be stored leaves the list at its first entry.
-    void SaveScenAs(const QString& name);
+    // selection rule runs). When it cannot be saved the user is told, and the list and the
+    // values stay as they are; false then.
+    bool SaveScenAs(const QString& name);
     // Selects a position of cboScens and runs the selection rule, also when it is selected already.
     void SelectScenPosition(int position);
 

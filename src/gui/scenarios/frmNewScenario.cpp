@@ -62,7 +62,11 @@ void frmNewScenario::cmdOK_Click() {
         txtScenarioName->setFocus();
         return;
     }
-    m_editor->SaveScenAs(name);
+    // A name that cannot be saved may be changed for another.
+    if (!m_editor->SaveScenAs(name)) {
+        txtScenarioName->setFocus();
+        return;
+    }
     accept();
 }
 

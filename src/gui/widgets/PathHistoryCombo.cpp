@@ -2,6 +2,7 @@
 
 #include "CommDialog.h"
 #include "core/settings/PathHistory.h"
+#include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 
 #include <QComboBox>
@@ -12,12 +13,16 @@ namespace rb::gui {
 
 void FillCombInLast(QComboBox* cmbX) {
     cmbX->clear();
-    const QStringList entries = ReadPathHistory();
+    // A history that cannot be read offers nothing; saving into it says why.
+    const QStringList entries = ReadPathHistory().valueOr({});
     cmbX->addItems(entries);
     if (!entries.isEmpty()) cmbX->setCurrentIndex(0);
 }
 
-void RangeComboLast(QComboBox* cmbX) { PutOnTopOfPathHistory(cmbX->currentText()); }
+void RangeComboLast(QComboBox* cmbX) {
+    if (const SaveResult r = PutOnTopOfPathHistory(cmbX->currentText()); !r)
+        MsgBox(PathHistoryNotSavedMessage(r));
+}
 
 void OpenWithShell(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 

@@ -7,7 +7,7 @@ class QString;
 namespace rb::gui {
 // Refills the box from the history and selects the newest entry.
 void FillCombInLast(QComboBox* cmbX);
-// Puts the box's text on top of the history.
+// Puts the box's text on top of the history; tells the user when the history cannot be saved.
 void RangeComboLast(QComboBox* cmbX);
 // Asks the desktop to open a file or folder with its default application.
 void OpenWithShell(const QString& path);

@@ -87,28 +87,31 @@ PictureFit FitPicture(int areaWidth, int areaHeight, AVRational frameSar, AVRati
     return fit;
 }
 
-std::string OrientationFilters(const int32_t* m, bool* quarterTurn) {
+std::vector<FilterStep> OrientationFilters(const int32_t* m, bool* quarterTurn) {
     if (quarterTurn) *quarterTurn = false;
     if (!m) return {};
+    auto transpose = [](const char* dir) {
+        return std::vector<FilterStep>{FilterStep("transpose").Arg("dir", dir)};
+    };
     // The matrix turns counter-clockwise; the picture is turned back the other way. A
     // mirrored matrix (negative determinant) adds a flip.
     double theta = -std::round(av_display_rotation_get(m));
     theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
     if (std::fabs(theta - 90) < 1) {
         if (quarterTurn) *quarterTurn = true;
-        return m[3] > 0 ? "transpose=cclock_flip" : "transpose=clock";
+        return transpose(m[3] > 0 ? "cclock_flip" : "clock");
     }
     if (std::fabs(theta - 270) < 1) {
         if (quarterTurn) *quarterTurn = true;
-        return m[3] < 0 ? "transpose=clock_flip" : "transpose=cclock";
+        return transpose(m[3] < 0 ? "clock_flip" : "cclock");
     }
     if (std::fabs(theta - 180) < 1) {
-        std::string f;
-        if (m[0] < 0) f = "hflip";
-        if (m[4] < 0) f += f.empty() ? "vflip" : ",vflip";
+        std::vector<FilterStep> f;
+        if (m[0] < 0) f.emplace_back("hflip");
+        if (m[4] < 0) f.emplace_back("vflip");
         return f;
     }
-    if (std::fabs(theta) < 1 && m[4] < 0) return "vflip";
+    if (std::fabs(theta) < 1 && m[4] < 0) return {FilterStep("vflip")};
     return {}; // upright, or an angle between the quarter turns, which players rarely honour
 }
 
@@ -338,11 +341,32 @@ void AdaptChannels(const AVCodec* enc, const AVOutputFormat* f, const AVChannelL
                 f->name + " format can take.";
 }
 
-AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source) {
+AVSampleFormat ChooseSampleFormat(const AVCodec* enc, AVSampleFormat source, AVSampleFormat wanted) {
+    if (wanted != AV_SAMPLE_FMT_NONE) {
+        const AVSampleFormat packed = av_get_packed_sample_fmt(wanted);
+        if (!enc->sample_fmts) return packed;
+        for (const AVSampleFormat* p = enc->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+            if (av_get_packed_sample_fmt(*p) == packed) return *p;
+    }
     if (!enc->sample_fmts) return source;
     for (const AVSampleFormat* p = enc->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
         if (*p == source) return source;
     return enc->sample_fmts[0];
+}
+
+std::vector<int64_t> AudioBitratesToTry(int64_t wanted) {
+    std::vector<int64_t> tries{wanted};
+    if (wanted <= 0) return tries;
+    static const int standard[] = {8,   16,  24,  32,  40,  48,  56,  64,  80,  96,  112,
+                                   128, 144, 160, 192, 224, 256, 320, 384, 448, 512, 640};
+    std::vector<int64_t> others;
+    for (int k : standard)
+        if (int64_t(k) * 1000 != wanted) others.push_back(int64_t(k) * 1000);
+    std::stable_sort(others.begin(), others.end(),
+                     [&](int64_t x, int64_t y) { return std::llabs(x - wanted) < std::llabs(y - wanted); });
+    tries.insert(tries.end(), others.begin(), others.end());
+    tries.push_back(0);
+    return tries;
 }
 
 bool IsPcm(AVCodecID id) {

@@ -2,9 +2,11 @@
 // Inside rb_media only: what each encoder and container can take, and how a wanted value is
 // moved to the nearest one they can. Every function that may change a value says so through
 // `note` (empty when the value stayed), which the converter reports as a warning.
-#include "Libav.h"
+#include "media/av/Libav.h"
+#include "media/pipeline/FilterDescription.h"
 
 #include <string>
+#include <vector>
 
 namespace rb::media::av {
 
@@ -32,9 +34,9 @@ struct PictureFit {
     int width = 0, height = 0;
 };
 PictureFit FitPicture(int areaWidth, int areaHeight, AVRational frameSar, AVRational pictureDar);
-// The filters that turn a picture the way its display matrix says players show it ("" for
-// none); `quarterTurn` is set when width and height change places.
-std::string OrientationFilters(const int32_t* displayMatrix, bool* quarterTurn);
+// The filters that turn a picture the way its display matrix says players show it (none for
+// an upright picture); `quarterTurn` is set when width and height change places.
+std::vector<FilterStep> OrientationFilters(const int32_t* displayMatrix, bool* quarterTurn);
 // The Simple Profile level an MPEG-4 part 2 stream needs for its size, frame rate, peak
 // bitrate (0 when not known) and rate buffer (bits, 0 when not set): 1 to 6, 4 for 4a.
 int Mpeg4SimpleLevel(int width, int height, AVRational fps, int64_t peakBitrate, int64_t bufferBits);
@@ -53,7 +55,15 @@ int AdaptSampleRate(const AVCodec* encoder, const AVOutputFormat* format, int ra
 // Fills `layout` with the channel layout the encoder and container take nearest to `wanted`.
 void AdaptChannels(const AVCodec* encoder, const AVOutputFormat* format, const AVChannelLayout& wanted,
                    AVChannelLayout* layout, std::string* note);
-AVSampleFormat ChooseSampleFormat(const AVCodec* encoder, AVSampleFormat source);
+// The sample format for the encoder: `wanted` (packed or planar, as the encoder takes it) when
+// one is asked for and the encoder takes it, else the source's when it can, else the
+// encoder's first.
+AVSampleFormat ChooseSampleFormat(const AVCodec* encoder, AVSampleFormat source,
+                                  AVSampleFormat wanted = AV_SAMPLE_FMT_NONE);
+// The bitrates to open an encoder with in turn: the wanted one, then the standard ones nearest
+// to it, then 0 (the encoder's own choice), since some encoders take only certain bitrates
+// (MP2's table, Vorbis' range for the rate and channels). Only `wanted` for 0.
+std::vector<int64_t> AudioBitratesToTry(int64_t wanted);
 // The bitrate used when none is set, in bits per second; 0 for PCM.
 int64_t DefaultAudioBitrate(const AVCodec* encoder, int channels);
 bool IsPcm(AVCodecID id);

@@ -9,6 +9,8 @@
 // stamp, and the frame after it the same time again: two frames with one time, and the
 // decoders stop over a timestamp that does not increase. Dropping the next packet's time stamp
 // (it is optional; the reader counts on from the frame before) leaves every frame its own time.
+#include "media/av/MediaInternal.h"
+
 #include <string>
 
 namespace rb::media {

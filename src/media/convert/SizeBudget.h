@@ -4,6 +4,8 @@
 // written the budget projects the final size (payload, per-packet framing, indexes written at
 // the end) and refuses the first packet that would cross the limit, so the file can still be
 // closed properly under it.
+#include "media/av/MediaInternal.h"
+
 #include <cstdint>
 #include <string>
 

@@ -1,13 +1,22 @@
 #include "Transcoder.h"
 
 #include "ConvertErrors.h"
+#include "ConvertMessages.h"
+#include "EncoderChoice.h"
 #include "EncoderRules.h"
-#include "FormatTable.h"
-#include "Libav.h"
 #include "OutputFile.h"
+#include "PictureLayout.h"
 #include "ProgramStreamRepair.h"
+#include "ProgressPercent.h"
 #include "SizeBudget.h"
-#include "media/probe/StreamChoice.h"
+#include "VideoRate.h"
+#include "media/av/ChannelLayout.h"
+#include "media/av/Timestamps.h"
+#include "media/pipeline/Decoder.h"
+#include "media/pipeline/Demuxer.h"
+#include "media/pipeline/Encoder.h"
+#include "media/pipeline/FilterGraph.h"
+#include "media/pipeline/Muxer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,70 +36,55 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kNoEnd = std::numeric_limits<double>::infinity();
 
-std::string lines(std::initializer_list<std::string> parts) {
-    std::string text;
-    for (const std::string& p : parts) {
-        if (p.empty()) continue;
-        if (!text.empty()) text += "\r\n";
-        text += p;
-    }
-    return text;
-}
-
-std::string number(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.6f", v);
-    return buf;
-}
-
-// "0:00:04": hours, minutes and seconds, as the program shows durations.
-std::string clockText(int64_t seconds) {
-    seconds = std::max<int64_t>(seconds, 0);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
-                  int(seconds / 60 % 60), int(seconds % 60));
-    return buf;
-}
-
 // Containers state durations a little past the last packet's end; a second more is a cut.
 constexpr double kEarlyEndTolerance = 1.0;
 
-std::string ratio(int num, int den) {
-    return std::to_string(num) + "/" + std::to_string(den);
+// What libavcodec assumes for a picture encoder given no bitrate (its "b" option).
+constexpr int64_t kEncoderDefaultBitrate = 200000;
+
+AVSampleFormat packedFormat(SampleFormat f) {
+    switch (f) {
+    case SampleFormat::U8:
+        return AV_SAMPLE_FMT_U8;
+    case SampleFormat::S16:
+        return AV_SAMPLE_FMT_S16;
+    case SampleFormat::S32:
+        return AV_SAMPLE_FMT_S32;
+    case SampleFormat::Float:
+        return AV_SAMPLE_FMT_FLT;
+    case SampleFormat::Double:
+        return AV_SAMPLE_FMT_DBL;
+    default:
+        return AV_SAMPLE_FMT_NONE;
+    }
 }
 
-struct OutputDeleter {
-    void operator()(AVFormatContext* oc) const {
-        if (oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc->pb);
-        avformat_free_context(oc);
-    }
-};
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
+// The value of one encoder option in "key=value:key=value", "" when not given.
+std::string optionValue(const std::string& options, const char* key) {
+    AVDictionary* d = nullptr;
+    av_dict_parse_string(&d, options.c_str(), "=", ":", 0);
+    const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0);
+    std::string value = e ? e->value : "";
+    av_dict_free(&d);
+    return value;
+}
 
-struct InOutDeleter {
-    void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
-};
-
+// One stream of the source and what becomes of it: copied as it is, or decoded, filtered
+// and encoded.
 struct Stream {
     bool video = false;
     bool copy = false;
     AVStream* ist = nullptr;
     AVStream* ost = nullptr;
     const AVCodec* encoder = nullptr;
-    const char* fourcc = nullptr;
-    const char* options = nullptr;
     std::string label; // the codec's name as the user picked it, for messages
-    av::CodecPtr dec;
-    av::CodecPtr enc;
-    av::GraphPtr graph;
-    av::BsfPtr bsf; // copied H.264 from MP4-like sources into containers that want start codes
-    AVFilterContext* src = nullptr;
-    AVFilterContext* sink = nullptr;
+    Decoder dec;
+    FilterGraph graph;
+    Encoder enc;
+    av::BsfPtr bsf;       // copied H.264 from MP4-like sources into containers that want start codes
     bool ended = false;   // past the end of the range: nothing more goes in
     bool started = false; // a copied stream has reached its first usable packet
-    int64_t packetsIn = 0;
-    int64_t framesDecoded = 0;
-    int64_t nextPts = AV_NOPTS_VALUE;
+    int64_t packetsCopied = 0;
 
     const char* kind() const { return video ? "video" : "audio"; }
 };
@@ -101,7 +95,7 @@ public:
         : m_s(s), m_events(e), m_abort(abort), m_started(Clock::now()) {}
 
     bool Run() {
-        if (!resolveFormat() || !openSource() || !planStreams() || !openOutput()) return false;
+        if (!checkSettings() || !openSource() || !planStreams() || !openOutput()) return false;
         if (!pump()) return false;
         if (!m_limitReached && !drain()) return false;
         if (!checkDecoded() || !finish()) return false;
@@ -133,37 +127,30 @@ private:
         m_lastProgress = now;
         const double wall = std::chrono::duration<double>(now - m_started).count();
         const double fps = wall > 0 ? m_videoFrames / wall : 0;
-        int percent = m_rangeSeconds > 0 ? int(m_outSeconds * 100.0 / m_rangeSeconds) : 0;
-        percent = std::clamp(percent, 0, final && !m_limitReached ? 100 : 99);
-        if (final && !m_limitReached) percent = 100;
-        m_events.progress(percent, int(std::lround(m_outSeconds)), std::round(fps * 10) / 10);
+        m_events.progress(ProgressPercent(m_outSeconds, m_rangeSeconds, final, m_limitReached),
+                          int(std::lround(m_outSeconds)), std::round(fps * 10) / 10);
     }
 
-    // "MP4" for "MP4 - MPEG4 Container".
-    std::string formatName() const {
-        const std::string item = m_format->item;
-        return item.substr(0, item.find(" - "));
-    }
+    std::string formatName() const { return FormatName(m_s.container); }
+    const std::string& muxer() const { return m_s.container.muxer; }
 
     std::string sourceLine() const { return "Source: " + m_s.sourceFile; }
     // The system's reason goes on the first line, which the run's log and error box show.
     std::string destinationError(const char* what, int err) const {
-        return lines({std::string(what) + ": " + av::ErrorText(err) + ".", destinationLine()});
+        return Lines({std::string(what) + ": " + av::ErrorText(err) + ".", destinationLine()});
     }
     std::string destinationLine() const { return "Destination: " + m_s.destinationFile; }
 
     // ---- Stages ----
-    bool resolveFormat() {
-        m_format = OutputFormatAt(m_s.outputFormat);
-        if (!m_format)
-            return fail(kBadSettings, lines({"The destination format is not known.",
-                                             "Format number: " + std::to_string(m_s.outputFormat)}));
-        m_oformat = av_guess_format(m_format->muxer, nullptr, nullptr);
+    bool checkSettings() {
+        if (!m_s.invalidReason.empty()) return fail(kBadSettings, m_s.invalidReason);
+        if (muxer().empty()) return fail(kBadSettings, "The destination format is not known.");
+        m_oformat = av_guess_format(muxer().c_str(), nullptr, nullptr);
         if (!m_oformat)
-            return fail(kCodecUnavailable, lines({"This build cannot write the format.",
-                                                  std::string("Format: ") + m_format->item}));
+            return fail(kCodecUnavailable,
+                        Lines({"This build cannot write the format.", FormatLine(m_s.container)}));
         if (m_s.destinationFile.empty()) return fail(kDestinationFailed, "No destination file is set.");
-        if (m_s.startSeconds < 0 || m_s.lengthSeconds < 0 || m_s.sizeLimitMB < 0)
+        if (!(m_s.startSeconds >= 0) || !(m_s.lengthSeconds >= 0) || m_s.sizeLimitBytes < 0)
             return fail(kBadSettings, "The range to convert is not valid.");
         return true;
     }
@@ -174,274 +161,119 @@ private:
         std::error_code ec;
         const fs::file_status status = fs::status(m_s.sourceFile, ec);
         if (ec || !fs::exists(status) || fs::is_directory(status))
-            return fail(kSourceUnreadable, lines({"Cannot open the source file.", sourceLine(),
+            return fail(kSourceUnreadable, Lines({"Cannot open the source file.", sourceLine(),
                                                   ec ? ec.message() : std::string("No such file")}));
         // A pipe or a device has no size; an ordinary empty file has nothing to convert.
         if (fs::is_regular_file(status) && fs::file_size(m_s.sourceFile, ec) == 0 && !ec)
-            return fail(kSourceUnreadable, lines({"The source file is empty.", sourceLine()}));
-        int err = 0;
-        m_in = av::OpenInput(m_s.sourceFile, &m_abort, &err);
-        if (!m_in) {
+            return fail(kSourceUnreadable, Lines({"The source file is empty.", sourceLine()}));
+        const int err = m_in.Open(m_s.sourceFile, &m_abort);
+        if (err < 0) {
             if (aborted()) return false;
             return fail(kSourceUnreadable,
-                        lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
+                        Lines({"Cannot open the source file.", sourceLine(), av::ErrorText(err)}));
         }
-        AVFormatContext* ic = m_in.get();
-        m_startTime = ic->start_time != AV_NOPTS_VALUE ? ic->start_time / double(AV_TIME_BASE) : 0;
-        double duration = ic->duration != AV_NOPTS_VALUE ? ic->duration / double(AV_TIME_BASE) : 0;
-        m_sourceDuration = duration;
+        const double duration = m_in.DurationSeconds();
         if (duration > 0 && m_s.startSeconds >= duration)
-            return fail(kBadSettings, lines({"The range starts past the end of the source.", sourceLine()}));
-        m_t0 = m_startTime + m_s.startSeconds;
+            return fail(kBadSettings, Lines({"The range starts past the end of the source.", sourceLine()}));
+        m_t0 = m_in.StartSeconds() + m_s.startSeconds;
         m_t1 = m_s.lengthSeconds > 0 ? m_t0 + m_s.lengthSeconds : kNoEnd;
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
-        m_rangeSeconds = m_s.lengthSeconds > 0
-                             ? (rest > 0 ? std::min<double>(m_s.lengthSeconds, rest) : m_s.lengthSeconds)
-                             : rest;
+        m_rangeSeconds =
+            m_s.lengthSeconds > 0 ? (rest > 0 ? std::min(m_s.lengthSeconds, rest) : m_s.lengthSeconds) : rest;
         return true;
     }
 
-    // Picks the encoder of a "Default" choice: the first of the format's list this build has.
-    static const AVCodec* defaultEncoder(const char* const (&names)[3]) {
-        for (const char* n : names)
-            if (n)
-                if (const AVCodec* c = avcodec_find_encoder_by_name(n)) return c;
-        return nullptr;
-    }
-
-    bool planVideo(int index) {
-        const VideoCodecEntry* vc = VideoCodecAt(m_s.videoCodec);
-        if (!vc)
-            return fail(kBadSettings, lines({"The video codec is not known.",
-                                             "Codec number: " + std::to_string(m_s.videoCodec)}));
-        if (vc->choice == CodecChoice::Empty || m_format->audioOnly || index < 0) return true;
-        auto st = std::make_unique<Stream>();
-        st->video = true;
-        st->ist = m_in->streams[index];
-        const AVCodecID sourceCodec = st->ist->codecpar->codec_id;
-        if (vc->choice == CodecChoice::Same) {
-            if (av::ContainerTakes(m_oformat, sourceCodec)) {
-                st->copy = true;
-                st->label = avcodec_get_name(sourceCodec);
-                std::string note;
-                const ResolutionEntry* r = ResolutionAt(m_s.videoResolution);
-                const FpsEntry* f = FrameRateAt(m_s.fpsPreset);
-                const AspectEntry* a = AspectAt(m_s.videoAspect);
-                if ((r && (r->kind == ResolutionEntry::Size || r->kind == ResolutionEntry::Letterbox)) ||
-                    (f && f->kind != FpsEntry::Default) || (a && a->num))
-                    note = "The video stream is copied as it is; the picture size, frame rate and aspect "
-                           "settings "
-                           "do not apply to it.";
-                warn(note);
-                // Only the QuickTime family keeps a display matrix.
-                const std::string muxer = m_format->muxer;
-                bool quarterTurn = false;
-                if (!av::OrientationFilters(av::DisplayMatrix(st->ist), &quarterTurn).empty() &&
-                    muxer != "mov" && muxer != "mp4" && muxer != "3gp" && muxer != "3g2") {
-                    note = "The video stream is copied as it is, and the " + formatName() +
-                           " format cannot keep its rotation: players show the picture turned.";
-                    warn(note);
-                }
-                m_streams.push_back(std::move(st));
-                return true;
-            }
-            st->encoder = defaultEncoder(m_format->videoDefaults);
-            if (st->encoder) {
-                std::string note = "The " + formatName() + " format cannot hold the source's " +
-                                   avcodec_get_name(sourceCodec) + " video; it is converted to " +
-                                   st->encoder->name + ".";
-                warn(note);
-            }
-        } else if (vc->choice == CodecChoice::Default) {
-            st->encoder = defaultEncoder(m_format->videoDefaults);
-        } else {
-            st->encoder = avcodec_find_encoder_by_name(vc->encoder);
-            st->fourcc = vc->fourcc;
-            st->options = vc->options;
-            if (!st->encoder)
-                return fail(kCodecUnavailable, lines({std::string("The video codec \"") + vc->item +
-                                                          "\" has no encoder in this build.",
-                                                      std::string("Encoder: ") + vc->encoder}));
-        }
-        if (!st->encoder)
-            return fail(kCodecUnavailable,
-                        lines({"No video encoder for the destination format is in this build.",
-                               std::string("Format: ") + m_format->item}));
-        st->label = vc->choice == CodecChoice::Encoder ? vc->item : st->encoder->name;
-        if (!av::ContainerTakes(m_oformat, st->encoder->id))
-            return fail(
-                kCodecUnavailable,
-                lines({"The " + formatName() + " format cannot hold the video codec \"" + st->label + "\".",
-                       "Choose another video codec or destination format."}));
-        m_streams.push_back(std::move(st));
-        return true;
-    }
-
-    bool planAudio(int index) {
-        const AudioCodecEntry* ac = AudioCodecAt(m_s.audioCodec);
-        if (!ac)
-            return fail(kBadSettings, lines({"The audio codec is not known.",
-                                             "Codec number: " + std::to_string(m_s.audioCodec)}));
-        if (ac->choice == CodecChoice::Empty || index < 0) return true;
-        auto st = std::make_unique<Stream>();
-        st->ist = m_in->streams[index];
-        const AVCodecID sourceCodec = st->ist->codecpar->codec_id;
-        if (ac->choice == CodecChoice::Same) {
-            if (av::ContainerTakes(m_oformat, sourceCodec)) {
-                st->copy = true;
-                st->label = avcodec_get_name(sourceCodec);
-                m_streams.push_back(std::move(st));
-                return true;
-            }
-            st->encoder = defaultEncoder(m_format->audioDefaults);
-            if (st->encoder) {
-                std::string note = "The " + formatName() + " format cannot hold the source's " +
-                                   avcodec_get_name(sourceCodec) + " sound; it is converted to " +
-                                   st->encoder->name + ".";
-                warn(note);
-            }
-        } else if (ac->choice == CodecChoice::Default) {
-            st->encoder = defaultEncoder(m_format->audioDefaults);
-        } else {
-            st->encoder = avcodec_find_encoder_by_name(ac->encoder);
-            if (!st->encoder)
-                return fail(kCodecUnavailable, lines({std::string("The audio codec \"") + ac->item +
-                                                          "\" has no encoder in this build.",
-                                                      std::string("Encoder: ") + ac->encoder}));
-        }
-        if (!st->encoder)
-            return fail(kCodecUnavailable,
-                        lines({"No audio encoder for the destination format is in this build.",
-                               std::string("Format: ") + m_format->item}));
-        st->label = ac->choice == CodecChoice::Encoder ? ac->item : st->encoder->name;
-        if (!av::ContainerTakes(m_oformat, st->encoder->id)) {
-            // Sample layouts differ only in sign or byte order: write one the container holds.
-            const AVCodecID pcm =
-                av::IsPcm(st->encoder->id) ? av::NearestPcmFor(m_oformat, st->encoder->id) : AV_CODEC_ID_NONE;
-            if (pcm == AV_CODEC_ID_NONE)
-                return fail(kCodecUnavailable,
-                            lines({"The " + formatName() + " format cannot hold the audio codec \"" +
-                                       st->label + "\".",
-                                   "Choose another audio codec or destination format."}));
-            const AVCodec* other = avcodec_find_encoder(pcm);
-            std::string note = "The " + formatName() + " format cannot hold " + st->encoder->name +
-                               " sound; " + other->name + " is written instead.";
+    // What becomes of the source's stream `index` (-1 when it has none of the kind).
+    bool planStream(int index, bool video) {
+        if (index < 0) return true;
+        AVStream* ist = m_in.Stream(index);
+        EncoderChoice choice = video ? ChooseVideoEncoder(m_s.video, m_s.container, m_oformat, ist)
+                                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_oformat, ist);
+        for (std::string& note : choice.notes)
             warn(note);
-            st->encoder = other;
-        }
+        if (choice.errorCode) return fail(choice.errorCode, choice.error);
+        if (!choice.keep) return true;
+        auto st = std::make_unique<Stream>();
+        st->video = video;
+        st->ist = ist;
+        st->copy = choice.copy;
+        st->encoder = choice.encoder;
+        st->label = choice.label;
         m_streams.push_back(std::move(st));
         return true;
     }
 
     bool planStreams() {
-        AVFormatContext* ic = m_in.get();
-        const int v = av::MainStream(ic, AVMEDIA_TYPE_VIDEO);
-        const int a = av::MainStream(ic, AVMEDIA_TYPE_AUDIO);
-        if (!planVideo(v) || !planAudio(a)) return false;
+        const int v = m_in.MainStream(AVMEDIA_TYPE_VIDEO);
+        const int a = m_in.MainStream(AVMEDIA_TYPE_AUDIO);
+        if (!planStream(v, true) || !planStream(a, false)) return false;
         if (v < 0 && a < 0)
             return fail(
                 kSourceUnreadable,
-                lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
+                Lines({"The source has no video or audio stream that can be decoded.", sourceLine()}));
         if (m_streams.empty()) {
             std::string why = "The source has no stream that the chosen settings keep.";
-            if (m_format->audioOnly && a < 0)
+            if (m_s.container.audioOnly && a < 0)
                 why = std::string("The source has no sound for the ") + formatName() + " format.";
-            return fail(kNothingToConvert, lines({why, sourceLine()}));
+            return fail(kNothingToConvert, Lines({why, sourceLine()}));
         }
         for (auto& st : m_streams) {
             m_byInput[st->ist->index] = st.get();
             if (st->copy) continue;
-            const AVCodec* codec = avcodec_find_decoder(st->ist->codecpar->codec_id);
-            st->dec.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
-            int r = st->dec ? avcodec_parameters_to_context(st->dec.get(), st->ist->codecpar)
-                            : AVERROR_DECODER_NOT_FOUND;
-            if (r >= 0) {
-                st->dec->pkt_timebase = st->ist->time_base;
-                st->dec->thread_count = m_s.threadCount;
-                if (st->video) st->dec->framerate = av_guess_frame_rate(ic, st->ist, nullptr);
-                r = avcodec_open2(st->dec.get(), codec, nullptr);
-            }
+            const int r = st->dec.Open(m_in, st->ist->index, m_s.threadCount);
             if (r < 0)
-                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+                return fail(kDecodeFailed, Lines({std::string("The ") + st->kind() +
                                                       " stream of the source cannot be decoded.",
                                                   sourceLine(), av::ErrorText(r)}));
-            if (st->video &&
-                (st->dec->width <= 0 || st->dec->height <= 0 || st->dec->pix_fmt == AV_PIX_FMT_NONE))
+            const AVCodecContext* dec = st->dec.Context();
+            if (st->video && (dec->width <= 0 || dec->height <= 0 || dec->pix_fmt == AV_PIX_FMT_NONE))
                 return fail(kDecodeFailed,
-                            lines({"The picture size of the source is not known.", sourceLine()}));
-            if (!st->video && (st->dec->sample_rate <= 0 || st->dec->ch_layout.nb_channels <= 0 ||
-                               st->dec->sample_fmt == AV_SAMPLE_FMT_NONE))
+                            Lines({"The picture size of the source is not known.", sourceLine()}));
+            if (!st->video && (dec->sample_rate <= 0 || dec->ch_layout.nb_channels <= 0 ||
+                               dec->sample_fmt == AV_SAMPLE_FMT_NONE))
                 return fail(kDecodeFailed,
-                            lines({"The sound format of the source is not known.", sourceLine()}));
+                            Lines({"The sound format of the source is not known.", sourceLine()}));
         }
-        if (m_s.startSeconds > 0) {
-            const int64_t ts = std::llround(m_t0 * AV_TIME_BASE);
-            avformat_seek_file(ic, -1, std::numeric_limits<int64_t>::min(), ts, ts,
-                               0); // else read from the start
-        }
+        if (m_s.startSeconds > 0) m_in.SeekBefore(m_s.startSeconds); // else read from the start
         return true;
     }
 
-    bool buildGraph(Stream& st, const std::string& srcArgs, const std::string& chain) {
-        st.graph.reset(avfilter_graph_alloc());
-        if (!st.graph) return fail(kEncodeFailed, "Out of memory.");
-        st.graph->nb_threads = m_s.threadCount;
-        const bool video = st.video;
-        int r = avfilter_graph_create_filter(&st.src, avfilter_get_by_name(video ? "buffer" : "abuffer"),
-                                             "in", srcArgs.c_str(), nullptr, st.graph.get());
-        if (r >= 0)
-            r = avfilter_graph_create_filter(&st.sink,
-                                             avfilter_get_by_name(video ? "buffersink" : "abuffersink"),
-                                             "out", nullptr, nullptr, st.graph.get());
-        if (r >= 0) {
-            std::unique_ptr<AVFilterInOut, InOutDeleter> outputs(avfilter_inout_alloc()),
-                inputs(avfilter_inout_alloc());
-            outputs->name = av_strdup("in");
-            outputs->filter_ctx = st.src;
-            inputs->name = av_strdup("out");
-            inputs->filter_ctx = st.sink;
-            AVFilterInOut* in = inputs.release();
-            AVFilterInOut* out = outputs.release();
-            r = avfilter_graph_parse_ptr(st.graph.get(), chain.c_str(), &in, &out, nullptr);
-            avfilter_inout_free(&in);
-            avfilter_inout_free(&out);
-        }
-        if (r >= 0) r = avfilter_graph_config(st.graph.get(), nullptr);
-        if (r < 0)
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters cannot be set up.",
-                                              "Filters: " + chain, av::ErrorText(r)}));
+    bool buildGraph(Stream& st, FilterChain chain) {
+        st.graph = FilterGraph(m_s.threadCount);
+        if (st.video)
+            st.graph.AddVideoInput("in", st.dec.VideoFormat());
+        else
+            st.graph.AddAudioInput("in", st.dec.AudioFormat());
+        st.graph.AddOutput("out", st.video);
+        const FilterDescription description(std::move(chain));
+        if (!st.graph.Build(description))
+            return fail(kEncodeFailed, Lines({std::string("The ") + st.kind() + " filters cannot be set up.",
+                                              "Filters: " + description.Text(), st.graph.Error()}));
         return true;
     }
 
-    std::string trimFilter(bool video) const {
-        std::string f;
+    // The range: frames before its start and after its end are dropped, and time starts at 0.
+    std::vector<FilterStep> rangeFilters(bool video) const {
+        std::vector<FilterStep> steps;
         if (m_s.startSeconds > 0 || m_t1 != kNoEnd) {
-            f = video ? "trim=start=" : "atrim=start=";
-            f += number(m_t0);
-            if (m_t1 != kNoEnd) f += ":end=" + number(m_t1);
-            f += ",";
+            FilterStep trim(video ? "trim" : "atrim");
+            trim.Arg("start", av::SecondsText(m_t0));
+            if (m_t1 != kNoEnd) trim.Arg("end", av::SecondsText(m_t1));
+            steps.push_back(std::move(trim));
         }
-        f += video ? "setpts=PTS-" : "asetpts=PTS-";
-        f += number(m_t0) + "/TB";
-        return f;
-    }
-
-    AVRational wantedFrameRate(const Stream& st) const {
-        AVRational source = av_guess_frame_rate(m_in.get(), st.ist, nullptr);
-        if (source.num <= 0 || source.den <= 0 || av_q2d(source) > 240) source = {25, 1};
-        const FpsEntry* f = FrameRateAt(m_s.fpsPreset);
-        if (!f || f->kind == FpsEntry::Default) return source;
-        if (f->kind == FpsEntry::Manual) return m_s.fpsValue > 0 ? av_d2q(m_s.fpsValue, 100000) : source;
-        return {f->num, f->den};
+        steps.push_back(
+            FilterStep(video ? "setpts" : "asetpts").Arg("expr", "PTS-" + av::SecondsText(m_t0) + "/TB"));
+        return steps;
     }
 
     int64_t sourceVideoBitrate(const Stream& st) const {
+        const AVFormatContext* ic = m_in.Context();
         int64_t bits = st.ist->codecpar->bit_rate;
-        if (bits <= 0 && m_in->bit_rate > 0) {
-            bits = m_in->bit_rate;
-            for (unsigned i = 0; i < m_in->nb_streams; ++i)
-                if (m_in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-                    bits -= m_in->streams[i]->codecpar->bit_rate;
+        if (bits <= 0 && ic->bit_rate > 0) {
+            bits = ic->bit_rate;
+            for (unsigned i = 0; i < ic->nb_streams; ++i)
+                if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                    bits -= ic->streams[i]->codecpar->bit_rate;
         }
         return std::max<int64_t>(bits, 0);
     }
@@ -450,7 +282,7 @@ private:
     int64_t plannedAudioBitrate() const {
         for (const auto& st : m_streams) {
             if (st->video) continue;
-            if (st->enc) return st->enc->bit_rate > 0 ? st->enc->bit_rate : 0;
+            if (const AVCodecContext* c = st->enc.Context()) return c->bit_rate > 0 ? c->bit_rate : 0;
             if (st->copy) {
                 const AVCodecParameters* p = st->ist->codecpar;
                 if (p->bit_rate > 0) return p->bit_rate;
@@ -463,264 +295,119 @@ private:
 
     double audioPacketsPerSecond() const {
         for (const auto& st : m_streams)
-            if (!st->video && st->enc)
-                return st->enc->frame_size > 0 ? double(st->enc->sample_rate) / st->enc->frame_size : 50.0;
+            if (const AVCodecContext* c = st->enc.Context(); !st->video && c)
+                return c->frame_size > 0 ? double(c->sample_rate) / c->frame_size : 50.0;
         return 0;
     }
 
+    // The picture's bits per second that fit the whole range beside the sound, 0 without a limit.
+    int64_t sizeBudget(double fps) const {
+        if (m_s.sizeLimitBytes <= 0 || m_rangeSeconds <= 0) return 0;
+        const int64_t budget =
+            SizeBudget::VideoBitrateFor(m_s.sizeLimitBytes, OverheadFor(muxer()), m_rangeSeconds,
+                                        plannedAudioBitrate(), fps + audioPacketsPerSecond());
+        return std::max<int64_t>(budget, 16000); // below that the limit itself cuts the file
+    }
+
     bool setUpVideo(Stream& st) {
-        AVCodecContext* dec = st.dec.get();
+        const VideoSettings& v = m_s.video;
+        const AVCodecContext* dec = st.dec.Context();
         const AVCodec* enc = st.encoder;
-        std::string note;
-        const ResolutionEntry* res = ResolutionAt(m_s.videoResolution);
-        if (!res)
-            return fail(kBadSettings, lines({"The video resolution is not known.",
-                                             "Resolution number: " + std::to_string(m_s.videoResolution)}));
-        // The picture as players show it: turned the way the stream's display matrix says.
-        bool quarterTurn = false;
-        const std::string turn = av::OrientationFilters(av::DisplayMatrix(st.ist), &quarterTurn);
-        AVRational sar = dec->sample_aspect_ratio;
-        if (sar.num <= 0 || sar.den <= 0) sar = {0, 1};
-        int shownW = dec->width, shownH = dec->height;
-        // The container's pixel shape wins over the stream's, as in players.
-        AVRational shownSar = av_guess_sample_aspect_ratio(m_in.get(), st.ist, nullptr);
-        if (shownSar.num <= 0 || shownSar.den <= 0) shownSar = {1, 1};
-        if (quarterTurn) {
-            std::swap(shownW, shownH);
-            shownSar = {shownSar.den, shownSar.num};
-        }
-        AVRational pictureDar{};
-        av_reduce(&pictureDar.num, &pictureDar.den, int64_t(shownW) * shownSar.num,
-                  int64_t(shownH) * shownSar.den, 1 << 20);
+        // The picture as players show it: the container's pixel shape wins over the stream's.
+        SourcePicture source;
+        source.width = dec->width;
+        source.height = dec->height;
+        source.pixelFormat = dec->pix_fmt;
+        source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
+        source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
+        if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
+        source.displayMatrix = av::DisplayMatrix(st.ist);
+        std::vector<std::string> notes;
+        PictureLayout layout = LayOutPicture(v, enc, source, &notes);
+        for (std::string& note : notes)
+            warn(note);
+        const AVRational rate = layout.frameRate;
 
-        // The frame and the shape of its pixels: a display aspect the settings name (the aspect
-        // list, or a wide DVD size) holds whatever size the encoder needs; otherwise a fixed
-        // size has square pixels and the source's size keeps the source's pixels.
-        av::FrameSize size;
-        const bool fixed = res->kind == ResolutionEntry::Size || res->kind == ResolutionEntry::Letterbox;
-        AVRational namedDar{0, 1};
-        if (fixed && res->darNum) namedDar = {res->darNum, res->darDen};
-        if (const AspectEntry* a = AspectAt(m_s.videoAspect); a && a->num) namedDar = {a->num, a->den};
-        AVRational frameSar = fixed ? AVRational{1, 1} : shownSar;
-        if (fixed)
-            size = {res->width, res->height, res->innerWidth, res->innerHeight};
-        else
-            size = {shownW, shownH, shownW, shownH};
-        size = av::AdaptFrameSize(enc, size, &note);
-        warn(note);
-        if (namedDar.num)
-            av_reduce(&frameSar.num, &frameSar.den, int64_t(namedDar.num) * size.height,
-                      int64_t(namedDar.den) * size.width, 65535);
-        // The picture keeps its shape inside the frame's picture area; black fills the rest.
-        const av::PictureFit fit = av::FitPicture(size.innerWidth, size.innerHeight, frameSar, pictureDar);
+        FilterChain chain;
+        chain.Add(rangeFilters(true));
+        chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
+        chain.Add(std::move(layout.steps));
+        if (!buildGraph(st, std::move(chain))) return false;
 
-        AVRational rate = av::AdaptFrameRate(enc, wantedFrameRate(st), &note);
-        warn(note);
-        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535); // MPEG-4 keeps time in 16 bits
-        const AVPixelFormat pixfmt = av::ChoosePixelFormat(enc, dec->pix_fmt, &note);
-        warn(note);
-
-        const AVRational tb = st.ist->time_base;
-        std::string srcArgs = "video_size=" + std::to_string(dec->width) + "x" + std::to_string(dec->height) +
-                              ":pix_fmt=" + std::to_string(dec->pix_fmt) +
-                              ":time_base=" + ratio(tb.num, tb.den) +
-                              ":pixel_aspect=" + ratio(sar.num, sar.den);
-        std::string chain = trimFilter(true);
-        chain += ",fps=" + ratio(rate.num, rate.den);
-        if (!turn.empty()) chain += "," + turn;
-        chain += ",scale=" + std::to_string(fit.width) + ":" + std::to_string(fit.height);
-        if (fit.width != size.width || fit.height != size.height)
-            chain += ",pad=" + std::to_string(size.width) + ":" + std::to_string(size.height) + ":" +
-                     std::to_string(((size.width - fit.width) / 2) & ~1) + ":" +
-                     std::to_string(((size.height - fit.height) / 2) & ~1) + ":black";
-        chain += ",setsar=r=" + ratio(frameSar.num, frameSar.den) + ":max=65535";
-        chain += std::string(",format=") + av_get_pix_fmt_name(pixfmt);
-        if (!buildGraph(st, srcArgs, chain)) return false;
-
-        st.enc.reset(avcodec_alloc_context3(enc));
-        AVCodecContext* c = st.enc.get();
-        if (!c) return fail(kEncodeFailed, "Out of memory.");
-        c->width = av_buffersink_get_w(st.sink);
-        c->height = av_buffersink_get_h(st.sink);
-        c->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(st.sink));
-        c->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(st.sink);
-        c->framerate = av_buffersink_get_frame_rate(st.sink);
-        if (c->framerate.num <= 0) c->framerate = rate;
-        c->time_base = av_inv_q(c->framerate);
-        c->thread_count = m_s.threadCount;
-        if (m_oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
-            c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-        if (st.fourcc) {
-            const unsigned tag = MKTAG(st.fourcc[0], st.fourcc[1], st.fourcc[2], st.fourcc[3]);
+        VideoEncoding e;
+        e.codec = enc;
+        e.width = st.graph.OutputWidth(0);
+        e.height = st.graph.OutputHeight(0);
+        e.pixelFormat = static_cast<AVPixelFormat>(st.graph.OutputFormat(0));
+        e.sampleAspect = st.graph.OutputSampleAspect(0);
+        e.frameRate = st.graph.OutputFrameRate(0);
+        if (e.frameRate.num <= 0) e.frameRate = rate;
+        e.threads = m_s.threadCount;
+        if (v.fourcc.size() == 4) {
+            const char* t = v.fourcc.c_str();
+            const unsigned tag = MKTAG(t[0], t[1], t[2], t[3]);
             if (m_oformat->codec_tag && av_codec_get_id(m_oformat->codec_tag, tag) == enc->id)
-                c->codec_tag = tag;
+                e.codecTag = tag;
         }
-        setVideoRate(st, c);
-
-        AVDictionary* opts = nullptr;
-        if (st.options) av_dict_parse_string(&opts, st.options, "=", ":", 0);
+        ChooseVideoRate(v, v.sourceBitrate ? sourceVideoBitrate(st) : 0, sizeBudget(av_q2d(e.frameRate)), &e);
+        e.options = v.options;
         if (std::string(enc->name) == "mpeg4") {
             // The stream says which Simple Profile level it keeps to; left alone the encoder
             // declares level 1, which is for 176x144 at 64 kbit/s.
-            const AVDictionaryEntry* bf = av_dict_get(opts, "bf", nullptr, 0);
-            if (!bf || std::atoi(bf->value) == 0)
-                c->level = av::Mpeg4SimpleLevel(c->width, c->height, c->framerate,
-                                                std::max(c->bit_rate, c->rc_max_rate), c->rc_buffer_size);
+            const std::string bf = optionValue(v.options, "bf");
+            if (bf.empty() || std::atoi(bf.c_str()) == 0)
+                e.level = av::Mpeg4SimpleLevel(
+                    e.width, e.height, e.frameRate,
+                    std::max(e.bitrate > 0 ? e.bitrate : kEncoderDefaultBitrate, e.maxRate), e.bufferSize);
         }
-        int r = avcodec_open2(c, enc, &opts);
-        av_dict_free(&opts);
+        const int r = st.enc.Open(e, m_mux.WantsGlobalHeader());
         if (r < 0)
             return fail(kEncodeFailed,
-                        lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
+                        Lines({"The video encoder \"" + st.label + "\" cannot start with these settings.",
                                std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
         return true;
     }
 
-    void setVideoRate(Stream& st, AVCodecContext* c) {
-        const AVCodec* enc = st.encoder;
-        const bool x264 = std::string(enc->name) == "libx264";
-        const bool theora = enc->id == AV_CODEC_ID_THEORA;
-        const double fps = av_q2d(c->framerate);
-        int64_t bitrate = m_s.videoBitrate > 0 ? int64_t(m_s.videoBitrate) * 1000 : 0;
-        if (!bitrate && m_s.videoRatePreset == 2) bitrate = sourceVideoBitrate(st); // "Same Video Rate"
-        int q = 0;
-        if (!bitrate && m_s.qMin > 0) q = (m_s.qMin + std::max(m_s.qMin, m_s.qMax) + 1) / 2;
-
-        int64_t cap = 0; // the size limit's ceiling, enforced through the encoder's rate buffer
-        if (m_s.sizeLimitMB > 0 && m_rangeSeconds > 0) {
-            // Fit the whole range: the budget's bitrate wins when it is below what would be used.
-            int64_t budget = SizeBudget::VideoBitrateFor(
-                int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer), m_rangeSeconds,
-                plannedAudioBitrate(), fps + audioPacketsPerSecond());
-            budget = std::max<int64_t>(budget, 16000); // below that the limit itself cuts the file
-            cap = budget;
-            if (x264 && !bitrate && !q) {
-                // Constant quality stays; the rate buffer keeps it under the budget.
-            } else {
-                const int64_t natural =
-                    bitrate ? bitrate : av::DefaultVideoBitrate(enc, c->width, c->height, fps);
-                if (budget < natural || !q) {
-                    bitrate = std::min(budget, natural);
-                    q = 0;
-                }
-            }
-        }
-        if (bitrate) {
-            c->bit_rate = bitrate;
-            int64_t maxRate = m_s.videoMaxRate > 0 ? int64_t(m_s.videoMaxRate) * 1000 : 0;
-            int64_t minRate = m_s.videoMinRate > 0 ? int64_t(m_s.videoMinRate) * 1000 : 0;
-            if (maxRate && maxRate < bitrate) maxRate = bitrate;
-            if (minRate > bitrate) minRate = bitrate;
-            int64_t buffer = m_s.videoBufferSize > 0 ? int64_t(m_s.videoBufferSize) * 1000 : maxRate;
-            if (cap && (!maxRate || maxRate > cap)) maxRate = buffer = std::max(cap, bitrate);
-            if (maxRate) {
-                c->rc_max_rate = maxRate;
-                c->rc_buffer_size = int(std::min<int64_t>(buffer, INT32_MAX));
-            }
-            if (minRate && av::UsesMpegQuantiser(enc)) c->rc_min_rate = minRate;
-        } else if (cap) { // libx264 at constant quality under the size limit
-            c->rc_max_rate = cap;
-            c->rc_buffer_size = int(std::min<int64_t>(cap, INT32_MAX));
-        } else if (q) {
-            if (x264) {
-                av_opt_set_double(c->priv_data, "crf", std::clamp(12 + 2 * q, 0, 51), 0);
-            } else if (theora) {
-                c->flags |= AV_CODEC_FLAG_QSCALE;
-                c->global_quality = std::clamp(11 - q, 0, 10) * FF_QP2LAMBDA;
-            } else if (av::UsesMpegQuantiser(enc) || enc->id == AV_CODEC_ID_SNOW) {
-                c->flags |= AV_CODEC_FLAG_QSCALE;
-                c->global_quality = q * FF_QP2LAMBDA;
-            } else {
-                c->bit_rate = av::DefaultVideoBitrate(enc, c->width, c->height, fps);
-            }
-        } else if (!x264) { // libx264 keeps its own constant-quality default
-            c->bit_rate = av::DefaultVideoBitrate(enc, c->width, c->height, fps);
-        }
-        if (av::UsesMpegQuantiser(enc)) {
-            if (m_s.qMin > 0) c->qmin = std::clamp(m_s.qMin, 1, 31);
-            if (m_s.qMax > 0) c->qmax = std::clamp(std::max(m_s.qMax, m_s.qMin), 1, 31);
-        }
-    }
-
     bool setUpAudio(Stream& st) {
-        AVCodecContext* dec = st.dec.get();
+        const AudioSettings& a = m_s.audio;
+        const AVCodecContext* dec = st.dec.Context();
         const AVCodec* enc = st.encoder;
         std::string note;
-        AVChannelLayout source{};
-        if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-            dec->ch_layout.order == AV_CHANNEL_ORDER_CUSTOM)
-            av_channel_layout_default(&source, dec->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&source, &dec->ch_layout);
+        const av::ChannelLayout source = av::ChannelLayout::Named(dec->ch_layout);
 
-        int rate = SampleRateFromSetting(m_s.audioSampleRate);
-        if (rate <= 0) rate = dec->sample_rate;
+        int rate = a.sampleRate > 0 ? a.sampleRate : dec->sample_rate;
         rate = av::AdaptSampleRate(enc, m_oformat, rate, &note);
         warn(note);
 
-        AVChannelLayout wanted{};
-        if (m_s.audioChannels == 1 || m_s.audioChannels == 2)
-            av_channel_layout_default(&wanted, m_s.audioChannels);
-        else
-            av_channel_layout_copy(&wanted, &source);
-        AVChannelLayout layout{};
-        av::AdaptChannels(enc, m_oformat, wanted, &layout, &note);
+        const av::ChannelLayout wanted = a.channels > 0 ? av::ChannelLayout::Default(a.channels) : source;
+        av::ChannelLayout layout;
+        av::AdaptChannels(enc, m_oformat, wanted.get(), layout.ptr(), &note);
         warn(note);
-        const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt);
+        const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt, packedFormat(a.sampleFormat));
 
-        char srcLayout[128] = {}, outLayout[128] = {};
-        av_channel_layout_describe(&source, srcLayout, sizeof srcLayout);
-        av_channel_layout_describe(&layout, outLayout, sizeof outLayout);
-        const AVRational tb = st.ist->time_base;
-        const std::string srcArgs =
-            "time_base=" + ratio(tb.num, tb.den) + ":sample_rate=" + std::to_string(dec->sample_rate) +
-            ":sample_fmt=" + av_get_sample_fmt_name(dec->sample_fmt) + ":channel_layout=" + srcLayout;
-        const std::string chain = trimFilter(false) + ",aresample=" + std::to_string(rate) +
-                                  ",aformat=sample_fmts=" + av_get_sample_fmt_name(fmt) +
-                                  ":sample_rates=" + std::to_string(rate) + ":channel_layouts=" + outLayout;
-        av_channel_layout_uninit(&source);
-        av_channel_layout_uninit(&wanted);
-        const bool graphOk = buildGraph(st, srcArgs, chain);
-        if (!graphOk) {
-            av_channel_layout_uninit(&layout);
-            return false;
-        }
+        FilterChain chain;
+        chain.Add(rangeFilters(false));
+        chain.Add(FilterStep("aresample").Arg("sample_rate", rate));
+        chain.Add(FilterStep("aformat")
+                      .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
+                      .Arg("sample_rates", rate)
+                      .Arg("channel_layouts", layout.Describe()));
+        if (!buildGraph(st, std::move(chain))) return false;
 
         const int64_t wantedBitrate =
-            av::IsPcm(enc->id) ? 0
-                               : (m_s.audioBitrate > 0 ? int64_t(m_s.audioBitrate) * 1000
-                                                       : av::DefaultAudioBitrate(enc, layout.nb_channels));
-        // Some encoders take only certain bitrates (MP2's table, Vorbis' range for the rate and
-        // channels): try the nearest ones in turn.
-        std::vector<int64_t> tries{wantedBitrate};
-        if (wantedBitrate > 0) {
-            static const int standard[] = {8,   16,  24,  32,  40,  48,  56,  64,  80,  96,  112,
-                                           128, 144, 160, 192, 224, 256, 320, 384, 448, 512, 640};
-            std::vector<int64_t> others;
-            for (int k : standard)
-                if (int64_t(k) * 1000 != wantedBitrate) others.push_back(int64_t(k) * 1000);
-            std::stable_sort(others.begin(), others.end(), [&](int64_t x, int64_t y) {
-                return std::llabs(x - wantedBitrate) < std::llabs(y - wantedBitrate);
-            });
-            tries.insert(tries.end(), others.begin(), others.end());
-            tries.push_back(0); // at last the encoder's own choice (Vorbis' quality mode)
-        }
+            av::IsPcm(enc->id)
+                ? 0
+                : (a.bitrate > 0 ? a.bitrate : av::DefaultAudioBitrate(enc, layout.Channels()));
+        AudioEncoding e;
+        e.codec = enc;
+        e.sampleRate = st.graph.OutputSampleRate(0);
+        e.layout = st.graph.OutputLayout(0);
+        e.sampleFormat = static_cast<AVSampleFormat>(st.graph.OutputFormat(0));
+        e.threads = m_s.threadCount;
         int r = 0;
-        for (int64_t bitrate : tries) {
-            st.enc.reset(avcodec_alloc_context3(enc));
-            AVCodecContext* c = st.enc.get();
-            if (!c) return fail(kEncodeFailed, "Out of memory.");
-            c->sample_rate = av_buffersink_get_sample_rate(st.sink);
-            av_buffersink_get_ch_layout(st.sink, &c->ch_layout);
-            c->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(st.sink));
-            c->time_base = {1, c->sample_rate};
-            c->bit_rate = bitrate;
-            c->thread_count = m_s.threadCount;
-            if (m_oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            if (enc->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
-                c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-            r = avcodec_open2(c, enc, nullptr);
+        for (int64_t bitrate : av::AudioBitratesToTry(wantedBitrate)) {
+            e.bitrate = bitrate;
+            r = st.enc.Open(e, m_mux.WantsGlobalHeader());
             if (r >= 0) {
                 if (bitrate != wantedBitrate) {
                     note = "The audio bitrate " + std::to_string(wantedBitrate / 1000) +
@@ -732,16 +419,13 @@ private:
                 }
                 break;
             }
-            if (aborted()) break;
+            if (r == AVERROR(ENOMEM) || aborted()) break;
         }
-        av_channel_layout_uninit(&layout);
         if (r < 0)
             return fail(kEncodeFailed,
-                        lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
+                        Lines({"The audio encoder \"" + st.label + "\" cannot start with these settings.",
                                std::string("Encoder: ") + enc->name, av::ErrorText(r)}));
-        AVCodecContext* c = st.enc.get();
-        if (!(enc->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && c->frame_size > 0)
-            av_buffersink_set_frame_size(st.sink, unsigned(c->frame_size));
+        st.graph.SetOutputFrameSize(0, st.enc.FrameSize());
         return true;
     }
 
@@ -750,8 +434,7 @@ private:
     int setUpCopy(Stream& st) {
         const AVCodecParameters* p = st.ist->codecpar;
         const bool lengthPrefixed = p->extradata_size > 0 && p->extradata[0] == 1;
-        const std::string muxer = m_format->muxer;
-        if (!lengthPrefixed || (muxer != "avi" && muxer != "mpeg" && muxer != "asf")) return 0;
+        if (!lengthPrefixed || (muxer() != "avi" && muxer() != "mpeg" && muxer() != "asf")) return 0;
         const char* name = p->codec_id == AV_CODEC_ID_H264   ? "h264_mp4toannexb"
                            : p->codec_id == AV_CODEC_ID_HEVC ? "hevc_mp4toannexb"
                                                              : nullptr;
@@ -768,18 +451,12 @@ private:
 
     bool openOutput() {
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
-        AVFormatContext* oc = nullptr;
-        int r = avformat_alloc_output_context2(&oc, m_oformat, nullptr, m_out->TempPath().c_str());
-        if (r < 0 || !oc)
-            return fail(kEncodeFailed, lines({"The output cannot be set up.", av::ErrorText(r)}));
-        m_oc.reset(oc);
-        oc->interrupt_callback.callback = av::InterruptOnFlag;
-        oc->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(&m_abort);
-        // Open the file first: a folder that cannot be written fails before any heavy work.
-        r = avio_open2(&oc->pb, av::FileUrl(m_out->TempPath()).c_str(), AVIO_FLAG_WRITE,
-                       &oc->interrupt_callback, nullptr);
+        // The file is created first: a folder that cannot be written fails before any heavy work.
+        int r = m_mux.Open(m_oformat, m_out->TempPath(), &m_abort);
         if (r < 0) {
             if (aborted()) return false;
+            if (!m_mux.Context())
+                return fail(kEncodeFailed, Lines({"The output cannot be set up.", av::ErrorText(r)}));
             return fail(kDestinationFailed, destinationError("Cannot create the output file", r));
         }
         // Sound first, so that its bitrate is known when the size limit sets the picture's.
@@ -793,60 +470,36 @@ private:
         std::stable_sort(m_streams.begin(), m_streams.end(),
                          [](const auto& a, const auto& b) { return a->video && !b->video; });
         for (auto& st : m_streams) {
-            st->ost = avformat_new_stream(oc, nullptr);
-            if (!st->ost) return fail(kEncodeFailed, "Out of memory.");
             if (st->copy) {
                 r = setUpCopy(*st);
                 if (r >= 0)
-                    r = avcodec_parameters_copy(st->ost->codecpar,
-                                                st->bsf ? st->bsf->par_out : st->ist->codecpar);
-                st->ost->codecpar->codec_tag = 0;         // the container's own tag for the codec
-                av::CopyStreamSideData(st->ist, st->ost); // a phone's rotation stays with the copy
-                st->ost->time_base = st->ist->time_base;
-                st->ost->sample_aspect_ratio = st->ist->sample_aspect_ratio;
-                st->ost->avg_frame_rate = st->ist->avg_frame_rate;
-                st->ost->r_frame_rate = st->ist->r_frame_rate;
+                    st->ost = m_mux.AddCopy(st->ist, st->bsf ? st->bsf->par_out : st->ist->codecpar, &r);
             } else {
-                r = avcodec_parameters_from_context(st->ost->codecpar, st->enc.get());
-                av::CopyCodedSideData(st->enc.get(), st->ost);
-                st->ost->time_base = st->enc->time_base;
-                if (st->video) {
-                    st->ost->sample_aspect_ratio = st->enc->sample_aspect_ratio;
-                    st->ost->avg_frame_rate = st->enc->framerate;
-                    st->ost->r_frame_rate = st->enc->framerate;
-                }
+                st->ost = m_mux.AddStream(st->enc, &r);
             }
-            if (r < 0)
-                return fail(kEncodeFailed, lines({"The output stream cannot be set up.", av::ErrorText(r)}));
+            if (r == AVERROR(ENOMEM)) return fail(kEncodeFailed, "Out of memory.");
+            if (r < 0 || !st->ost)
+                return fail(kEncodeFailed, Lines({"The output stream cannot be set up.", av::ErrorText(r)}));
         }
-        if (m_s.tagFlag) {
-            auto tag = [&](const char* key, const std::string& value) {
-                if (!value.empty()) av_dict_set(&oc->metadata, key, value.c_str(), 0);
-            };
-            tag("title", m_s.tagTitle);
-            tag(av::AuthorKey(m_format->muxer), m_s.tagAuthor);
-            tag("comment", m_s.tagComment);
-            // Ogg keeps its comments in each stream's header.
-            if (std::string(m_format->muxer) == "ogg")
-                for (auto& st : m_streams)
-                    av_dict_copy(&st->ost->metadata, oc->metadata, 0);
-        }
-        r = avformat_write_header(oc, nullptr);
+        m_mux.SetTag("title", m_s.tags.title);
+        m_mux.SetTag(av::AuthorKey(muxer()), m_s.tags.author);
+        m_mux.SetTag("comment", m_s.tags.comment);
+        if (muxer() == "ogg") m_mux.CopyTagsToStreams(); // Ogg keeps its comments in each stream's header
+        r = m_mux.WriteHeader();
         if (r < 0) {
             if (aborted()) return false;
-            if (oc->pb && oc->pb->error < 0)
-                return fail(kDestinationFailed,
-                            destinationError("Writing the output file failed", oc->pb->error));
+            if (const int e = m_mux.FileError())
+                return fail(kDestinationFailed, destinationError("Writing the output file failed", e));
             return fail(kEncodeFailed,
-                        lines({"The " + formatName() + " file cannot be started with these settings.",
+                        Lines({"The " + formatName() + " file cannot be started with these settings.",
                                av::ErrorText(r)}));
         }
-        if (m_s.sizeLimitMB > 0) {
-            m_budget = SizeBudget(int64_t(m_s.sizeLimitMB) * 1048576, OverheadFor(m_format->muxer));
-            m_budget.SetHeaderBytes(avio_tell(oc->pb));
+        if (m_s.sizeLimitBytes > 0) {
+            m_budget = SizeBudget(m_s.sizeLimitBytes, OverheadFor(muxer()));
+            m_budget.SetHeaderBytes(m_mux.Position());
             if (m_budget.Projected() > m_budget.Limit())
                 return fail(kSizeLimitTooSmall,
-                            lines({"The size limit is too small for this format.", destinationLine()}));
+                            Lines({"The size limit is too small for this format.", destinationLine()}));
         }
         m_packet = av::MakePacket();
         m_frame = av::MakeFrame();
@@ -866,15 +519,14 @@ private:
         const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (ts != AV_NOPTS_VALUE)
             m_outSeconds = std::max(m_outSeconds,
-                                    (ts + std::max<int64_t>(pkt->duration, 0)) * av_q2d(st.ost->time_base));
-        const int r = av_interleaved_write_frame(m_oc.get(), pkt);
+                                    av::Seconds(ts + std::max<int64_t>(pkt->duration, 0), st.ost->time_base));
+        const int r = m_mux.Write(pkt);
         if (r < 0) {
             if (aborted()) return false;
-            if (m_oc->pb && m_oc->pb->error < 0)
-                return fail(kDestinationFailed,
-                            destinationError("Writing the output file failed", m_oc->pb->error));
+            if (const int e = m_mux.FileError())
+                return fail(kDestinationFailed, destinationError("Writing the output file failed", e));
             return fail(kEncodeFailed,
-                        lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
+                        Lines({std::string("The ") + st.kind() + " stream cannot be written into the " +
                                    formatName() + " file.",
                                av::ErrorText(r)}));
         }
@@ -883,38 +535,40 @@ private:
         return true;
     }
 
+    // Sends a frame to the encoder (nullptr: the end) and writes what comes out, until the
+    // size limit is reached.
     bool encodeFrame(Stream& st, AVFrame* frame) {
-        AVCodecContext* c = st.enc.get();
-        int r = avcodec_send_frame(c, frame);
-        if (r < 0 && r != AVERROR_EOF)
-            return fail(kEncodeFailed,
-                        lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
-                               av::ErrorText(r)}));
+        const AVRational encTb = st.enc.Context()->time_base;
+        bool written = true;
+        const int r = st.enc.Encode(
+            frame, m_outPacket.get(),
+            [&](AVPacket* pkt) {
+                pkt->stream_index = st.ost->index;
+                av_packet_rescale_ts(pkt, encTb, st.ost->time_base);
+                written = writePacket(st, pkt);
+                return written && !m_limitReached;
+            },
+            &m_abort);
         if (frame && st.video) ++m_videoFrames;
-        while (!m_limitReached) {
-            r = avcodec_receive_packet(c, m_outPacket.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0)
-                return fail(kEncodeFailed,
-                            lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
-                                   av::ErrorText(r)}));
-            m_outPacket->stream_index = st.ost->index;
-            av_packet_rescale_ts(m_outPacket.get(), c->time_base, st.ost->time_base);
-            if (!writePacket(st, m_outPacket.get())) return false;
-        }
+        if (!written || aborted()) return false;
+        if (r < 0)
+            return fail(kEncodeFailed,
+                        Lines({std::string("The ") + st.kind() + " encoder \"" + st.label + "\" stopped.",
+                               av::ErrorText(r)}));
         return true;
     }
 
     bool pullFiltered(Stream& st) {
-        const AVRational sinkTb = av_buffersink_get_time_base(st.sink);
+        const AVRational sinkTb = st.graph.OutputTimeBase(0);
+        const AVRational encTb = st.enc.Context()->time_base;
         while (!m_limitReached && !aborted()) {
-            int r = av_buffersink_get_frame(st.sink, m_filtered.get());
+            const int r = st.graph.Pull(0, m_filtered.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
                 return fail(kEncodeFailed,
-                            lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
+                            Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
             AVFrame* f = m_filtered.get();
-            if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, st.enc->time_base);
+            if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
             if (st.video) f->pict_type = AV_PICTURE_TYPE_NONE;
             const bool ok = encodeFrame(st, f);
             av_frame_unref(f);
@@ -924,45 +578,23 @@ private:
     }
 
     bool filterFrame(Stream& st, AVFrame* frame) {
-        if (st.ended) {
-            av_frame_unref(frame);
-            return true;
-        }
-        const AVRational tb = st.ist->time_base;
-        int64_t pts = frame->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE)
-            pts = st.nextPts != AV_NOPTS_VALUE ? st.nextPts : av_rescale_q(0, AV_TIME_BASE_Q, tb);
-        frame->pts = pts;
-        if (st.video) {
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-            int64_t d = frame->duration;
-#else
-            int64_t d = frame->pkt_duration;
-#endif
-            if (d <= 0 && st.dec->framerate.num > 0) d = av_rescale_q(1, av_inv_q(st.dec->framerate), tb);
-            st.nextPts = pts + std::max<int64_t>(d, 1);
-        } else {
-            st.nextPts = pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
-        }
-        if (m_t1 != kNoEnd && pts * av_q2d(tb) >= m_t1) {
+        if (st.ended || (m_t1 != kNoEnd && av::Seconds(frame->pts, st.ist->time_base) >= m_t1)) {
             st.ended = true;
             av_frame_unref(frame);
             return true;
         }
-        const int r = av_buffersrc_add_frame_flags(st.src, frame, 0);
+        const int r = st.graph.Push(0, frame);
         av_frame_unref(frame);
         if (r < 0)
-            return fail(kEncodeFailed, lines({std::string("The ") + st.kind() + " filters refused a frame.",
+            return fail(kEncodeFailed, Lines({std::string("The ") + st.kind() + " filters refused a frame.",
                                               av::ErrorText(r)}));
         return pullFiltered(st);
     }
 
     bool receiveFrames(Stream& st) {
         while (!m_limitReached && !aborted()) {
-            const int r = avcodec_receive_frame(st.dec.get(), m_frame.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r < 0) return true; // a damaged frame: the decoder goes on with the next packet
-            ++st.framesDecoded;
+            if (st.dec.Receive(m_frame.get()) < 0)
+                return true; // none ready, or a damaged one: on with the next packet
             if (!filterFrame(st, m_frame.get())) return false;
         }
         return true;
@@ -974,21 +606,21 @@ private:
         if (!st.started && m_s.startSeconds > 0) {
             // A copied picture can only start at a key frame; copied sound starts at the range.
             if (st.video && !(pkt->flags & AV_PKT_FLAG_KEY)) return true;
-            if (!st.video && pkt->pts != AV_NOPTS_VALUE && (pkt->pts + pkt->duration) * av_q2d(tb) <= m_t0)
+            if (!st.video && pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts + pkt->duration, tb) <= m_t0)
                 return true;
             st.started = true;
         }
-        if (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && ts * av_q2d(tb) >= m_t1) {
+        if (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && av::Seconds(ts, tb) >= m_t1) {
             st.ended = true;
             return true;
         }
-        const int64_t offset = av_rescale_q(std::llround(m_t0 * AV_TIME_BASE), AV_TIME_BASE_Q, tb);
+        const int64_t offset = av::Timestamp(m_t0, tb);
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= offset;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= offset;
         av_packet_rescale_ts(pkt, tb, st.ost->time_base);
         pkt->stream_index = st.ost->index;
         pkt->pos = -1;
-        ++st.packetsIn;
+        ++st.packetsCopied;
         if (!st.bsf) return writePacket(st, pkt);
         // The filter keeps the time base; the packet is already in the output's.
         int r = av_bsf_send_packet(st.bsf.get(), pkt);
@@ -999,7 +631,7 @@ private:
         }
         if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
             return fail(kEncodeFailed,
-                        lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
+                        Lines({"The copied video cannot be rewritten for the container.", av::ErrorText(r)}));
         return true;
     }
 
@@ -1009,29 +641,19 @@ private:
         return false;
     }
 
-    // How far into the source reading has come, by the packets' own times.
-    void noteReached(const AVPacket* pkt) {
-        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-        if (ts == AV_NOPTS_VALUE || pkt->stream_index >= int(m_in->nb_streams)) return;
-        const AVRational tb = m_in->streams[pkt->stream_index]->time_base;
-        m_reached =
-            std::max(m_reached, (ts + std::max<int64_t>(pkt->duration, 0)) * av_q2d(tb) - m_startTime);
-    }
-
     // A source that ends well before the duration its header states (a download cut short,
     // a copy that stopped) gives a shorter output; the user is told so, and the output stays.
     void reportEarlyEnd() {
-        const AVFormatContext* ic = m_in.get();
-        if (!m_readToEnd || m_reached <= 0 || m_sourceDuration <= 0 ||
-            ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) // a guess, not a statement
+        const double stated = m_in.DurationSeconds();
+        const double reached = m_in.Reached();
+        if (!m_readToEnd || reached <= 0 || stated <= 0 || m_in.DurationGuessed()) // a guess, not a statement
             return;
-        const double expected =
-            m_t1 != kNoEnd ? std::min(m_t1 - m_startTime, m_sourceDuration) : m_sourceDuration;
-        if (m_reached >= expected - kEarlyEndTolerance) return;
+        const double expected = m_t1 != kNoEnd ? std::min(m_t1 - m_in.StartSeconds(), stated) : stated;
+        if (reached >= expected - kEarlyEndTolerance) return;
         if (m_events.error)
             m_events.error(kSourceEndedEarly,
-                           lines({"The source ended early, at " + clockText(int64_t(std::floor(m_reached))) +
-                                      " of " + clockText(std::llround(m_sourceDuration)) + ".",
+                           Lines({"The source ended early, at " + ClockText(int64_t(std::floor(reached))) +
+                                      " of " + ClockText(std::llround(stated)) + ".",
                                   sourceLine()}));
     }
 
@@ -1042,20 +664,17 @@ private:
     }
 
     bool pump() {
-        AVFormatContext* ic = m_in.get();
         AVPacket* pkt = m_packet.get();
         while (!aborted() && !m_limitReached && !allEnded()) {
-            const int r = av_read_frame(ic, pkt);
-            if (r == AVERROR(EAGAIN)) continue;
+            const int r = m_in.Read(pkt);
             if (r < 0) {
                 if (aborted()) return false;
-                if (r != AVERROR_EOF && ic->pb && ic->pb->error < 0)
-                    return fail(kDecodeFailed, lines({"Reading the source failed part-way.", sourceLine(),
+                if (m_in.ReadFailed(r))
+                    return fail(kDecodeFailed, Lines({"Reading the source failed part-way.", sourceLine(),
                                                       av::ErrorText(r)}));
                 m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }
-            noteReached(pkt);
             auto it = m_byInput.find(pkt->stream_index);
             Stream* st = it != m_byInput.end() ? it->second : nullptr;
             bool ok = true;
@@ -1063,8 +682,7 @@ private:
                 if (st->copy) {
                     ok = copyPacket(*st, pkt);
                 } else {
-                    ++st->packetsIn;
-                    avcodec_send_packet(st->dec.get(), pkt); // a damaged packet is passed over
+                    st->dec.Send(pkt);
                     ok = receiveFrames(*st);
                 }
             }
@@ -1078,13 +696,13 @@ private:
         for (auto& st : m_streams) {
             if (st->copy) continue;
             if (!st->ended) {
-                avcodec_send_packet(st->dec.get(), nullptr);
+                st->dec.Send(nullptr);
                 if (!receiveFrames(*st)) return false;
             }
             if (m_limitReached || aborted()) break;
-            int r = av_buffersrc_add_frame_flags(st->src, nullptr, 0);
+            const int r = st->graph.Push(0, nullptr);
             if (r < 0)
-                return fail(kEncodeFailed, lines({std::string("The ") + st->kind() + " filters stopped.",
+                return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
                                                   av::ErrorText(r)}));
             if (!pullFiltered(*st)) return false;
             if (m_limitReached || aborted()) break;
@@ -1096,42 +714,37 @@ private:
 
     bool checkDecoded() {
         for (const auto& st : m_streams)
-            if (!st->copy && st->packetsIn > 0 && st->framesDecoded == 0)
-                return fail(kDecodeFailed, lines({std::string("The ") + st->kind() +
+            if (!st->copy && st->dec.PacketsSent() > 0 && st->dec.FramesDecoded() == 0)
+                return fail(kDecodeFailed, Lines({std::string("The ") + st->kind() +
                                                       " stream of the source cannot be decoded.",
                                                   sourceLine()}));
         if (!m_wroteAny) {
             if (m_limitReached)
                 return fail(kSizeLimitTooSmall,
-                            lines({"The size limit is too small for this format.", destinationLine()}));
+                            Lines({"The size limit is too small for this format.", destinationLine()}));
             return fail(
                 kDecodeFailed,
-                lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
+                Lines({"Nothing could be read from the source in the range to convert.", sourceLine()}));
         }
         return true;
     }
 
     bool finish() {
-        AVFormatContext* oc = m_oc.get();
-        int r = av_write_trailer(oc);
-        if (oc->pb && oc->pb->error < 0) r = oc->pb->error; // the system's reason, when it gave one
-        const int closed = avio_closep(&oc->pb);
+        const int r = m_mux.Finish();
         if (aborted()) return false;
-        if (r < 0 || closed < 0)
-            return fail(kDestinationFailed,
-                        destinationError("Writing the output file failed", r < 0 ? r : closed));
-        if (std::string(m_format->muxer) == "mpeg" && hasAc3()) {
+        if (r < 0) return fail(kDestinationFailed, destinationError("Writing the output file failed", r));
+        if (muxer() == "mpeg" && hasAc3()) {
             std::string why;
             if (DropMisleadingAc3Timestamps(m_out->TempPath(), &why) < 0)
                 return fail(kDestinationFailed,
-                            lines({"Writing the output file failed: " + why + ".", destinationLine()}));
+                            Lines({"Writing the output file failed: " + why + ".", destinationLine()}));
         }
         if (m_budget.Active()) {
             std::error_code ec;
             const auto size = std::filesystem::file_size(m_out->TempPath(), ec);
             if (!ec && int64_t(size) > m_budget.Limit())
                 return fail(kSizeLimitTooSmall,
-                            lines({"The output came out larger than the size limit.", destinationLine()}));
+                            Lines({"The output came out larger than the size limit.", destinationLine()}));
         }
         std::string why;
         if (!m_out->Commit(&why)) {
@@ -1141,7 +754,7 @@ private:
                 return false;
             }
             return fail(kDestinationFailed,
-                        lines({"The output file cannot be put in place.", destinationLine(), why}));
+                        Lines({"The output file cannot be put in place.", destinationLine(), why}));
         }
         return true;
     }
@@ -1152,24 +765,20 @@ private:
     const Clock::time_point m_started;
     Clock::time_point m_lastProgress{};
 
-    const OutputFormatEntry* m_format = nullptr;
     const AVOutputFormat* m_oformat = nullptr;
-    av::InputPtr m_in;
-    std::unique_ptr<OutputFile> m_out; // declared before m_oc: the file is closed before it is removed
-    OutputPtr m_oc;
+    Demuxer m_in;
+    std::unique_ptr<OutputFile> m_out; // declared before m_mux: the file is closed before it is removed
+    Muxer m_mux;
     std::vector<std::unique_ptr<Stream>> m_streams;
     std::map<int, Stream*> m_byInput;
     av::PacketPtr m_packet, m_outPacket;
     av::FramePtr m_frame, m_filtered;
     SizeBudget m_budget;
 
-    double m_startTime = 0;
     double m_t0 = 0;
     double m_t1 = kNoEnd;
     double m_rangeSeconds = 0;
-    double m_sourceDuration = 0; // as the source's header states it
-    double m_reached = 0;        // seconds into the source that reading reached
-    bool m_readToEnd = false;    // reading stopped at the end of the data, not at the range's end
+    bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;
     bool m_failed = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Inside rb_media only: one conversion, run on the calling thread from opening the source to
 // renaming the finished output into place.
+#include "media/av/MediaInternal.h"
+
 #include "ConvertJob.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "MediaProbe.h"
 
-#include "StreamChoice.h"
-#include "media/convert/Libav.h"
+#include "media/av/Libav.h"
+#include "media/av/StreamChoice.h"
 
 #include <cmath>
 #include <cstdio>

@@ -86,8 +86,6 @@ TEST(ControlSettings, FromScenarioValues) {
     EXPECT_FALSE(s.VideoMinRate.has_value());
     EXPECT_DOUBLE_EQ(*s.FpsValue, 29.97);
     EXPECT_EQ(s.TypedSampleRate, 48000);
-    EXPECT_EQ(LeadingNumber("12abc"), 12);
-    EXPECT_EQ(LeadingNumber("abc"), 0);
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(3.5), 4);
 }

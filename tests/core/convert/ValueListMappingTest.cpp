@@ -1,7 +1,7 @@
 // Every item of the scenario lists that the conversion control receives has its meaning in
-// the media engine's tables, at the same position and under the same text.
+// the converter's tables, at the same position and under the same text.
+#include "core/scenarios/FormatTable.h"
 #include "core/scenarios/ValueLists.h"
-#include "media/convert/FormatTable.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -17,51 +17,51 @@ template <typename Span> void expectSameItems(const QStringList& list, Span tabl
 }
 
 TEST(ValueListMapping, EveryListItemHasAnEntry) {
-    expectSameItems(ConvertToList(), media::OutputFormats(), "ConvertTo");
-    expectSameItems(VideoCodecList(), media::VideoCodecs(), "VideoCodec");
-    expectSameItems(AudioCodecList(), media::AudioCodecs(), "AudioCodec");
-    expectSameItems(VideoResolutionList(), media::Resolutions(), "VideoResolution");
-    expectSameItems(VideoFPSList(), media::FrameRates(), "VideoFPS");
-    expectSameItems(VideoAspectList(), media::Aspects(), "VideoAspect");
+    expectSameItems(ConvertToList(), OutputFormats(), "ConvertTo");
+    expectSameItems(VideoCodecList(), VideoCodecs(), "VideoCodec");
+    expectSameItems(AudioCodecList(), AudioCodecs(), "AudioCodec");
+    expectSameItems(VideoResolutionList(), Resolutions(), "VideoResolution");
+    expectSameItems(VideoFPSList(), FrameRates(), "VideoFPS");
+    expectSameItems(VideoAspectList(), Aspects(), "VideoAspect");
     // Positions as the control receives them: list position + 1; 0 and one past the end are none.
-    EXPECT_EQ(media::OutputFormatAt(ListPosition(ConvertToList(), "WAV - Waveform Audio Format")),
-              &media::OutputFormats()[12]);
-    EXPECT_EQ(media::OutputFormatAt(0), nullptr);
-    EXPECT_EQ(media::VideoCodecAt(VideoCodecList().size() + 1), nullptr);
+    EXPECT_EQ(OutputFormatAt(ListPosition(ConvertToList(), "WAV - Waveform Audio Format")),
+              &OutputFormats()[12]);
+    EXPECT_EQ(OutputFormatAt(0), nullptr);
+    EXPECT_EQ(VideoCodecAt(VideoCodecList().size() + 1), nullptr);
 }
 
 TEST(ValueListMapping, EntriesAreComplete) {
-    for (const auto& f : media::OutputFormats()) {
+    for (const auto& f : OutputFormats()) {
         SCOPED_TRACE(f.item);
         EXPECT_TRUE(f.muxer && *f.muxer);
         EXPECT_TRUE(f.audioDefaults[0]);
         EXPECT_EQ(f.audioOnly, f.videoDefaults[0] == nullptr);
     }
-    for (const auto& c : media::VideoCodecs())
-        EXPECT_EQ(c.choice == media::CodecChoice::Encoder, c.encoder != nullptr) << c.item;
-    for (const auto& c : media::AudioCodecs())
-        EXPECT_EQ(c.choice == media::CodecChoice::Encoder, c.encoder != nullptr) << c.item;
+    for (const auto& c : VideoCodecs())
+        EXPECT_EQ(c.choice == CodecChoice::Encoder, c.encoder != nullptr) << c.item;
+    for (const auto& c : AudioCodecs())
+        EXPECT_EQ(c.choice == CodecChoice::Encoder, c.encoder != nullptr) << c.item;
     // A resolution item's size is the one its text begins with; a letterbox's inner picture
     // is the one its text names.
     static const QRegularExpression size(R"(^(\d+)x(\d+))"), inner(R"([Ll]etterbox (\d+)x(\d+))");
-    for (const auto& r : media::Resolutions()) {
+    for (const auto& r : Resolutions()) {
         const QString item = QString::fromUtf8(r.item);
         SCOPED_TRACE(r.item);
         const auto m = size.match(item);
         if (!m.hasMatch()) {
-            EXPECT_TRUE(r.kind == media::ResolutionEntry::Default || r.kind == media::ResolutionEntry::Same);
+            EXPECT_TRUE(r.kind == ResolutionEntry::Default || r.kind == ResolutionEntry::Same);
             continue;
         }
         EXPECT_EQ(r.width, m.captured(1).toInt());
         EXPECT_EQ(r.height, m.captured(2).toInt());
         const auto l = inner.match(item);
-        EXPECT_EQ(r.kind == media::ResolutionEntry::Letterbox, l.hasMatch());
+        EXPECT_EQ(r.kind == ResolutionEntry::Letterbox, l.hasMatch());
         EXPECT_EQ(r.innerWidth, l.hasMatch() ? l.captured(1).toInt() : r.width);
         EXPECT_EQ(r.innerHeight, l.hasMatch() ? l.captured(2).toInt() : r.height);
     }
     // A frame-rate item that names a rate carries it.
     static const QRegularExpression fps(R"(^([\d.]+) fps)");
-    for (const auto& f : media::FrameRates()) {
+    for (const auto& f : FrameRates()) {
         const auto m = fps.match(QString::fromUtf8(f.item));
         if (m.hasMatch()) {
             EXPECT_NEAR(double(f.num) / f.den, m.captured(1).toDouble(), 0.01) << f.item;

@@ -268,7 +268,7 @@ TEST(Scens, CheckScensBringsBackTheDefault) {
     QFile::remove(ScenFilePath("A General"));
     CheckScens();
     EXPECT_EQ(GetScenValue("ConvertTo", "A General"), "AVI - Audio-Video Interleave");
-    SaveScenAs(WindowDefaultScenario(), "A General");
+    ASSERT_TRUE(SaveScenAs(WindowDefaultScenario(), "A General"));
     const QByteArray mine = ScenarioFileBytes(WindowDefaultScenario());
     CheckScens();
     QFile kept(ScenFilePath("A General"));

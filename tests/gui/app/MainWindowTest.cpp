@@ -10,6 +10,7 @@
 #include "core/settings/UserSettings.h"
 #include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
+#include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListsPanel.h"
@@ -26,10 +27,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,10 +45,18 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace rb;
 using namespace rb::gui;
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 // Records what the window hands to the desktop to open, instead of opening it.
 class UrlCatcher : public QObject {
@@ -95,6 +106,34 @@ public:
 
 private:
     QByteArray m_old;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// While it lives, file permissions bind this thread as they bind a user: for root that means
+// without the capabilities that override them (capabilities are per thread on Linux).
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() {
+        if (geteuid() != 0) return;
+        __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+        if (syscall(SYS_capget, &h, m_saved) != 0) return;
+        __user_cap_data_struct d[2] = {m_saved[0], m_saved[1]};
+        d[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = syscall(SYS_capset, &h, d) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (!m_dropped) return;
+        __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
+        syscall(SYS_capset, &h, m_saved);
+    }
+
+private:
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
 };
 
 // Clips made once for the whole run.
@@ -400,7 +439,7 @@ TEST_F(MainWindow, ConvertsEachTimeIntoTheFolderScenarioAndEventsOfTheMoment) {
     EXPECT_EQ(prompt->asked.value(0), "The folder " + third + " not exist.\r\nWould you like to create it?");
     EXPECT_EQ(test::Probe(third + "one.wav", "stream=codec_name"), "pcm_s16le");
     EXPECT_EQ(QDir(second).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(ReadPathHistory().value(0), third);
+    EXPECT_EQ(ReadPathHistory().value().value(0), third);
     QDesktopServices::unsetUrlHandler("file");
 }
 
@@ -568,6 +607,36 @@ TEST_F(MainWindow, NotesAndHelpOpenOverTheMainWindow) {
     EXPECT_TRUE(grid()->isColumnHidden(0));
 }
 
+TEST_F(MainWindow, NotesThatCannotBeReadOrSavedAreSaidAndTheTextStays) {
+    // Something that is not a file stands where the notes belong.
+    ASSERT_TRUE(QDir().mkpath(frmNotes::NotesFile()));
+    w->ShowNotes();
+    auto* notes = w->findChild<frmNotes*>();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(prompt->asked, QStringList{"The notes cannot be read: Is a directory"});
+    // Closing unchanged writes nothing over what could not be read.
+    prompt->asked.clear();
+    QPointer<frmNotes> gone = notes;
+    notes->close();
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+
+    w->ShowNotes();
+    notes = w->findChild<frmNotes*>();
+    prompt->asked.clear();
+    QTest::keyClicks(notes->textBox(), "keep me");
+    notes->close();
+    EXPECT_EQ(prompt->asked, QStringList{"The notes could not be saved: Is a directory"});
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->textBox()->toPlainText(), "keep me");
+    EXPECT_TRUE(QFileInfo(frmNotes::NotesFile()).isDir());
+    // With the folder out of the way the text is saved.
+    ASSERT_TRUE(QDir(frmNotes::NotesFile()).removeRecursively());
+    notes->close();
+    EXPECT_EQ(readAll(frmNotes::NotesFile()), "keep me\r\n");
+}
+
 TEST_F(MainWindow, EachMenuImageNumberHasItsOwnPicture) {
     QMap<int, QImage> pictures;
     QMap<int, QString> users;
@@ -633,7 +702,7 @@ TEST_F(MainWindow, FreshSetupConvertsIntoTheVideosFolder) {
     w = std::make_unique<frmMain>();
     w->LoadWindow();
     EXPECT_EQ(w->destinationCombo()->currentText(), fresh.file("user/Videos/"));
-    EXPECT_EQ(ReadPathHistory(), QStringList{fresh.file("user/Videos/")});
+    EXPECT_EQ(ReadPathHistory().value(), QStringList{fresh.file("user/Videos/")});
     // The options window still keeps the lists in their own folder.
     frmOptions options(w.get());
     EXPECT_EQ(options.findChild<QComboBox*>("txtToPath")->currentText(), DataDir() + "Main/");
@@ -732,6 +801,142 @@ TEST_F(MainWindow, ConvertsTheListThatIsOpen) {
     EXPECT_EQ(ReadItemsListFile(w->lists()->nodeKey(root->child(1))).items.at(1).Progress, "Done.");
     qunsetenv("REELBATCH_EDITION");
     InitIdentity();
+}
+
+TEST_F(MainWindow, ARunConvertsTheItemsOfItsStartWhateverTheListGoesThrough) {
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full");
+    InitIdentity();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    QTreeWidget* tree = w->lists()->tree();
+    QTreeWidgetItem* root = w->lists()->rootNode();
+    w->m_cMenu_Click("New Items List");
+    ASSERT_EQ(root->childCount(), 2);
+    const QString fileA = w->lists()->nodeKey(root->child(0)), fileB = w->lists()->nodeKey(root->child(1));
+    tree->setCurrentItem(root->child(1));
+    w->AddVideoFilesToList({clip("two.avi")});
+    const QByteArray listB = readAll(fileB);
+    ASSERT_EQ(ReadItemsListFile(fileB).items.size(), 1u);
+    tree->setCurrentItem(root->child(0));
+    w->AddVideoFilesToList({clip("one.mp4"), clip("two.avi"), clip("sound.mpg")});
+    ASSERT_EQ(names(), (QStringList{"one.mp4", "two.avi", "sound.mpg"}));
+    const QString dest = home.file("during/");
+    QDir().mkpath(dest);
+    w->destinationCombo()->setEditText(dest);
+    w->scenarioCombo()->setCurrentText("Audio MP3 - MPEG-1 Audio Layer 3");
+    auto progress = [&] {
+        QStringList out;
+        for (int r = 1; r <= grid()->RowCount(); ++r)
+            out << grid()->CellText(r, "File") + "=" + grid()->CellText(r, "Progress");
+        return out.join(',');
+    };
+
+    auto* convert = w->findChild<QPushButton*>("cmdConvert");
+    w->cmdConvert_Click();
+    ASSERT_FALSE(convert->isEnabled());
+    g_frmVideoConverter* c = w->converter();
+    QStringList seen;
+    QObject::connect(&c->run(), &BatchRun::totalLabel, c, [&](const QString& total) {
+        if (total == "Total (2/3)") {
+            // The first item is done in its row, wherever that went.
+            seen << progress();
+            // Remove the third item before its turn (its row is the first now), then open the
+            // other list.
+            grid()->SetCurrentRow(1);
+            w->RemoveSelectedItems();
+            tree->setCurrentItem(root->child(1));
+        } else if (total == "Total (3/3)") {
+            seen << progress();
+        }
+    });
+    // While the first item converts, the last row goes to the top.
+    grid()->SetCurrentRow(3);
+    w->m_cMenu_Click("Move To First");
+    ASSERT_EQ(names(), (QStringList{"sound.mpg", "two.avi", "one.mp4"}));
+    waitUntil([&] { return convert->isEnabled(); });
+
+    EXPECT_EQ(seen, (QStringList{"sound.mpg=Ready.,two.avi=Ready.,one.mp4=Done.",
+                                 // the other list, untouched by the run
+                                 "two.avi=Ready."}));
+    EXPECT_EQ(progress(), "two.avi=Ready.");
+    // Every item of the start converted once, the removed one too.
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('|').toStdString();
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files), (QStringList{"one.mp3", "sound.mp3", "two.mp3"}));
+    for (const char* out : {"one.mp3", "sound.mp3", "two.mp3"})
+        EXPECT_EQ(test::Probe(dest + out, "stream=codec_name"), "mp3") << out;
+    const QString log = c->txtLog->toPlainText();
+    for (const char* name : {"one.mp4", "two.avi", "sound.mpg"})
+        EXPECT_EQ(log.count(QStringLiteral(" - Opening ") + name), 1) << name;
+    // The converted list was saved, with its rows as the user left them and each row's
+    // progress its own; the other list's file is as it was.
+    const std::vector<ItemRecord> saved = ReadItemsListFile(fileA).items;
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].ItemName + "=" + saved[0].Progress, "two.avi=Done.");
+    EXPECT_EQ(saved[1].ItemName + "=" + saved[1].Progress, "one.mp4=Done.");
+    EXPECT_EQ(readAll(fileB), listB);
+    // Opened again, the list shows as the run left it.
+    tree->setCurrentItem(root->child(0));
+    EXPECT_EQ(progress(), "two.avi=Done.,one.mp4=Done.");
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+}
+
+// A row command whose save cannot reach the disk says why, and the rows stay as the user
+// made them: on a full disk, and in a lists folder the user may not write to.
+TEST_F(MainWindow, AListThatCannotBeSavedIsSaidAndItsRowsStay) {
+    const struct {
+        const char* what;
+        const char* reason;
+    } cases[] = {{"full disk", "No space left on device"}, {"read-only folder", "Permission denied"}};
+    int ran = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = home.file(QString::fromLatin1(c.what).replace(' ', '-'));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const bool fullDisk = QByteArray(c.what) == "full disk";
+        if (fullDisk && ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k") != 0)
+            continue; // mounting is not permitted here
+        g_Options.General.sItemsMainDir = dir + "/";
+        w->lists()->OpenFirstList();
+        w->AddVideoFilesToList({clip("one.mp4"), clip("two.avi")});
+        const QString list = listFile();
+        ASSERT_TRUE(list.startsWith(dir));
+        const QByteArray before = readAll(list);
+        ASSERT_EQ(ReadItemsListFile(list).items.size(), 2u);
+        prompt->asked.clear();
+        {
+            std::unique_ptr<WithoutFileOverride> plainUser;
+            if (fullDisk) {
+                QFile fill(dir + "/fill");
+                ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+                const QByteArray block(1024, 'f');
+                while (fill.write(block) == block.size() && fill.flush()) {
+                }
+            } else {
+                ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+                plainUser = std::make_unique<WithoutFileOverride>();
+            }
+            w->m_cMenu_Click("MarkUnmark All");
+            // The file as it was, and no half-written copy beside it.
+            EXPECT_EQ(readAll(list), before);
+            QStringList files{QFileInfo(list).fileName()};
+            if (fullDisk) files << "fill";
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        }
+        if (fullDisk)
+            ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(prompt->asked,
+                  QStringList{QStringLiteral("The items list could not be saved: ") + c.reason});
+        ASSERT_EQ(names(), (QStringList{"one.mp4", "two.avi"}));
+        EXPECT_FALSE(w->AnyItemMarked()); // the change stays on screen
+        ++ran;
+    }
+    g_Options = LoadOptions();
+    if (ran < 2) GTEST_SKIP() << "a small tmpfs cannot be mounted here; the read-only folder was tried";
 }
 
 #include "MainWindowTest.moc"

@@ -439,6 +439,40 @@ TEST_F(Converter, FailedItemShowsTheErrorLinkAndSkipsTheTurnOff) {
     EXPECT_TRUE(win->lblError->isHidden());
 }
 
+namespace {
+// Another program puts a file under the item's name while the item converts.
+class RacedPort : public rb::test::ScriptedConvertPort {
+public:
+    QList<bool> replaces;
+    bool taken = false;
+    void SetReplaceExisting(bool replace) override { replaces << replace; }
+    bool DestinationTaken() const override { return taken; }
+    void Start() override {
+        WriteTextFile("theirs", DestinationFile());
+        taken = true;
+        QMetaObject::invokeMethod(
+            run, [this] { run->onDone(); }, Qt::QueuedConnection);
+    }
+};
+} // namespace
+
+TEST_F(Converter, AFileThatAppearsMeanwhileIsNotReplacedUnasked) {
+    items.add(QStringLiteral("/media/clip1.mp4"));
+    RacedPort raced;
+    win = std::make_unique<g_frmVideoConverter>(raced, items);
+    raced.run = &win->run();
+    win->txtToPath->setEditText(home.file("out/"));
+    prompt->push(PromptAnswer::No);
+    win->cmdStart_Click();
+    waitForIdle();
+    const QString out = raced.DestinationFile();
+    EXPECT_EQ(raced.replaces, QList<bool>{false});
+    EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(out)});
+    EXPECT_EQ(ReadTextFile(out), "theirs");
+    EXPECT_EQ(items.shown[1].last(), "Done.");
+    win.reset(); // before the control it drives
+}
+
 TEST_F(Converter, CountdownAfterTheRunCanBeCancelled) {
     const QString sound = home.file("end.wav");
     ASSERT_TRUE(rb::test::MakeClip(sound, 0.2, false, true));

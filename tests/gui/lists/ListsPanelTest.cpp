@@ -290,23 +290,26 @@ TEST_F(Lists, ListsThatCannotBeWritten) {
     ListsPanel p;
     p.OpenFirstList();
     ASSERT_EQ(p.grid()->RowCount(), 1);
-    // The folder goes away behind the program's back: saving fails quietly.
+    // The folder goes away behind the program's back: saving fails, says why, and the rows
+    // stay as they are.
     ASSERT_TRUE(QDir(dir()).removeRecursively());
     p.grid()->SetCellText(1, ColumnKey::Time, "0:00:09");
     EXPECT_FALSE(p.SaveGridToFile());
+    EXPECT_EQ(m_prompt->asked, QStringList{"The items list could not be saved: No such file or directory"});
     EXPECT_EQ(p.grid()->RowCount(), 1);
     EXPECT_EQ(p.grid()->CellText(1, ColumnKey::Time), "0:00:09");
-    EXPECT_TRUE(m_prompt->asked.isEmpty());
 
     // A lists folder that cannot be made still gives one (file-less) new list.
+    m_prompt->asked.clear();
     writeFile(m_home.file("blocker"));
     g_Options.General.sItemsMainDir = m_home.file("blocker/Main/");
     p.OpenFirstList();
     EXPECT_EQ(nodeTexts(p), QStringList{"New Items List 1"});
     EXPECT_EQ(p.grid()->RowCount(), 0);
     EXPECT_FALSE(p.emptyMessage()->isHidden());
-    EXPECT_FALSE(p.SaveGridToFile());
     EXPECT_TRUE(m_prompt->asked.isEmpty());
+    EXPECT_FALSE(p.SaveGridToFile());
+    EXPECT_EQ(m_prompt->asked, QStringList{"The items list could not be saved: Not a directory"});
 }
 
 TEST_F(Lists, WhatAnotherProcessAddsStaysThroughTheWindowsChanges) {

@@ -288,14 +288,21 @@ TEST_F(EditorFixture, NewScenarioWindow) {
     EXPECT_EQ(GetScenValue("ConvertTo", "Sound.Only v1.2"), "WAV - Waveform Audio Format");
     EXPECT_EQ(model->value("VideoCodec"), "Empty");
 
-    // A name the file system refuses writes nothing and leaves the list at its first entry.
+    // A name the file system refuses writes nothing and says so; the name window stays open
+    // for another name, and the editor keeps its list and values.
     const QStringList before = ListScens();
+    choose("AudioChannels", "Mono");
     frmNewScenario bad(editor.get());
+    bad.show();
     bad.txtScenarioName->setText("../Outside");
     bad.cmdOK->click();
+    EXPECT_EQ(prompt->asked.last(),
+              "The scenario '../Outside' could not be saved: the name cannot be the name of a file");
+    EXPECT_TRUE(bad.isVisible());
     EXPECT_EQ(ListScens(), before);
     EXPECT_FALSE(QFile::exists(home.file("data/Outside.xml")));
-    EXPECT_EQ(editor->cboScens->currentIndex(), 0);
+    EXPECT_EQ(editor->cboScens->currentText(), "Sound.Only v1.2");
+    EXPECT_EQ(model->value("AudioChannels"), "Mono");
 }
 
 TEST_F(EditorFixture, ToolbarNewOpensTheNameWindow) {
@@ -325,23 +332,4 @@ TEST_F(EditorFixture, BadFileShowsTheParserMessage) {
     ASSERT_FALSE(prompt->asked.isEmpty());
     EXPECT_TRUE(prompt->asked[0].contains("\r\n"));
     EXPECT_EQ(model->current(), before);
-}
-
-// Not a check: leaves a picture of the window for a person to look at.
-TEST_F(EditorFixture, Screenshot) {
-    g_Options.View.lAppColor = 0x7a4a2b; // a dark blue title strip (red in the low byte)
-    g_Options.View.lTextColor = 0xffffff;
-    frmConvertProperites shown(model.get());
-    shown.openAt(position("Video MP4 - Phones and Tablets"));
-    shown.show();
-    QTest::qWait(50);
-    shown.grab().save("/tmp/frmConvertProperites.png");
-    shown.chkManualRes->click();
-    shown.grab().save("/tmp/frmConvertProperites-manual.png");
-    shown.openAt(position("Audio MP3 - MPEG-1 Audio Layer 3"));
-    shown.grab().save("/tmp/frmConvertProperites-audio.png");
-    frmNewScenario dlg(&shown);
-    dlg.show();
-    dlg.grab().save("/tmp/frmNewScenario.png");
-    g_Options.View.lAppColor = g_Options.View.lTextColor = 0;
 }

@@ -4,9 +4,10 @@
 // item, the rate of a frame-rate item and the shape of an aspect item. Positions are the ones
 // the conversion control receives: the item's position in its list + 1. Every entry keeps the
 // item's text so the tables can be checked against the lists the scenario editor offers.
+// ControlProperties.h turns the positions into the media layer's typed settings.
 #include <span>
 
-namespace rb::media {
+namespace rb {
 
 struct OutputFormatEntry {
     const char* item;  // text of the destination format list
@@ -78,4 +79,4 @@ const AspectEntry* AspectAt(int position);
 // nearest standard rate (44 gives 44100, 11 gives 11025); 0 or less gives 0 (keep the source's).
 int SampleRateFromSetting(int value);
 
-} // namespace rb::media
+} // namespace rb

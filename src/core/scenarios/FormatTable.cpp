@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace rb::media {
+namespace rb {
 
 namespace {
 
@@ -174,4 +174,4 @@ int SampleRateFromSetting(int value) {
     return best;
 }
 
-} // namespace rb::media
+} // namespace rb

@@ -1,6 +1,6 @@
 #pragma once
 // Inside rb_media only: which stream of a file stands for its picture and which for its sound.
-#include "media/convert/Libav.h"
+#include "Libav.h"
 
 namespace rb::media::av {
 

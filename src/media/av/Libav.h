@@ -1,6 +1,8 @@
 #pragma once
-// Inside rb_media only: owning handles for libav objects and small helpers. Nothing outside
-// src/media includes this file (FFmpeg is linked privately).
+// Inside rb_media only: owning handles for libav objects and small helpers shared by every
+// unit of the media layer.
+#include "MediaInternal.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>

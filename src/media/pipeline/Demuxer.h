@@ -1,0 +1,52 @@
+#pragma once
+// Inside rb_media only: reading a media file packet by packet. The abort flag given to Open
+// reaches every read, one that waits on a pipe or a hung drive included (the file is read
+// through libav's interrupt callback and a reader that never blocks for long).
+#include "media/av/Libav.h"
+
+#include <atomic>
+#include <string>
+
+namespace rb::media {
+
+class Demuxer {
+public:
+    // Opens the file and reads its stream information; libav's error number, 0 when open.
+    int Open(const std::string& path, const std::atomic<bool>* abort);
+    bool IsOpen() const { return m_in != nullptr; }
+
+    AVFormatContext* Context() const { return m_in.get(); }
+    unsigned StreamCount() const { return m_in ? m_in->nb_streams : 0; }
+    AVStream* Stream(int index) const { return m_in->streams[index]; }
+    // The stream that stands for the file's picture or sound (av::MainStream), or -1.
+    int MainStream(AVMediaType type) const;
+
+    // The time of the file's first packet, and the duration its header states (0 when it
+    // states none), in seconds.
+    double StartSeconds() const { return m_start; }
+    double DurationSeconds() const;
+    // The duration was guessed from the bitrate, not stated.
+    bool DurationGuessed() const;
+
+    // The next packet: 0, AVERROR_EOF at the end, another error when reading failed or was
+    // aborted. The packet's timestamps are in its stream's time base.
+    int Read(AVPacket* packet);
+    // After a failed Read: true when the file itself failed (the system's error), false at
+    // its end or at damaged data, which readers take as the end, as players do.
+    bool ReadFailed(int err) const;
+    // How far into the file reading has come, in seconds from its start, by the packets' own
+    // times.
+    double Reached() const { return m_reached; }
+
+    // Moves reading to the key frame at or before `seconds` from the start of the file (the
+    // start itself when there is none); the decoders of its streams are to be flushed.
+    int SeekBefore(double seconds);
+
+private:
+    av::InputPtr m_in;
+    const std::atomic<bool>* m_abort = nullptr;
+    double m_start = 0;
+    double m_reached = 0;
+};
+
+} // namespace rb::media
