@@ -3,7 +3,7 @@
 # media layer's public root and FFmpeg's own include folders) compiles with every public
 # header, and does not compile with an internal one.
 set(check_dir ${CMAKE_CURRENT_BINARY_DIR}/layering)
-set(seen_from_above ${PROJECT_SOURCE_DIR}/src ${RB_MEDIA_PUBLIC_ROOT} ${FFMPEG_INCLUDE_DIRS})
+set(seen_from_above ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/base ${RB_MEDIA_PUBLIC_ROOT} ${FFMPEG_INCLUDE_DIRS})
 
 set(public_source "")
 foreach(header IN LISTS RB_MEDIA_PUBLIC_HEADERS)

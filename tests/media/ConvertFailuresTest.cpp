@@ -263,29 +263,47 @@ TEST_F(ConvertFailures, AbortLeavesNothing) {
     }
 }
 
-TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
-    // The source is a pipe that delivers the first half of a sound file and then nothing.
-    ASSERT_TRUE(MakeMedia(path("twenty.mp3"), {"-f", "lavfi", "-i", "sine=duration=20", "-b:a", "128k"}));
-    QFile sound(path("twenty.mp3"));
-    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
-    const QByteArray half = sound.read(sound.size() / 2);
-    const QByteArray pipe = QFile::encodeName(path("pipe.mp3"));
-    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
-    // Opened for reading and writing, the pipe has a writer before the conversion opens it.
-    const int fd = ::open(pipe.constData(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    std::atomic<bool> release{false};
-    std::thread writer([&] {
-        for (qsizetype done = 0; done < half.size() && !release;) {
-            const ssize_t n = ::write(fd, half.constData() + done, size_t(half.size() - done));
-            if (n > 0) {
-                done += n;
-            } else {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
+// A pipe that delivers the first half of a sound file and then nothing: a conversion reading
+// it waits for more, for as long as the pipe lives.
+class StalledPipe {
+public:
+    StalledPipe(const QString& sound, const QString& pipe) {
+        QFile f(sound);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        m_half = f.read(f.size() / 2);
+        const QByteArray name = QFile::encodeName(pipe);
+        EXPECT_EQ(mkfifo(name.constData(), 0600), 0);
+        // Opened for reading and writing, the pipe has a writer before the conversion opens it.
+        m_fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+        EXPECT_GE(m_fd, 0);
+        m_writer = std::thread([this] {
+            for (qsizetype done = 0; done < m_half.size() && !m_release;) {
+                const ssize_t n = ::write(m_fd, m_half.constData() + done, size_t(m_half.size() - done));
+                if (n > 0) {
+                    done += n;
+                } else {
+                    pollfd p{m_fd, POLLOUT, 0};
+                    ::poll(&p, 1, 50);
+                }
             }
-        }
-    });
+        });
+    }
+    ~StalledPipe() {
+        m_release = true;
+        m_writer.join();
+        ::close(m_fd);
+    }
+
+private:
+    QByteArray m_half;
+    int m_fd = -1;
+    std::atomic<bool> m_release{false};
+    std::thread m_writer;
+};
+
+TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
+    ASSERT_TRUE(MakeMedia(path("twenty.mp3"), {"-f", "lavfi", "-i", "sine=duration=20", "-b:a", "128k"}));
+    StalledPipe pipe(path("twenty.mp3"), path("pipe.mp3"));
     media::ConvertJob job;
     ThreadedRun run;
     run.start(job, Settings(path("pipe.mp3"), path("pipe.wav"), 13));
@@ -297,9 +315,6 @@ TEST_F(ConvertFailures, AbortEndsAReadThatWaitsOnAPipe) {
     EXPECT_FALSE(run.produced);
     EXPECT_TRUE(Leftovers(s_dir->path()).isEmpty());
     EXPECT_FALSE(QFile::exists(path("pipe.wav")));
-    release = true;
-    writer.join();
-    ::close(fd);
 }
 
 TEST_F(ConvertFailures, SourceDeletedWhileConverting) {
@@ -321,18 +336,33 @@ TEST_F(ConvertFailures, SourceDeletedWhileConverting) {
 }
 
 TEST_F(ConvertFailures, StartWhileRunningIsRefused) {
+    // The first conversion waits on a pipe, so it is surely running at the second start.
+    ASSERT_TRUE(
+        MakeMedia(path("twenty-more.mp3"), {"-f", "lavfi", "-i", "sine=duration=20", "-b:a", "128k"}));
+    StalledPipe pipe(path("twenty-more.mp3"), path("busy.mp3"));
     media::ConvertJob job;
     ThreadedRun first;
-    first.start(job, Settings(path("av.mp4"), path("first.avi"), 1));
-    media::ConvertEvents none;
-    const bool second = job.Start(Settings(path("av.mp4"), path("second.avi"), 1), none);
+    first.start(job, Settings(path("busy.mp3"), path("first.wav"), 13));
+    first.waitForProgress();
+    ASSERT_TRUE(job.Running());
+    int secondEvents = 0;
+    media::ConvertEvents second;
+    second.progress = [&](int, int, double) { ++secondEvents; };
+    second.error = [&](int, const std::string&) { ++secondEvents; };
+    second.done = [&](bool) { ++secondEvents; };
+    EXPECT_FALSE(job.Start(Settings(path("av.mp4"), path("second.avi"), 1), second));
+    job.Abort();
     job.Wait();
-    // Either the first had already ended or the second start was refused, never both at once.
-    if (!second) {
-        EXPECT_FALSE(QFile::exists(path("second.avi")));
-    }
     EXPECT_EQ(first.dones, 1);
-    EXPECT_TRUE(first.produced);
+    EXPECT_FALSE(first.produced);
+    EXPECT_EQ(secondEvents, 0); // a refused start gives no event
+    EXPECT_FALSE(QFile::exists(path("second.avi")));
+    // Once the first has given its done event, the next start is taken.
+    ThreadedRun third;
+    third.start(job, Settings(path("av.mp4"), path("third.avi"), 1));
+    job.Wait();
+    EXPECT_EQ(third.dones, 1);
+    EXPECT_TRUE(third.produced);
 }
 
 TEST_F(ConvertFailures, AwkwardFileNames) {

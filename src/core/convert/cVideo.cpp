@@ -4,6 +4,7 @@
 #include "core/scenarios/Presets.h"
 #include "core/text/TextHelpers.h"
 #include "media/convert/ConvertErrors.h"
+#include "media/convert/ConvertJob.h"
 #include "media/probe/MediaProbe.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@ std::string localPath(const QString& path) {
 }
 } // namespace
 
-cVideo::cVideo(QObject* parent) : QObject(parent), m_job(std::make_unique<media::ConvertJob>()) {}
+cVideo::cVideo(QObject* parent) : QObject(parent) {}
 
 cVideo::~cVideo() {
     Terminate();
@@ -54,16 +55,50 @@ QString cVideo::DurationText() const {
     return SecondsAsTimeString(static_cast<qint64>(std::llround(m_info.durationSeconds)));
 }
 
-int cVideo::OpenSource(const QString& path) {
+void cVideo::resetRange() {
     m_s.startSeconds = 0;
     m_s.lengthSeconds = 0;
     m_s.sizeLimitMB = 0;
-    m_info = media::ProbeMedia(localPath(path));
+}
+
+int cVideo::takeProbe(media::ProbeResult r) {
+    m_info = std::move(r);
     if (m_info.ok) return 0;
     const std::string why = m_info.errorText;
     m_info = media::ProbeResult{};
     m_info.errorText = why;
     return media::kSourceUnreadable;
+}
+
+int cVideo::OpenSource(const QString& path) {
+    resetRange();
+    return takeProbe(media::ProbeMedia(localPath(path)));
+}
+
+void cVideo::OpenSourceAsync(const QString& path) {
+    if (m_open.running()) {
+        QPointer<cVideo> self(this);
+        const quint64 terminated = m_terminated;
+        QMetaObject::invokeMethod(
+            this,
+            [self, terminated] {
+                if (self && self->m_terminated == terminated) emit self->SourceOpened(media::kBusy);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    resetRange();
+    job::Work w;
+    w.body = [this, file = localPath(path)](job::Run& run) -> job::Event {
+        media::ProbeResult r = media::ProbeMedia(file, &run.AbortFlag());
+        return [this, r = std::move(r)] { emit SourceOpened(takeProbe(r)); };
+    };
+    w.unfinished = [this] {
+        media::ProbeResult r;
+        r.errorText = "Opening the file was stopped.";
+        emit SourceOpened(takeProbe(r));
+    };
+    m_open.start(std::move(w));
 }
 
 int cVideo::Prepare() {
@@ -76,32 +111,20 @@ int cVideo::Prepare() {
 }
 
 void cVideo::Start() {
-    if (m_busy) {
+    if (m_convert.running()) {
         // The running conversion goes on and keeps its own done event; this start gets one too.
         QPointer<cVideo> self(this);
+        const quint64 terminated = m_terminated;
         QMetaObject::invokeMethod(
             this,
-            [self] {
-                if (!self) return;
+            [self, terminated] {
+                if (!self || self->m_terminated != terminated) return;
                 emit self->ConvertError(media::kBusy, QStringLiteral("A conversion is already running."));
                 emit self->ConvertDone();
             },
             Qt::QueuedConnection);
         return;
     }
-    const quint64 run = ++m_run;
-    // Everything the worker reports is posted to this object's thread: calls posted to one
-    // receiver keep their order and are dropped with the object. The worker never outlives
-    // the object (the destructor waits for it).
-    cVideo* me = this;
-    auto post = [me, run](auto fn) {
-        QMetaObject::invokeMethod(
-            me,
-            [me, run, fn] {
-                if (me->m_run == run) fn(me);
-            },
-            Qt::QueuedConnection);
-    };
     ControlProperties s = m_s;
     s.sourceFile = localPath(m_sourceFile);
     s.destinationFile = localPath(m_destinationFile);
@@ -109,44 +132,36 @@ void cVideo::Start() {
     s.tagAuthor = m_tagAuthor.toStdString();
     s.tagComment = m_tagComment.toStdString();
 
+    // The job calls these on this object's thread, in order, and none of an old run.
     media::ConvertEvents ev;
-    ev.progress = [post](int percent, int seconds, double fps) {
-        post([=](cVideo* v) { emit v->ConvertProgress(percent, seconds, fps); });
+    ev.progress = [this](int percent, int seconds, double fps) {
+        emit ConvertProgress(percent, seconds, fps);
     };
-    ev.error = [post](int code, const std::string& text) {
-        const QString t = QString::fromStdString(text);
-        post([=](cVideo* v) {
-            if (!v->m_aborting) emit v->ConvertError(code, t);
-        });
+    ev.error = [this](int code, const std::string& text) {
+        // What the stopped work still reports is the abort's doing.
+        if (!m_aborting) emit ConvertError(code, QString::fromStdString(text));
     };
-    ev.destinationTaken = [post] { post([](cVideo* v) { v->m_destinationTaken = true; }); };
-    ev.done = [post, run](bool produced) { post([=](cVideo* v) { v->finish(run, produced); }); };
-    m_busy = true;
+    ev.destinationTaken = [this] { m_destinationTaken = true; };
+    ev.done = [this](bool produced) {
+        if (!produced) m_destinationFile.clear();
+        emit ConvertDone();
+    };
     m_aborting = false;
     m_destinationTaken = false;
-    // The worker of the last run has let go before its done event was posted, so this start
-    // is never refused.
-    m_job->Start(s, std::move(ev));
-}
-
-void cVideo::finish(quint64 run, bool produced) {
-    if (run != m_run) return;
-    m_busy = false;
-    if (!produced) m_destinationFile.clear();
-    emit ConvertDone();
+    m_convert.start(media::ConvertJob::Work(ToMediaSettings(s), std::move(ev)));
 }
 
 void cVideo::Abort() {
-    if (!m_busy) return;
-    m_aborting = true; // what the stopped work still reports is the abort's doing
-    m_job->Abort();
+    m_open.abort();
+    if (!m_convert.running()) return;
+    m_aborting = true;
+    m_convert.abort();
 }
 
 void cVideo::Terminate() {
-    m_job->Abort();
-    m_job->Wait();
-    ++m_run; // drops whatever the worker posted
-    m_busy = false;
+    ++m_terminated;
+    m_open.stop();
+    m_convert.stop();
 }
 
 } // namespace rb

@@ -1,8 +1,10 @@
 #pragma once
 // The media conversion control: probes a file and converts one source into one output,
-// reporting by signals. The conversion runs on a worker thread; every signal arrives on the
-// thread that owns the control, in order, and exactly one ConvertDone follows every Start,
-// also after an error, an abort or a Start refused because a conversion is running.
+// reporting by signals. The conversion, and an OpenSourceAsync, run on worker threads under
+// the job contract (core/jobs/OwnerJob.h): every signal arrives on the thread that owns the
+// control, in order, and exactly one ConvertDone follows every Start, also after an error, an
+// abort or a Start refused because a conversion is running; exactly one SourceOpened follows
+// every OpenSourceAsync.
 //
 // ConvertError carries a code of media/convert/ConvertErrors.h: 6 (a value was moved to the
 // nearest one the encoder takes) and 11 (the source ended before its stated duration) are
@@ -13,12 +15,11 @@
 // scenario's number and are left alone when it is "-1". Settings persist between
 // conversions; opening a source resets the range to the whole file.
 #include "ControlProperties.h"
-#include "media/convert/ConvertJob.h"
+#include "core/jobs/OwnerJob.h"
 #include "media/probe/ProbeResult.h"
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 namespace rb {
 
@@ -124,25 +125,34 @@ public:
     // 0 when the file was opened and a stream of it decoded, else non-zero (and the
     // information values are cleared). Resets StartSeconds, LengthSeconds and SizeLimitMB.
     int OpenSource(const QString& path);
+    // The same without waiting: the range is reset at once, the file is probed on a worker
+    // thread, and SourceOpened gives what OpenSource would have returned, the information
+    // values being set by then. Abort stops the probe (a non-zero code follows); another call
+    // while one is pending gets kBusy in a SourceOpened of its own.
+    void OpenSourceAsync(const QString& path);
+    bool IsOpening() const { return m_open.running(); }
     // Checks the settings: 0, or the error code Start would report for them.
     int Prepare();
     // Converts SourceFile into DestinationFile; the rest happens in the signals.
     void Start();
     // Stops the running conversion; its ConvertDone still follows, without a ConvertError:
-    // an abort is no failure. Nothing when idle.
+    // an abort is no failure. Stops a pending OpenSourceAsync too. Nothing when idle.
     void Abort();
-    // Stops any conversion and waits for it; events still pending are not delivered.
+    // Stops any conversion and opening, and gives them the grace to end; events still
+    // pending are not delivered.
     void Terminate();
-    bool IsConverting() const { return m_busy; }
+    bool IsConverting() const { return m_convert.running(); }
 
 signals:
     void ConvertProgress(int percent, int seconds, double fps);
     void ConvertError(int code, const QString& text);
     void ConvertDone();
+    void SourceOpened(int code);
 
 private:
     static QString text(const std::string& s) { return QString::fromStdString(s); }
-    void finish(quint64 run, bool produced);
+    void resetRange();
+    int takeProbe(media::ProbeResult r);
 
     ControlProperties m_s;
     int m_audioRatePreset = 1;
@@ -154,9 +164,9 @@ private:
     QString m_tagComment;
     media::ProbeResult m_info;
 
-    std::unique_ptr<media::ConvertJob> m_job;
-    quint64 m_run = 0;   // the current Start; events of older runs are dropped
-    bool m_busy = false; // between Start and its ConvertDone
+    jobs::OwnerJob m_convert{this};
+    jobs::OwnerJob m_open{this};
+    quint64 m_terminated = 0; // refusals posted before a Terminate are dropped
     bool m_aborting = false;
     bool m_destinationTaken = false;
 };

@@ -11,8 +11,8 @@
 
 namespace rb {
 
-ProbeTexts ProbeForList(const QString& path) {
-    const media::ProbeResult r = media::ProbeMedia(QFile::encodeName(path).toStdString());
+ProbeTexts ProbeForList(const QString& path, const std::atomic<bool>* abort) {
+    const media::ProbeResult r = media::ProbeMedia(QFile::encodeName(path).toStdString(), abort);
     ProbeTexts t;
     t.ok = r.ok;
     if (!r.ok) return t;

@@ -4,6 +4,7 @@
 #include "ItemRecord.h"
 
 #include <QString>
+#include <atomic>
 #include <vector>
 
 namespace rb {
@@ -18,8 +19,9 @@ struct ProbeTexts {
     int AudioChannels = 0;
 };
 
-// Probes a file with the media engine; safe to call from any thread.
-ProbeTexts ProbeForList(const QString& path);
+// Probes a file with the media engine; safe to call from any thread. Setting `abort` ends the
+// probe at its next read, not ok.
+ProbeTexts ProbeForList(const QString& path, const std::atomic<bool>* abort = nullptr);
 
 // The name without the first ":", "?", "<", ">", "\", "/", "*" and "|" (each once, in that order).
 QString getLegaName(const QString& name);

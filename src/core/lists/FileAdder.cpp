@@ -10,10 +10,9 @@ namespace rb {
 FileAdder::FileAdder(QStringList paths, std::function<bool(const QString&)> isInList, QObject* parent)
     : QObject(parent), m_paths(std::move(paths)), m_isInList(std::move(isInList)) {}
 
-FileAdder::~FileAdder() {
-    m_cancel = true;
-    if (m_worker.joinable()) m_worker.join();
-}
+// The worker, when the adding ends while it still runs, is left behind: it may be waiting in
+// the system for a file that does not answer.
+FileAdder::~FileAdder() = default;
 
 void FileAdder::start() {
     if (m_paths.isEmpty()) {
@@ -21,29 +20,34 @@ void FileAdder::start() {
             this, [this] { finish(); }, Qt::QueuedConnection);
         return;
     }
-    m_worker = std::thread([this] { work(); });
+    job::Work work;
+    work.body = [this, paths = m_paths](job::Run& run) -> job::Event {
+        for (int i = 0; i < paths.size() && !run.AbortRequested(); ++i) {
+            Probed p = inspect(i, paths[i], run.AbortFlag());
+            run.Send([this, p = std::move(p)] { take(p); });
+        }
+        return [] {};
+    };
+    m_probing.start(std::move(work));
 }
 
 void FileAdder::cancel() {
     m_cancel = true;
+    m_probing.leave();
     if (!m_handling)
         QMetaObject::invokeMethod(
             this, [this] { drain(); }, Qt::QueuedConnection);
 }
 
-void FileAdder::work() {
-    for (int i = 0; i < m_paths.size() && !m_cancel; ++i) {
-        const QString& path = m_paths[i];
-        Probed p{i, 0, {}, false, NameRefusal(path)};
-        if (p.refusal.isEmpty()) p.size = QFileInfo(path).size();
-        // Empty and missing files are passed over without a probe.
-        if (p.size >= 1) {
-            p.supported = CheckFormatSupported(path);
-            if (p.supported) p.probe = ProbeForList(path);
-        }
-        QMetaObject::invokeMethod(
-            this, [this, p] { take(p); }, Qt::QueuedConnection);
+FileAdder::Probed FileAdder::inspect(int index, const QString& path, const std::atomic<bool>& abort) {
+    Probed p{index, 0, {}, false, NameRefusal(path)};
+    if (p.refusal.isEmpty()) p.size = QFileInfo(path).size();
+    // Empty and missing files are passed over without a probe.
+    if (p.size >= 1) {
+        p.supported = CheckFormatSupported(path);
+        if (p.supported) p.probe = ProbeForList(path, &abort);
     }
+    return p;
 }
 
 void FileAdder::take(Probed p) {
@@ -111,7 +115,12 @@ void FileAdder::finish() {
     if (m_finished) return;
     m_finished = true;
     m_cancel = true;
-    if (m_worker.joinable()) m_worker.join();
+    // Past the last file the worker is ending and is waited for; after a cancel it may be
+    // stuck on a file, and is let go.
+    if (m_handled >= m_paths.size())
+        m_probing.stop();
+    else
+        m_probing.leave();
     emit finished();
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 // Adds files to an items list: a worker thread probes the files ahead, in order, while the
 // owner's thread asks the questions and takes the rows, so the window stays responsive and
-// Cancel answers at once. The window and the command line drive it the same way.
+// Cancel answers at once, even while the worker waits on a file that does not answer (a hung
+// network drive): it is let go, and what it finds afterwards reaches no one. The window and
+// the command line drive it the same way.
 #include "AddingRules.h"
+#include "core/jobs/OwnerJob.h"
 #include "core/settings/Prompt.h"
 
 #include <QObject>
 #include <QStringList>
-#include <atomic>
 #include <deque>
 #include <functional>
-#include <thread>
 
 namespace rb {
 
@@ -51,7 +52,8 @@ private:
         bool supported;
         QString refusal; // the name alone keeps the file out
     };
-    void work();
+    // On the worker: what the adding needs to know of one file.
+    static Probed inspect(int index, const QString& path, const std::atomic<bool>& abort);
     void take(Probed p);
     void drain();
     void handle(const Probed& p);
@@ -60,13 +62,13 @@ private:
     QStringList m_paths;
     std::function<bool(const QString&)> m_isInList;
     std::function<PromptAnswer(const QString&)> m_duplicate;
-    std::atomic<bool> m_cancel{false};
-    std::thread m_worker;
+    bool m_cancel = false;
     std::deque<Probed> m_queue;
     bool m_handling = false;
     bool m_finished = false;
     int m_handled = 0;
     int m_accepted = 0;
+    jobs::OwnerJob m_probing{this};
 };
 
 } // namespace rb

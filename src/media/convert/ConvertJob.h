@@ -1,18 +1,16 @@
 #pragma once
-// One conversion on a worker thread. The events are called in order: any number of progress
-// and error events, then exactly one done event, after which no event of that run follows.
-// Abort may be called from any thread. libav checks the abort flag at every read and write
-// (its interrupt callback); should the worker still be stuck in the system half a second
-// later (a hung network drive, a pipe that never delivers), the done event is given without
-// it, and the worker is let go to clean up whenever the system returns.
+// One conversion on a worker thread, under the job contract of job/Job.h: any number of
+// progress and error events, then exactly one done event, after which no event of that run
+// follows. Abort may be called from any thread; libav checks the abort flag at every read and
+// write (its interrupt callback). Should the worker still be stuck in the system when the
+// grace is over (a hung network drive), the done event is given without it, and the worker is
+// let go to clean up whenever the system returns.
 #include "ConvertSettings.h"
+#include "job/Job.h"
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace rb::media {
 
@@ -32,32 +30,26 @@ struct ConvertEvents {
 class ConvertJob {
 public:
     ConvertJob() = default;
-    ~ConvertJob(); // aborts a running conversion and waits for its done event
+    ~ConvertJob() = default; // aborts a running conversion and waits for its done event
     ConvertJob(const ConvertJob&) = delete;
     ConvertJob& operator=(const ConvertJob&) = delete;
 
     // Starts the conversion; false (and no event) while the last one has not given its done
-    // event. The events are called on the worker thread.
-    bool Start(const ConvertSettings& settings, ConvertEvents events);
-    void Abort();
+    // event. The events are called on the worker thread, or handed to `deliver`.
+    bool Start(const ConvertSettings& settings, ConvertEvents events, job::Deliver deliver = {});
+    void Abort() { m_job.Abort(); }
     // Waits for the done event of the current run (the worker's end too, unless it was let go).
-    void Wait();
-    bool Running() const;
+    void Wait() { m_job.Wait(); }
+    bool Running() const { return m_job.Running(); }
 
+    // The conversion as the work of a job, for an owner that runs it on a job of its own.
+    static job::Work Work(ConvertSettings settings, ConvertEvents events);
     // Runs a conversion on the calling thread; the events come on this thread too.
     static bool RunHere(const ConvertSettings& settings, const ConvertEvents& events,
                         const std::atomic<bool>& abort);
 
-    // How long an aborted worker may stay stuck before the done event is given without it.
-    static constexpr int kAbortGraceMs = 500;
-
 private:
-    struct Run;
-    void letGoOfWorker(bool wait);
-
-    mutable std::mutex m_lock; // guards m_run and m_thread
-    std::shared_ptr<Run> m_run;
-    std::thread m_thread;
+    job::Job m_job;
 };
 
 } // namespace rb::media

@@ -175,9 +175,15 @@ std::string ReadableCodecName(const std::string& name) {
     return s;
 }
 
-ProbeResult ProbeMedia(const std::string& path) {
+ProbeResult ProbeMedia(const std::string& path, const std::atomic<bool>* abort) {
     av::InitLibav();
     ProbeResult r;
+    const auto stopped = [&] {
+        if (!abort || !abort->load()) return false;
+        r = ProbeResult{};
+        r.errorText = "Opening the file was stopped.";
+        return true;
+    };
     std::error_code ec;
     r.fileSize = static_cast<int64_t>(std::filesystem::file_size(path, ec));
     if (ec) {
@@ -190,7 +196,8 @@ ProbeResult ProbeMedia(const std::string& path) {
         return r;
     }
     int err = 0;
-    av::InputPtr input = av::OpenInput(path, nullptr, &err);
+    av::InputPtr input = av::OpenInput(path, abort, &err);
+    if (stopped()) return r;
     if (!input) {
         r.errorText = "The file cannot be opened: " + av::ErrorText(err);
         return r;
@@ -201,6 +208,7 @@ ProbeResult ProbeMedia(const std::string& path) {
     int v = av::MainStream(ic, AVMEDIA_TYPE_VIDEO);
     int a = av::MainStream(ic, AVMEDIA_TYPE_AUDIO);
     const auto decoded = decodeFirstFrames(ic, {v, a});
+    if (stopped()) return r;
     if (v >= 0 && !decoded.at(v)) v = -1;
     if (a >= 0 && !decoded.at(a)) a = -1;
     if (v < 0 && a < 0) {

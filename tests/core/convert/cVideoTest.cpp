@@ -2,6 +2,7 @@
 // the owner's thread with exactly one ConvertDone per Start.
 #include "core/convert/cVideo.h"
 #include "media/convert/ConvertErrors.h"
+#include "support/HungMount.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -16,21 +17,6 @@ using namespace rb;
 using namespace rb::test;
 
 namespace {
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "core_convert_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QCoreApplication* m_app = nullptr;
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Everything a control reported, in order, with the thread each event came on.
 struct Recorder {
@@ -76,6 +62,9 @@ protected:
     static void SetUpTestSuite() {
         s_dir = new QTemporaryDir;
         ASSERT_TRUE(MakeClip(s_dir->filePath("clip.mp4"), 2, true, true, {"-pix_fmt", "yuv420p"}));
+        QFile junk(path("junk.avi"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(5000, 'x'));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -138,10 +127,6 @@ TEST_F(cVideoTest, OpenSourceProbesAndResetsTheRange) {
     EXPECT_EQ(v.InfoAudioChannels(), 1);
 
     // A file that cannot be read leaves no stale values behind.
-    QFile junk(path("junk.avi"));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write(QByteArray(5000, 'x'));
-    junk.close();
     EXPECT_NE(v.OpenSource(path("junk.avi")), 0);
     EXPECT_EQ(v.InfoVideoCodec(), "");
     EXPECT_EQ(v.DurationSeconds(), "0");
@@ -268,6 +253,86 @@ TEST_F(cVideoTest, TerminateStopsAndDropsPendingEvents) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(path("terminated.mp4")));
     EXPECT_TRUE(QDir(s_dir->path()).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// What SourceOpened gave, in order, and whether any came off the owner's thread.
+struct Openings {
+    explicit Openings(cVideo& v) {
+        QObject::connect(&v, &cVideo::SourceOpened, [this](int code) {
+            codes << code;
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) offThread = true;
+        });
+    }
+    void waitFor(int n) {
+        while (codes.size() < n)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+    QList<int> codes;
+    bool offThread = false;
+};
+
+TEST_F(cVideoTest, OpenSourceAsyncGivesWhatOpenSourceWould) {
+    const struct {
+        const char* name;
+        QString file;
+        int code;
+        QString codec;
+        QString seconds;
+    } cases[] = {
+        {"a clip", clip(), 0, "H.264", "2"},
+        {"junk", path("junk.avi"), media::kSourceUnreadable, "", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cVideo v;
+        Openings o(v);
+        v.SetStartSeconds(5);
+        v.SetLengthSeconds(7);
+        v.SetSizeLimitMB(700);
+        v.OpenSourceAsync(c.file);
+        EXPECT_EQ(v.StartSeconds(), 0); // reset at once, as OpenSource does
+        EXPECT_EQ(v.LengthSeconds(), 0);
+        EXPECT_EQ(v.SizeLimitMB(), 0);
+        EXPECT_TRUE(v.IsOpening());
+        v.OpenSourceAsync(c.file); // refused while the first is pending, with its own answer
+        o.waitFor(2);
+        EXPECT_EQ(o.codes.size(), 2);
+        EXPECT_EQ(o.codes.count(media::kBusy), 1);
+        EXPECT_TRUE(o.codes.contains(c.code));
+        EXPECT_FALSE(o.offThread);
+        EXPECT_FALSE(v.IsOpening());
+        EXPECT_EQ(v.InfoVideoCodec(), c.codec);
+        EXPECT_EQ(v.DurationSeconds(), c.seconds);
+    }
+}
+
+TEST_F(cVideoTest, OpeningAFileOnAHungDriveAnswersAbortAndGoesWithTheControl) {
+    test::HungMount drive(path("hung"));
+    if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();
+    QList<int> codes;
+    {
+        cVideo v;
+        Openings o(v);
+        v.OpenSourceAsync(drive.file("stuck.avi"));
+        drive.waitForCallers(1); // the probe waits in the kernel, where no abort reaches it
+        v.Abort();
+        o.waitFor(1); // given without the probe once the grace is over
+        EXPECT_EQ(o.codes, QList<int>{media::kSourceUnreadable});
+        EXPECT_FALSE(v.IsOpening());
+        EXPECT_EQ(v.InfoVideoCodec(), "");
+        // The control goes on working; a second opening, stuck behind the first, goes with it.
+        EXPECT_EQ(v.OpenSource(clip()), 0);
+        v.OpenSourceAsync(drive.file("stuck-too.avi"));
+        codes = o.codes;
+    }
+    // Both probes come back from the kernel into a control that is gone: nothing of them is
+    // delivered, and a new control works as ever.
+    drive.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(codes.size(), 1);
+    cVideo v;
+    EXPECT_EQ(v.OpenSource(clip()), 0);
 }
 
 } // namespace

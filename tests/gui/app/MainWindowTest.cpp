@@ -15,9 +15,11 @@
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
+#include "gui/lists/frmStat.h"
 #include "gui/lists/g_frmDirProperties.h"
 #include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/TitleStrip.h"
+#include "support/HungMount.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -45,6 +47,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -326,6 +329,42 @@ TEST_F(MainWindow, DroppedFilesAreAddedFoldersAreNot) {
     EXPECT_TRUE(prompt->asked.isEmpty());
     emit grid()->FilesDropped({g_clips});
     EXPECT_EQ(grid()->RowCount(), 1);
+    EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
+TEST_F(MainWindow, AddingAFileOnAHungDriveLeavesTheWindowFreeAndCancelAnswers) {
+    // A clip on a drive whose server went away holds the adding's worker in the kernel, where
+    // no abort reaches it. A pipe named like a clip, before it, is passed over at once: it has
+    // no length, and nothing opens it.
+    test::HungMount drive(home.file("hung"));
+    if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();
+    const QString pipe = home.file("pipe.avi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    int ticksWhileStuck = 0;
+    bool cancelled = false;
+    QTimer ticker; // the window's own thread: it keeps turning while the worker is stuck
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto* adding = qobject_cast<frmStat*>(QApplication::activeModalWidget());
+        if (cancelled || !adding || drive.waiting() == 0 || ++ticksWhileStuck < 3) return;
+        cancelled = true;
+        adding->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    ticker.start();
+    w->AddVideoFilesToList({pipe, drive.file("stuck.avi")});
+    ticker.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(grid()->RowCount(), 0);
+    EXPECT_TRUE(prompt->asked.isEmpty());
+
+    // Other files come in as ever while that worker still waits, and after the drive gave
+    // up: what the worker found then reaches no one.
+    w->AddVideoFilesToList({clip("one.mp4")});
+    EXPECT_EQ(names(), QStringList{"one.mp4"});
+    drive.release();
+    w->AddVideoFilesToList({clip("two.avi")});
+    EXPECT_EQ(names(), (QStringList{"one.mp4", "two.avi"}));
     EXPECT_TRUE(prompt->asked.isEmpty());
 }
 
