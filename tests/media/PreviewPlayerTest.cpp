@@ -3,6 +3,7 @@
 // shape; sound drives the clock when there is a sound output; bad files end quietly.
 #include "media/play/PreviewPlayer.h"
 #include "MediaTestUtil.h"
+#include "support/HungMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -455,6 +456,39 @@ TEST_F(PreviewPlayerTest, TheSoundOutputIsTheClock) {
     player.Stop();
     std::lock_guard lk(sound.m);
     EXPECT_FALSE(sound.opened);
+}
+
+TEST_F(PreviewPlayerTest, AFileOnAHungDriveStopsAtOnceAndReachesNothingLater) {
+    test::HungMount drive(file("hung"));
+    if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();
+    PictureCatcher picture;
+    PacedSound sound;
+    int events = 0;
+    {
+        PreviewPlayer player(&picture, &sound);
+        PreviewEvents ev;
+        ev.opened = [&](bool) { ++events; };
+        ev.ended = [&] { ++events; };
+        ASSERT_EQ(player.Play(drive.file("stuck.mp4").toStdString(), {}, ev), 0);
+        drive.waitForCallers(1); // the opening waits in the kernel, where no interrupt reaches it
+        // Stop answers within the grace, the reader let go; the player plays the next file.
+        const auto before = std::chrono::steady_clock::now();
+        player.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+        EXPECT_EQ(player.GetState(), PreviewPlayer::Stopped);
+        ASSERT_EQ(player.Play(path("clip.mp4")), 0);
+        ASSERT_TRUE(picture.waiter.waitFor([&] { return picture.count() >= 2; }));
+        player.Stop();
+    }
+    const size_t drawn = picture.count();
+    const int blacks = picture.blacks;
+    // The drive answers at last (with an error): the old reader ends without a word to the
+    // outputs or the events, and lets the file go.
+    drive.release();
+    ASSERT_TRUE(picture.waiter.waitFor([&] { return PreviewPlayer::LiveFiles() == 0; }));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(picture.count(), drawn);
+    EXPECT_EQ(picture.blacks, blacks);
 }
 
 } // namespace

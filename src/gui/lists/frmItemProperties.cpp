@@ -339,7 +339,8 @@ void frmItemProperties::setRangeEnabledStates() {
 
 void frmItemProperties::choiceMade() {
     setRangeEnabledStates();
-    cmdApply->setEnabled(true);
+    // A row being shown turns its own option on: that is nothing to apply or to ask about.
+    if (!m_loading) cmdApply->setEnabled(true);
 }
 
 void frmItemProperties::edited() {

@@ -121,7 +121,9 @@ MoviePlayer* PlayerPanel::movie() {
         static_cast<QGridLayout*>(m_screenHolder->layout())->addWidget(m_movie->widget(), 0, 0);
         m_movie->widget()->hide();
         connect(m_movie, &MoviePlayer::lengthChanged, this, [this](int seconds) {
+            m_settingSlider = true;
             m_slider->setMaximum(seconds);
+            m_settingSlider = false;
             m_lblTotal->setText(SecondsAsTimeString(seconds));
         });
     }
@@ -239,7 +241,9 @@ void PlayerPanel::OpenMediaFile(const QString& sMediaFile) {
     mp->Close();
     mp->SetFileName(sMediaFile);
     mp->Open();
+    m_settingSlider = true;
     m_slider->setMaximum(mp->Length());
+    m_settingSlider = false;
     m_lblTotal->setText(SecondsAsTimeString(mp->Length()));
 }
 
@@ -254,7 +258,10 @@ void PlayerPanel::Timer1_Timer() {
     const int length = m_filePlayer->LengthSeconds();
     m_lblPos->setText(SecondsAsTimeString(position));
     if (m_slider->maximum() != length) {
+        // A shorter maximum pulls the value in: that is no seek of the user's.
+        m_settingSlider = true;
         m_slider->setMaximum(length);
+        m_settingSlider = false;
         m_lblTotal->setText(SecondsAsTimeString(length));
     }
     if (!m_slider->isSliderDown()) setSlider(position);

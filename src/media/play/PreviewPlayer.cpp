@@ -92,23 +92,35 @@ struct PreviewPlayer::Session {
             PreviewEvents events)
         : picture(picture), sound(sound), path(std::move(path)), opt(options), events(std::move(events)) {}
 
-    ~Session() { stop(); }
+    ~Session() { joinPicture(); }
 
-    void start() {
-        reader = std::thread([this] { readLoop(); });
-        try {
-            video = std::thread([this] { videoLoop(); });
-        } catch (...) {
-            stop();
-            throw;
-        }
+    // The picture thread is the player's own: it waits only on this session, never on the
+    // system, so a stop joins it at once.
+    void startPicture() {
+        video = std::thread([this] { videoLoop(); });
     }
 
-    void stop() {
-        quit = true;
-        cv.notify_all();
-        if (reader.joinable()) reader.join();
+    void joinPicture() {
         if (video.joinable()) video.join();
+    }
+
+    // Asks both threads to end; they look at `quit` between steps, and libav's interrupt
+    // callback looks at it inside reads.
+    void requestQuit() {
+        {
+            std::lock_guard lk(m);
+            quit = true;
+        }
+        cv.notify_all();
+    }
+
+    // The sound output is closed once: by the reader at the end of the file, or by Stop once the
+    // reader has ended or been let go (it is then stuck in a read, away from the output).
+    void closeSound() {
+        std::lock_guard lk(m);
+        if (!soundOpened || soundClosed) return;
+        soundClosed = true;
+        sound->Close();
     }
 
     // ---- set at the start
@@ -145,6 +157,8 @@ struct PreviewPlayer::Session {
     double pictureEnd = 0; // the end of the last picture drawn
     WallClock wall;
     bool soundOn = false;
+    bool soundOpened = false;
+    bool soundClosed = false;
     double written = 0; // seconds written since the last flush
     double soundExpected = -1;
     std::deque<Segment> segments;
@@ -170,7 +184,6 @@ struct PreviewPlayer::Session {
     AVRational streamAspect{0, 1};
     PictureScaler scaler;
 
-    std::thread reader;
     std::thread video;
 
     // The media time now, under m: the sound heard while sound is on its way to the ears,
@@ -197,7 +210,7 @@ struct PreviewPlayer::Session {
     }
 
     bool openFile() {
-        if (in.Open(path, &quit) != 0) return false;
+        if (in.Open(path, &quit) != 0 || quit) return false;
         length = std::max(0.0, in.DurationSeconds());
         fileStart = in.StartSeconds();
         pictureIndex = in.MainStream(AVMEDIA_TYPE_VIDEO);
@@ -219,6 +232,7 @@ struct PreviewPlayer::Session {
         const bool on = hasSound && opt.paced && sound && sound->Open(rate, channels);
         std::lock_guard lk(m);
         soundOn = on;
+        soundOpened = on;
         wall.Set(0);
         wall.Run(true);
         return true;
@@ -226,7 +240,11 @@ struct PreviewPlayer::Session {
 
     // ---- the reader: reads packets, decodes the sound and writes it out, seeks, sees the end
 
-    void readLoop() {
+    // The work of the player's run (job/Job.h): runs on the run's worker and returns its done
+    // event. Once `quit` is set nothing here touches the outputs any more: a reader let go while
+    // the system held it in a read finds the outputs gone when it comes back.
+    job::Event readLoop(job::Run& run) {
+        const job::Event nothing = [] {};
         const bool ok = openFile();
         {
             std::lock_guard lk(m);
@@ -234,14 +252,15 @@ struct PreviewPlayer::Session {
             if (!ok) state = Stopped;
         }
         cv.notify_all();
+        if (quit) return nothing;
         if (!ok) {
             openFailed = true;
             picture->ShowBlack();
-            if (events.opened) events.opened(false);
-            return;
+            if (events.opened) run.Send([e = events.opened] { e(false); });
+            return nothing;
         }
         if (!hasPicture) picture->ShowBlack();
-        if (events.opened) events.opened(true);
+        if (events.opened) run.Send([e = events.opened] { e(true); });
 
         av::PacketPtr pkt = av::MakePacket();
         bool eof = false;
@@ -277,8 +296,8 @@ struct PreviewPlayer::Session {
             pumpSound();
             if (eof && atEnd()) {
                 state = Stopped;
-                if (events.ended) events.ended();
-                break;
+                closeSound();
+                return events.ended ? job::Event(events.ended) : nothing;
             }
             {
                 std::unique_lock lk(m);
@@ -324,7 +343,7 @@ struct PreviewPlayer::Session {
             }
             av_packet_unref(pkt.get());
         }
-        if (soundOn) sound->Close();
+        return nothing;
     }
 
     void doSeek(double t) {
@@ -577,12 +596,28 @@ PreviewPlayer::~PreviewPlayer() {
     Stop();
 }
 
-int PreviewPlayer::Play(const std::string& path, PreviewOptions options, PreviewEvents events) {
+int PreviewPlayer::Play(const std::string& path, PreviewOptions options, PreviewEvents events,
+                        job::Deliver deliver) {
     Stop();
-    auto s = std::make_unique<Session>(m_picture, m_sound, path, options, std::move(events));
+    auto s = std::make_shared<Session>(m_picture, m_sound, path, options, std::move(events));
     try {
-        s->start();
+        s->startPicture();
     } catch (const std::system_error&) {
+        return -1;
+    }
+    // The reader holds the session too: should it be let go, stuck in the system, what it
+    // holds goes when the system lets it return.
+    job::Work work;
+    work.body = [s](job::Run& run) { return s->readLoop(run); };
+    work.unfinished = [] {};
+    bool started = false;
+    try {
+        started = m_job.Start(std::move(work), std::move(deliver)) != 0;
+    } catch (const std::system_error&) {
+    }
+    if (!started) {
+        s->requestQuit();
+        s->joinPicture();
         return -1;
     }
     m_session = std::move(s);
@@ -628,8 +663,13 @@ void PreviewPlayer::Seek(double seconds) {
 
 void PreviewPlayer::Stop() {
     if (!m_session) return;
-    m_session->stop();
-    m_session.reset();
+    const std::shared_ptr<Session> s = std::move(m_session);
+    s->requestQuit();
+    // Nothing of the run is delivered from here on; the reader gets the grace to end, and is
+    // let go when the system holds it longer (a file on a drive that stopped answering).
+    m_job.Stop();
+    s->joinPicture();
+    s->closeSound();
 }
 
 int PreviewPlayer::LengthSeconds() const {
