@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     frmMain* host = nullptr;
     if (what == "play" || what == "properties") {
         const QString file = what == "play" ? arg : arg.section(':', 1);
+        // The preview is off at first (the options window keeps its switch hidden).
+        if (what == "play") g_Options.View.bDisplayPlayer = true;
         host = new frmMain;
         host->LoadWindow();
         host->AddVideoFilesToList({file});
