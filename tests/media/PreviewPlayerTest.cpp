@@ -458,6 +458,33 @@ TEST_F(PreviewPlayerTest, TheSoundOutputIsTheClock) {
     EXPECT_FALSE(sound.opened);
 }
 
+TEST_F(PreviewPlayerTest, AFileTakenOffTheDiskEndsItsRun) {
+    const QString copy = file("gone.mp4");
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file("clip.mp4"), copy));
+    PictureCatcher picture;
+    PreviewPlayer player(&picture, nullptr);
+    Waiter done;
+    int gone = 0, ended = 0;
+    PreviewEvents events;
+    events.gone = [&] {
+        ++gone;
+        done.notify();
+    };
+    events.ended = [&] { ++ended; };
+    ASSERT_EQ(player.Play(copy.toStdString(), {}, events), 0);
+    ASSERT_TRUE(picture.waiter.waitFor([&] { return picture.count() >= 2; }));
+    // It would read on through the open handle; it is stopped instead.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(done.waitFor([&] { return gone > 0; }));
+    EXPECT_EQ(player.GetState(), PreviewPlayer::Stopped);
+    EXPECT_LT(player.Position(), 4);
+    player.Stop();
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(PreviewPlayer::LiveFiles(), 0);
+}
+
 TEST_F(PreviewPlayerTest, AFileOnAHungDriveStopsAtOnceAndReachesNothingLater) {
     test::HungMount drive(file("hung"));
     if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();

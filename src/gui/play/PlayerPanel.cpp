@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,8 +194,20 @@ void PlayerPanel::PlayStart() {
         return;
     }
     if (state == media::PreviewPlayer::Playing) return;
-    // A file that cannot be opened leaves the preview black, without a word.
-    m_filePlayer->Play(QFile::encodeName(m_fileToPlay).toStdString());
+    // A file that cannot be opened leaves the preview black, without a word. The player's
+    // events come to this thread; one of a file played before is dropped.
+    const quint64 serial = ++m_playSerial;
+    media::PreviewEvents events;
+    events.gone = [this, serial] {
+        if (serial == m_playSerial) PlayStop(); // the file went from the disk
+    };
+    // Called on the player's reader until its run is stopped, which the panel does before it
+    // goes: posted to the panel, whose own events Qt drops should it go first.
+    auto deliver = [this](job::RunId, job::Event event) {
+        if (event) QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+    };
+    m_filePlayer->Play(QFile::encodeName(m_fileToPlay).toStdString(), {}, std::move(events),
+                       std::move(deliver));
     m_timer1->start();
 }
 
@@ -215,6 +226,7 @@ void PlayerPanel::PlayPause() {
 
 void PlayerPanel::stopFilePlayer() {
     if (!m_filePlayer) return;
+    ++m_playSerial;
     m_timer1->stop();
     m_filePlayer.reset(); // stops, closes the file and frees everything of it
     m_picScreen->ShowBlack();
@@ -249,11 +261,6 @@ void PlayerPanel::OpenMediaFile(const QString& sMediaFile) {
 
 void PlayerPanel::Timer1_Timer() {
     if (!m_filePlayer || m_filePlayer->GetState() != media::PreviewPlayer::Playing) return;
-    // A file removed while it plays stops the player.
-    if (!QFileInfo::exists(m_fileToPlay)) {
-        PlayStop();
-        return;
-    }
     const int position = m_filePlayer->PositionSeconds();
     const int length = m_filePlayer->LengthSeconds();
     m_lblPos->setText(SecondsAsTimeString(position));

@@ -82,6 +82,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer3 = nullptr;
     bool m_settingSlider = false;
+    quint64 m_playSerial = 0; // one more at every start and stop of the file player
     std::unique_ptr<QtSoundOutput> m_sound;
     std::unique_ptr<media::PreviewPlayer> m_filePlayer;
 };

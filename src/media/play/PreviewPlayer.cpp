@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace rb::media {
 
@@ -265,7 +268,20 @@ struct PreviewPlayer::Session {
         av::PacketPtr pkt = av::MakePacket();
         bool eof = false;
         bool soundPaused = false;
+        SteadyClock::time_point lookedAt = SteadyClock::now();
         while (!quit) {
+            // A file taken off the disk still reads through the open handle: it is looked for
+            // by name now and then, here, where a drive that stops answering holds only the
+            // reader.
+            if (SecondsSince(lookedAt) >= 0.5) {
+                lookedAt = SteadyClock::now();
+                if (::access(path.c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+                    if (quit) break;
+                    state = Stopped;
+                    closeSound();
+                    return events.gone ? job::Event(events.gone) : nothing;
+                }
+            }
             bool seek = false, wantPaused = false;
             double seekTarget = 0;
             {

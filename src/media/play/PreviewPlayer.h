@@ -35,6 +35,7 @@ struct PreviewOptions {
 struct PreviewEvents {
     std::function<void(bool opened)> opened;
     std::function<void()> ended; // the end of the file was played: the run's done event
+    std::function<void()> gone;  // the file went from the disk while it played: the done event
 };
 
 struct PreviewStats {
