@@ -68,7 +68,10 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     // Help needs no data folder nor settings.
-    if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+    // "list set --help" (or add, show) asks for the list commands' help too.
+    const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));
+    if (asksForHelp(args.mid(1)) || listHelp ||
+        (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("list")) {
