@@ -9,7 +9,13 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   libsqlite3-dev libpugixml-dev libburn-dev
   libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # The movie player mode plays through Qt Multimedia's GStreamer back end: demuxers and
+  # parsers (bad: MPEG-PS/TS, H.264 and MPEG video parsers; ugly: ASF, AC-3, MPEG-2), the
+  # decoders of FFmpeg's libraries (H.264, AAC, MP3, MPEG-2, AC-3, WMV, WMA) and the sound
+  # outputs.
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  gstreamer1.0-pulseaudio gstreamer1.0-alsa)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
+#include "ItemEditOptions.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
 #include "core/scenarios/mdlScens.h"
@@ -32,9 +33,12 @@ void usage(QTextStream& s) {
          "  probe FILE...      print what the information panel shows for each file\n"
          "  scenarios          list the converting scenarios\n"
          "  convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] [--list LIST | FILE...]\n"
-         "                     convert files, or the items of a list, with a scenario\n"
+         "                     convert files, or the items of a list, with a scenario; files may\n"
+         "                     take a range (--start/--until, --size-mb) and tags (--title, ...)\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
+         "  list set LIST ROW OPTIONS\n"
+         "                     set the range and tags of an item of a list\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
 }
@@ -64,17 +68,24 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     // Help needs no data folder nor settings.
-    if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+    // "list set --help" (or add, show) asks for the list commands' help too.
+    const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));
+    if (asksForHelp(args.mid(1)) || listHelp ||
+        (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
+                     "       reelbatch-cli list set LIST ROW OPTIONS\n"
                      "\n"
                      "add   adds files to an items list (made when missing), probing each as the main\n"
                      "      window does; files already in the list are skipped unless --allow-duplicates\n"
                      "show  prints the items of a list\n"
-                     "LIST is the name of a list in the items lists folder, or a path to a list file.\n";
+                     "set   sets the range to convert and the tags of the item in row ROW (as show counts\n"
+                     "      them), as the item properties window does:\n"
+                  << ItemEditOptions::Help()
+                  << "LIST is the name of a list in the items lists folder, or a path to a list file.\n";
         } else if (cmd == QLatin1String("scenarios")) {
             out() << "Usage: reelbatch-cli scenarios\n\nPrints the names of the converting scenarios, one a "
                      "line.\n";

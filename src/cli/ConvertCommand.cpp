@@ -1,6 +1,7 @@
 #include "ConvertCommand.h"
 
 #include "CliPrompt.h"
+#include "ItemEditOptions.h"
 #include "ListCommands.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/OutputNaming.h"
@@ -62,7 +63,8 @@ void setStopHandlers(bool on) {
 
 QString usageText() {
     return QStringLiteral("Usage: reelbatch-cli convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] "
-                          "[--list LIST | FILE...]\n");
+                          "[--list LIST | [--start HH:MM:SS --until HH:MM:SS | --size-mb N] [--title T] "
+                          "[--author A] [--comment C] FILE...]\n");
 }
 
 } // namespace
@@ -91,6 +93,11 @@ QString ConvertHelp() {
                "                     item is converted\n"
                "  --list LIST        convert an items list, by name or as a path to its file\n"
                "  --                 everything after it is a file, also names that begin with \"-\"\n"
+               "\n"
+               "For the files given here (the items of a list keep their own; see: reelbatch-cli list set):\n") +
+           ItemEditOptions::Help() +
+           QStringLiteral(
+               "\n"
                "  --help             show this help\n"
                "\n"
                "Exit status: 0 when every item converted or was skipped, 1 when any failed or the run\n"
@@ -102,6 +109,7 @@ QString ConvertHelp() {
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString scenario, dest, overwrite = QStringLiteral("ask"), list;
     QStringList files;
+    ItemEditOptions edit;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& into) {
@@ -124,6 +132,8 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 0;
         } else if (a == QLatin1String("--"))
             files << args.mid(i + 1), i = static_cast<int>(args.size());
+        else if (const ItemEditOptions::Take t = edit.take(args, i); t != ItemEditOptions::Take::NotMine)
+            ok = t == ItemEditOptions::Take::Taken;
         else if (a.startsWith(QLatin1String("--")))
             ok = false;
         else
@@ -137,6 +147,14 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
                              overwrite == QLatin1String("no");
     if (scenario.isEmpty() || !overwriteOk || (list.isEmpty() == files.isEmpty())) {
         err << usageText();
+        return 2;
+    }
+    if (edit.any() && !list.isEmpty()) {
+        err << "The items of a list keep their own range and tags; change them with: reelbatch-cli list set\n";
+        return 2;
+    }
+    if (const QString bad = edit.check(); !bad.isEmpty()) {
+        err << bad << "\n";
         return 2;
     }
 
@@ -179,7 +197,9 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             }
             // The run opens (and so probes) each file itself.
             const QFileInfo fi(f);
-            items->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
+            ItemRecord item = MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{});
+            edit.applyTo(item);
+            items->append(item);
         }
     }
     if (items->isEmpty()) {

@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 
 #include "CliPrompt.h"
+#include "ItemEditOptions.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/FileAdder.h"
 #include "core/lists/ItemsList.h"
@@ -145,12 +146,79 @@ int show(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
+int set(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString usage = QStringLiteral(
+        "Usage: reelbatch-cli list set LIST ROW [--all | --start HH:MM:SS --until HH:MM:SS | --size-mb N] "
+        "[--title T] [--author A] [--comment C]\n");
+    ItemEditOptions edit;
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const ItemEditOptions::Take t = edit.take(args, i);
+        if (t == ItemEditOptions::Take::Bad || (t == ItemEditOptions::Take::NotMine && args[i].startsWith("--"))) {
+            err << "reelbatch-cli list set: bad argument '" << args[i] << "'\n" << usage;
+            return 2;
+        }
+        if (t == ItemEditOptions::Take::NotMine) rest << args[i];
+    }
+    bool rowOk = false;
+    const int row = rest.value(1).toInt(&rowOk);
+    if (rest.size() != 2 || !rowOk || !edit.any()) {
+        err << usage;
+        return 2;
+    }
+    if (const QString bad = edit.check(); !bad.isEmpty()) {
+        err << bad << "\n";
+        return 2;
+    }
+    const QString listPath = ResolveListPath(rest.first());
+    ItemsList list(listPath);
+    if (!readWhole(list, err)) return 1;
+    if (!FileExists(listPath)) {
+        err << "No items list at " << listPath << "\n";
+        return 1;
+    }
+    // The change is made to the list as it is on disk under the lock, so that a window or
+    // another command changing it at the same time keeps its own change.
+    // Rows are counted as `list show` counts them: items whose files are gone are passed over
+    // (and kept in the file).
+    int shown = 0;
+    bool found = false;
+    ItemRecord changed;
+    const SaveResult saved = list.Update([&](ItemsList& l) {
+        shown = 0;
+        for (int i = 0; i < l.count(); ++i) {
+            if (!FileExists(l.at(i).Source) || ++shown != row) continue;
+            found = true;
+            changed = l.at(i);
+            edit.applyTo(changed);
+            l.setRecord(i, changed);
+            return true;
+        }
+        return false;
+    });
+    if (!found) {
+        err << "The list " << listPath << " has no item " << rest.value(1) << " (it has " << shown << ").\n";
+        return 1;
+    }
+    if (!saved) {
+        err << "The list " << listPath << " cannot be written: " << saved.error() << "\n";
+        err << "Nothing was changed; the list is as it was.\n";
+        return 1;
+    }
+    out << row << ". " << changed.ItemName << "  " << changed.Range << "\n";
+    out << "    Title: " << changed.TagTitle << "\n    Author: " << changed.TagAuth
+        << "\n    Comment: " << changed.TagComment << "\n";
+    return 0;
+}
+
 } // namespace
 
 int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.value(0) == QLatin1String("add")) return add(args.mid(1), out, err);
     if (args.value(0) == QLatin1String("show")) return show(args.mid(1), out, err);
-    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST\n";
+    if (args.value(0) == QLatin1String("set")) return set(args.mid(1), out, err);
+    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST | list set LIST ROW "
+           "OPTIONS\n";
     return 2;
 }
 

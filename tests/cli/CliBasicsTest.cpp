@@ -24,6 +24,7 @@ TEST(Cli, EachCommandHasItsHelp) {
         {{"convert", "--help"}, "Usage: reelbatch-cli convert --scenario NAME"},
         {{"convert", "--scenario", "A General", "-h"}, "Usage: reelbatch-cli convert --scenario NAME"},
         {{"list", "--help"}, "Usage: reelbatch-cli list add"},
+        {{"list", "set", "--help"}, "Usage: reelbatch-cli list add"},
         {{"scenarios", "--help"}, "Usage: reelbatch-cli scenarios"},
         {{"--help"}, "Usage: reelbatch-cli COMMAND"},
     };

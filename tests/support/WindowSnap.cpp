@@ -1,6 +1,9 @@
 // Developer aid: renders one window offscreen into a PNG so its look can be checked.
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
-//                                     editor[:SCENARIO[:manual]], newscenario
+//                                     editor[:SCENARIO[:manual]], newscenario,
+//                                     play:FILE (the main window playing FILE, two seconds in),
+//                                     properties:TAB:FILE (the item properties window on FILE,
+//                                     TAB one of Information, Range, IDv Tags)
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -9,14 +12,22 @@
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/lists/ListsPanel.h"
+#include "gui/lists/cGrid.h"
+#include "gui/lists/frmItemProperties.h"
+#include "gui/play/PlayerPanel.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QTabBar>
+#include <QTimeEdit>
 #include <QTimer>
 
 using namespace rb;
@@ -65,11 +76,52 @@ int main(int argc, char** argv) {
             w = new frmNewScenario(e);
         }
     }
+    // The main window with one file in its list, played in the preview, or the item
+    // properties window over it.
+    frmMain* host = nullptr;
+    if (what == "play" || what == "properties") {
+        const QString file = what == "play" ? arg : arg.section(':', 1);
+        // The preview is off at first (the options window keeps its switch hidden).
+        if (what == "play") g_Options.View.bDisplayPlayer = true;
+        host = new frmMain;
+        host->LoadWindow();
+        host->AddVideoFilesToList({file});
+        if (host->grid()->RowCount() < 1) return 3;
+        host->grid()->SetCurrentRow(1);
+        host->resize(1000, 640);
+        host->show();
+        if (what == "play") {
+            w = host;
+            host->PlayStart();
+        } else {
+            auto* d = new frmItemProperties(
+                host->grid(), [host] { return host->lists()->SaveGridToFile(); }, host);
+            d->SelectTab(arg.section(':', 0, 0));
+            if (d->CurrentTab() == "Range") {
+                d->ptnConvertByTime->click();
+                d->dtStartAfter->setTime(QTime(0, 0, 2));
+            }
+            w = d;
+        }
+    }
     if (!w) return 2;
     w->show();
-    QTimer::singleShot(300, [&] {
+    // A playing window is taken once the picture and the slider are two seconds in.
+    auto* wait = new QTimer(&app);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(wait, &QTimer::timeout, [&] {
+        const bool ready =
+            since.elapsed() >= 300 &&
+            (what != "play" || host->player()->slider()->value() >= 2 || since.elapsed() > 20000);
+        if (!ready) return;
+        wait->stop();
         w->grab().save(a[2]);
+        if (host) host->PlayStop();
         app.quit();
     });
-    return app.exec();
+    wait->start(50);
+    const int rc = app.exec();
+    if (host) host->CloseWithoutAsking();
+    return rc;
 }

@@ -2,6 +2,7 @@
 
 #include "OutputNaming.h"
 #include "core/files/FileHelpers.h"
+#include "core/lists/ItemRange.h"
 #include "core/scenarios/ScenarioModel.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -190,17 +191,11 @@ void BatchRun::ConvertNextItem() {
     emit currentLabel(QStringLiteral("Converting - ") +
                       (name.size() > 50 ? name.left(50) + QStringLiteral("...") : name));
 
-    std::optional<int> start, length, sizeMB;
-    if (m_items.Cell(m_current, key("COL_RANGE_ALL")) == QLatin1String("0")) {
-        const QString st = m_items.Cell(m_current, key("COL_RANGE_START_TIME"));
-        if (!st.isEmpty()) {
-            start = RoundHalfEven(LeadingNumber(st));
-            length = RoundHalfEven(LeadingNumber(m_items.Cell(m_current, key("COL_RANGE_LENGTH_TIME"))));
-        }
-        const QString mb = m_items.Cell(m_current, key("COL_RANGE_MB"));
-        if (!mb.isEmpty()) sizeMB = RoundHalfEven(LeadingNumber(mb));
-    }
-    m_control.SetRange(start, length, sizeMB);
+    const RangeToConvert range = ReadRangeCells([this](const QString& k) { return m_items.Cell(m_current, k); });
+    if (!range.unusableSize.isEmpty())
+        AddToLog(QStringLiteral(" - The size limit '") + range.unusableSize +
+                 QStringLiteral("' is not a number: the whole file is converted."));
+    m_control.SetRange(range.start, range.length, range.sizeMB);
     auto tag = [&](const char* k) {
         return ExpandItemPlaceholders(m_items.Cell(m_current, key(k)), m_current, display,
                                       m_settings.formatItem);

@@ -21,7 +21,9 @@
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
+#include "gui/lists/frmItemProperties.h"
 #include "gui/lists/frmStat.h"
+#include "gui/play/PlayerPanel.h"
 #include "gui/scenarios/ScensCombo.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/widgets/AppIcons.h"
@@ -50,6 +52,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -110,8 +113,12 @@ void frmMain::buildMenus() {
     addCommand(file, QStringLiteral("&Exit") + QString(7, QLatin1Char(' ')), QStringLiteral("Exit"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    // The Edit menu's item commands open the item properties window, which this build does
-    // not have yet; its menu offers only what works.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    addCommand(edit, QStringLiteral("&Convert"), QStringLiteral("mnuConvert"), 16);
+    edit->addSeparator();
+    addCommand(edit, QStringLiteral("&Info"), QStringLiteral("Edit"));
+    addCommand(edit, QStringLiteral("&Range"), QStringLiteral("Range"));
+
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     m_toolsMenu = tools;
     if (IsOn(e.HasConverter)) {
@@ -135,7 +142,19 @@ void frmMain::buildMenus() {
     help->addSeparator();
     addCommand(help, QStringLiteral("&About"), QStringLiteral("About"), 22);
 
-    // Pop-ups.
+    // Pop-ups. The effects items of the item's edit menu come with the effects window.
+    auto* itemEdit = new QMenu(this);
+    itemEdit->setObjectName(QStringLiteral("mnuItemEdit"));
+    addCommand(itemEdit, QStringLiteral("Information"), QStringLiteral("Information"), 24);
+    itemEdit->addSeparator();
+    addCommand(itemEdit, QStringLiteral("Range To Convert"), QStringLiteral("Range To Convert"), 23);
+    addCommand(itemEdit, QStringLiteral("IDv Tags"), QStringLiteral("IDv Tags"), 14);
+    // Its drop-down arrow opens it only over items.
+    connect(itemEdit, &QMenu::aboutToShow, this, [this, itemEdit] {
+        if (grid()->RowCount() == 0) QTimer::singleShot(0, itemEdit, &QMenu::close);
+    });
+    m_popups.insert(QStringLiteral("mnuItemEdit"), itemEdit);
+
     auto* removeAll = new QMenu(this);
     removeAll->setObjectName(QStringLiteral("mnuRemoveAll"));
     addCommand(removeAll, QStringLiteral("Remove All"), QStringLiteral("Remove All"), 27);
@@ -148,6 +167,8 @@ void frmMain::buildMenus() {
 
     auto* filesList = new QMenu(this);
     filesList->setObjectName(QStringLiteral("mnuFilesList"));
+    addCommand(filesList, QStringLiteral("Play"), QStringLiteral("Play"), 38);
+    filesList->addSeparator();
     addCommand(filesList, QStringLiteral("Mark/Unmark All"), QStringLiteral("MarkUnmark All"), 74);
     filesList->addSeparator();
     addCommand(filesList, QStringLiteral("Move Up"), QStringLiteral("Move Up"), 0);
@@ -155,6 +176,8 @@ void frmMain::buildMenus() {
     filesList->addSeparator();
     addCommand(filesList, QStringLiteral("Move To First"), QStringLiteral("Move To First"), 80);
     addCommand(filesList, QStringLiteral("Move To Last"), QStringLiteral("Move To Last"), 81);
+    filesList->addSeparator();
+    addCommand(filesList, QStringLiteral("Edit"), QStringLiteral("Rename Item"), 32);
     m_popups.insert(QStringLiteral("mnuFilesList"), filesList);
 
     auto* projects = new QMenu(this);
@@ -191,6 +214,8 @@ void frmMain::buildTopToolbar() {
             if (key == QLatin1String("Add")) {
                 if (g_Options.General.bOpenAddMenu) b->showMenu();
                 else m_cMenu_Click(QStringLiteral("AddFromLocal"));
+            } else if (key == QLatin1String("Edit")) {
+                showItemEditMenu();
             } else if (key == QLatin1String("Remove")) {
                 RemoveSelectedItems();
             } else if (key == QLatin1String("Tools") || key == QLatin1String("Help")) {
@@ -207,6 +232,8 @@ void frmMain::buildTopToolbar() {
     };
     button(QStringLiteral("Add"), QStringLiteral("   Add"), ListsMenuImage(2), QStringLiteral("Add Files"),
            m_popups.value(QStringLiteral("mnuAddMenu")));
+    m_cmdTopEdit = button(QStringLiteral("Edit"), QStringLiteral("   Edit"), ListsMenuImage(32), QStringLiteral("Edit"),
+                          m_popups.value(QStringLiteral("mnuItemEdit")));
     button(QStringLiteral("Remove"), QStringLiteral("   Remove"), ListsMenuImage(3), QStringLiteral("Remove"),
            m_popups.value(QStringLiteral("mnuRemoveAll")));
     m_tlbrTop->addSeparator();
@@ -252,6 +279,9 @@ void frmMain::buildLayout() {
     picControl->setObjectName(QStringLiteral("PicControl"));
     auto* ctlLay = new QVBoxLayout(picControl);
     ctlLay->setContentsMargins(0, 0, 0, 0);
+    m_player = new PlayerPanel(picControl);
+    m_player->setItemSource([this] { return currentSource(); }, [this] { return grid()->RowCount() > 0; });
+    ctlLay->addWidget(m_player);
     m_cGridInfo = new QTableWidget(11, 2, picControl);
     m_cGridInfo->setObjectName(QStringLiteral("cGridInfo"));
     m_cGridInfo->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
@@ -267,6 +297,11 @@ void frmMain::buildLayout() {
         m_cGridInfo->setItem(r, 1, new QTableWidgetItem());
     }
     ctlLay->addWidget(m_cGridInfo);
+    auto* moreInfo = new LinkLabel(QStringLiteral("More information..."), picControl);
+    moreInfo->setObjectName(QStringLiteral("lblMoreInformation"));
+    connect(moreInfo, &LinkLabel::clicked, this, [this] { ShowItemProperties(QStringLiteral("Information")); });
+    ctlLay->addWidget(moreInfo, 0, Qt::AlignRight);
+    m_links << moreInfo;
     split->addWidget(picControl);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
@@ -297,6 +332,10 @@ void frmMain::buildLayout() {
     });
     connect(g, &cGrid::SelectionChanged, this, [this](int, int) { GetFileInfoToGridInfo(false); });
     connect(g, &cGrid::MouseButton, this, [this](int button, int, int, int) { onGridMouse(button); });
+    // A double click opens the item's properties, on the range tab from the Range column.
+    connect(g, &cGrid::CellDoubleClick, this, [this](int, int column) {
+        ShowItemProperties(column == ColRange ? QStringLiteral("Range") : QString());
+    });
     // Keys: Delete takes the selected rows out while the list has the focus; F2 renames the
     // open list from anywhere in the window.
     auto* del = new QAction(QStringLiteral("Remove"), g);
@@ -350,6 +389,10 @@ QWidget* frmMain::buildBottomPanel() {
     m_tlbrList->addSeparator();
     tool(QStringLiteral("Move To First"), QStringLiteral("Move Item To First"), 80);
     tool(QStringLiteral("Move To Last"), QStringLiteral("Move Item To Last"), 81);
+    m_tlbrList->addSeparator();
+    tool(QStringLiteral("Rename Item"), QStringLiteral("Edit Item"), 32);
+    m_tlbrList->addSeparator();
+    tool(QStringLiteral("Play"), QStringLiteral("Play Item"), 38);
     lay->addWidget(m_tlbrList, 0, 0, 1, 4);
 
     lay->addWidget(new QLabel(QStringLiteral("Destination:"), pic), 1, 0);
@@ -463,6 +506,9 @@ void frmMain::ApplyViewOptions() {
     }
     grid()->ApplyViewOptions();
     m_lists->ApplyTitleLook();
+    // The preview player shows only when the options ask for it.
+    if (!g_Options.View.bDisplayPlayer) m_player->PlayStop();
+    m_player->setVisible(g_Options.View.bDisplayPlayer);
 }
 
 void frmMain::resizeEvent(QResizeEvent* ev) {
@@ -512,6 +558,37 @@ void frmMain::afterTopClick() {
     QGuiApplication::restoreOverrideCursor();
 }
 
+void frmMain::showItemEditMenu() {
+    if (grid()->RowCount() == 0) return;
+    QMenu* menu = m_popups.value(QStringLiteral("mnuItemEdit"));
+    const QPoint at = m_cmdTopEdit && m_cmdTopEdit->isVisible()
+                          ? m_cmdTopEdit->mapToGlobal(QPoint(0, m_cmdTopEdit->height()))
+                          : QCursor::pos();
+    menu->popup(at);
+}
+
+QString frmMain::currentSource() const {
+    const int row = grid()->CurrentRow();
+    return row >= 1 ? grid()->CellText(row, ColumnKey::COL_SOURCE) : QString();
+}
+
+void frmMain::PlayStart() { m_player->PlayStart(); }
+
+void frmMain::PlayPause() { m_player->PlayPause(); }
+
+void frmMain::PlayStop() { m_player->PlayStop(); }
+
+void frmMain::ShowItemProperties(const QString& tab) {
+    cGrid* g = grid();
+    if (g->RowCount() == 0) return;
+    if (g->CurrentRow() < 1) g->SetCurrentRow(1);
+    frmItemProperties dlg(g, [this] { return m_lists->SaveGridToFile(); }, this);
+    if (!tab.isEmpty()) dlg.SelectTab(tab);
+    dlg.exec();
+    DisplayGridInfoStatusBar();
+    GetFileInfoToGridInfo(true);
+}
+
 bool frmMain::CheckListNotEmpty() {
     if (grid()->RowCount() > 0) return true;
     MsgBox(QStringLiteral("The video files list is empty.") + QString(48, QLatin1Char(' ')));
@@ -535,11 +612,30 @@ void frmMain::m_cMenu_Click(const QString& key) {
         if (Ask(QStringLiteral("Remove all the items from the list?") + QString(43, QLatin1Char(' ')), PromptButtons::YesNo) !=
             PromptAnswer::Yes)
             return;
+        if (!m_player->g_sVideoFileToPlay().isEmpty()) PlayStop();
         g->ClearAll();
         m_lists->SaveGridToFile();
         DisplayGridInfoStatusBar();
         GetFileInfoToGridInfo(true);
         m_lists->RefreshEmptyMessage();
+    } else if (key == QLatin1String("Edit") || key == QLatin1String("RCInformation")) {
+        showItemEditMenu();
+    } else if (key == QLatin1String("Information")) {
+        ShowItemProperties();
+    } else if (key == QLatin1String("Range To Convert") || key == QLatin1String("RCRange to convert")) {
+        ShowItemProperties(QStringLiteral("Range"));
+    } else if (key == QLatin1String("IDv Tags")) {
+        ShowItemProperties(QStringLiteral("IDv Tags"));
+    } else if (key == QLatin1String("Range")) {
+        if (g->RowCount() > 0) ShowItemProperties();
+    } else if (key == QLatin1String("Rename Item")) {
+        if (g->RowCount() == 0) return;
+        SetOnTop(this, false);
+        // As a double click on the current cell.
+        ShowItemProperties(g->CurrentColumn() == ColRange ? QStringLiteral("Range") : QString());
+    } else if (key == QLatin1String("Play")) {
+        // The external player: the desktop's own application for the file.
+        if (g->RowCount() > 0) PlayerPanel::OpenInExternalPlayer(currentSource());
     } else if (key == QLatin1String("Move Up") || key == QLatin1String("Move Down") || key == QLatin1String("Move To First") ||
                key == QLatin1String("Move To Last")) {
         moveRow(key);
@@ -625,6 +721,15 @@ void frmMain::onGridMouse(int button) {
 void frmMain::RemoveSelectedItems() {
     cGrid* g = grid();
     g->DrawingOn(false);
+    // The item that plays stops before it goes (any of the rows removed, not only the
+    // current one).
+    const QString playing = m_player->g_sVideoFileToPlay();
+    if (!playing.isEmpty() && g->RowCount() > 0)
+        for (int row : g->SelectedRows())
+            if (g->CellText(row, ColumnKey::COL_SOURCE) == playing) {
+                PlayStop();
+                break;
+            }
     int removed = 0;
     const int n = g->RowCount();
     for (int i = 1; i <= n; ++i) {
@@ -822,6 +927,7 @@ void frmMain::closeEvent(QCloseEvent* ev) {
     }
     AppExiting = true;
     m_closing = true;
+    PlayStop();
     if (frmConvertProperites::isLoaded()) frmConvertProperites::instance()->close();
     saveAtExit();
     ev->accept();

@@ -22,6 +22,7 @@ namespace rb::gui {
 
 class cGrid;
 class ListsPanel;
+class PlayerPanel;
 class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
@@ -58,6 +59,15 @@ public:
     bool AnyItemMarked() const;
     // The empty-list check: false when the list is (and stays) empty.
     bool CheckListNotEmpty();
+
+    // The preview player of the right-hand panel, on the current item.
+    PlayerPanel* player() const { return m_player; }
+    void PlayStart();
+    void PlayPause();
+    void PlayStop();
+    // Opens the item properties window on the current item, modal, on a tab ("Range",
+    // "IDv Tags"; the one last shown when empty).
+    void ShowItemProperties(const QString& tab = QString());
 
     void DisplayGridInfoStatusBar();
     // The list's total time as the status bar shows it: "00:00:00", "01:02:05", "100:00:00".
@@ -101,6 +111,9 @@ private:
     void onGridMouse(int button);
     void saveAtExit();
     void afterTopClick();
+    // The top toolbar's "Edit": the item's edit menu at the button, when there are items.
+    void showItemEditMenu();
+    QString currentSource() const;
     int totalSeconds() const;
 
     ListsPanel* m_lists = nullptr;
@@ -108,6 +121,8 @@ private:
     QLabel* m_lblTitle = nullptr;
     QTableWidget* m_cGridInfo = nullptr;
     QToolBar* m_tlbrTop = nullptr;
+    QToolButton* m_cmdTopEdit = nullptr;
+    PlayerPanel* m_player = nullptr;
     QToolBar* m_tlbrList = nullptr;
     QToolBar* m_cControlToolBar = nullptr;
     QComboBox* m_txtToPath = nullptr;

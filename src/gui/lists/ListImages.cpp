@@ -85,6 +85,35 @@ QPixmap DrawMenuImage(int number) {
         p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(8.8, 11.8), QPointF(15.2, 11.8));
         break;
+    case 14: { // tags: a price tag
+        p.setPen(QPen(ink, 1));
+        p.setBrush(QColor(0xe8, 0xb0, 0x30));
+        p.drawPolygon(QPolygonF{{8, 8}, {13, 8}, {15.5, 11.5}, {13, 15}, {8, 15}});
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(9, 10.5, 2, 2));
+        break;
+    }
+    case 23: // the range to convert: a stretch marked between two ends
+        p.setPen(QPen(QColor(0x3d, 0x6d, 0xb5), 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(8, 12), QPointF(15, 12));
+        p.setPen(QPen(ink, 1.5));
+        p.drawLine(QPointF(8, 9), QPointF(8, 15));
+        p.drawLine(QPointF(15, 9), QPointF(15, 15));
+        break;
+    case 24: // information: a blue disc with an "i"
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3d, 0x6d, 0xb5));
+        p.drawEllipse(QRectF(8, 8, 8, 8));
+        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 11.5), QPointF(12, 14.5));
+        p.drawPoint(QPointF(12, 9.7));
+        break;
+    case 32: // edit an item: a pencil
+        p.setPen(QPen(QColor(0xc0, 0x80, 0x20), 2.4, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(9, 15), QPointF(15, 9));
+        p.setPen(QPen(ink, 1.2));
+        p.drawLine(QPointF(8, 16), QPointF(9.5, 14.5));
+        break;
     case 50: // remove a list: a red cross
         p.setPen(QPen(red, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(9.5, 9), QPointF(15, 14.5));
@@ -115,10 +144,18 @@ QIcon MakeMenuImage(int number) {
         return st->standardIcon(QStyle::SP_ArrowUp); // move up
     case 1:
         return st->standardIcon(QStyle::SP_ArrowDown); // move down
-    case 2:                                            // add files
-    case 3:                                            // remove the selected items
-    case 50:                                           // remove a list
+    case 2:  // add files
+    case 3:  // remove the selected items
+    case 14: // the tags of an item
+    case 23: // its range to convert
+    case 24: // its information
+    case 32: // edit it
+    case 50: // remove a list
         return QIcon(DrawMenuImage(number));
+    case 16:
+        return st->standardIcon(QStyle::SP_BrowserReload); // convert, from the Edit menu
+    case 38:
+        return st->standardIcon(QStyle::SP_MediaPlay); // play in the external player
     case 27:
         return st->standardIcon(QStyle::SP_TrashIcon); // remove all
     case 4:

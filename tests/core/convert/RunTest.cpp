@@ -236,6 +236,22 @@ TEST_F(Run, RangesAndSizeLimits) {
     EXPECT_EQ(control.sizes, (QList<std::optional<int>>{std::nullopt, 700, std::nullopt}));
 }
 
+TEST_F(Run, ASizeLimitThatIsNoNumberConvertsTheWholeFileAndSaysSo) {
+    // Lists written elsewhere: the window refuses these, the run cannot use them.
+    const QStringList cells{"abc", "12abc", "-5", "7.5"};
+    for (const QString& mb : cells)
+        items.add("/m/" + mb + ".mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_MB", mb}});
+    items.add("/m/ok.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_MB", " 718 "}});
+    ASSERT_TRUE(run.Start(settings));
+    waitForEnd();
+    EXPECT_EQ(control.sizes, (QList<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 718}));
+    for (const QString& mb : cells)
+        EXPECT_TRUE(log.contains(" - The size limit '" + mb + "' is not a number: the whole file is converted."))
+            << mb.toStdString();
+    EXPECT_EQ(log.filter("is not a number").size(), cells.size());
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+}
+
 TEST_F(Run, AbortAsksThenStops) {
     items.add("/m/a.mp4");
     items.add("/m/b.mp4");
