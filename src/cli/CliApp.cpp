@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "CaptureCommand.h"
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
 #include "ListCommands.h"
@@ -35,6 +36,9 @@ void usage(QTextStream& s) {
          "                     convert files, or the items of a list, with a scenario\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
+         "  capture --list-devices\n"
+         "  capture --device N [--seconds S] [--size WxH] [--fps R] [--no-audio] OUT.avi\n"
+         "                     list the capture devices, or record one into an AVI file\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
 }
@@ -63,6 +67,14 @@ int Run(const QStringList& arguments) {
         return 0;
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
+    if (cmd == QLatin1String("capture")) {
+        if (args.mid(1).contains(QStringLiteral("--help")) || args.mid(1).contains(QStringLiteral("-h"))) {
+            out() << CaptureHelp();
+            out().flush();
+            return 0;
+        }
+        return RunCapture(args.mid(1), out(), err());
+    }
     // Help needs no data folder nor settings.
     if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
