@@ -125,7 +125,7 @@ void g_frmCamera::buildWindow() {
     side->addSpacing(8);
 
     side->addWidget(new QLabel(QStringLiteral("Destination AVI File:"), this));
-    txtFile = new QLineEdit(QStringLiteral("C:\\capture.avi"), this);
+    txtFile = new QLineEdit(DefaultCaptureFile(), this);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     side->addWidget(txtFile);
     lblSelectFile = new LinkLabel(QStringLiteral("Select File"), this);
