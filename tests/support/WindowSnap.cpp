@@ -1,6 +1,8 @@
 // Developer aid: renders one window offscreen into a PNG so its look can be checked.
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
-//                                     editor[:SCENARIO[:manual]], newscenario
+//                                     editor[:SCENARIO[:manual]], newscenario,
+//                                     camera[:format|source|compression|audioformat]
+//   The camera window needs a device: REELBATCH_TEST_CAMERA=1 gives the "Test pattern" one.
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -9,6 +11,12 @@
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/capture/CaptureAudioFormatDialog.h"
+#include "gui/capture/CaptureCompressionDialog.h"
+#include "gui/capture/CaptureFormatDialog.h"
+#include "gui/capture/CaptureSourceDialog.h"
+#include "gui/capture/cVidCam.h"
+#include "gui/capture/g_frmCamera.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
@@ -65,9 +73,24 @@ int main(int argc, char** argv) {
             w = new frmNewScenario(e);
         }
     }
+    int wait = 300;
+    if (what == "camera") {
+        // The window previewing its first device; a driver dialog in front of it when named.
+        auto* cam = new g_frmCamera(nullptr, [](const QStringList&) {});
+        w = cam;
+        wait = 1500; // pictures arrive
+        CameraConnection& conn = cam->camera()->connection();
+        if (!arg.isEmpty()) {
+            cam->show();
+            if (arg == "format") w = new CaptureFormatDialog(conn.device(), conn.settings(), cam);
+            if (arg == "source") w = new CaptureSourceDialog(conn.device(), conn.settings(), cam);
+            if (arg == "compression") w = new CaptureCompressionDialog(conn.settings(), cam);
+            if (arg == "audioformat") w = new CaptureAudioFormatDialog(conn.settings(), cam);
+        }
+    }
     if (!w) return 2;
     w->show();
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(wait, [&] {
         w->grab().save(a[2]);
         app.quit();
     });

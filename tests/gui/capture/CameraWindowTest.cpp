@@ -5,6 +5,7 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
+#include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
 #include "gui/capture/cVidCam.h"
 #include "gui/capture/g_frmCamera.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -145,8 +147,14 @@ TEST_F(CameraWindow, OpensFromTheToolsAndAddMenusAndTheToolbar) {
         waitUntil([&] { return !camera; });
     }
     w->findChild<QAction*>("cControlToolBarCameraCapture")->trigger();
-    EXPECT_TRUE(w->findChild<g_frmCamera*>());
     camera = w->findChild<g_frmCamera*>();
+    ASSERT_TRUE(camera);
+    // Help opens the window's own page.
+    find<QPushButton>("cmdHelp")->click();
+    auto* help = w->findChild<frmHelp*>();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->browser()->source().toLocalFile().endsWith("/help/Camera Capture.html"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Click on the preview to stop"));
 }
 
 TEST_F(CameraWindow, TheStandardEditionHasNoCamera) {
