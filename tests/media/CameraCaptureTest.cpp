@@ -2,6 +2,7 @@
 #include "MediaTestUtil.h"
 #include "media/capture/CameraSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -194,22 +195,31 @@ TEST_F(CameraCapture, TheEarlierFileStaysUntilTheNewCaptureStops) {
     EXPECT_EQ(test::Codecs(dest, "v"), "mjpeg");
 }
 
-TEST_F(CameraCapture, AFolderThatCannotBeWrittenIsToldAndLeavesNothing) {
-    Camera cam(media::CameraSettings{});
-    const QString dest = path("missing/folder/clip.avi");
-    cam.waitFor([&] { return cam.frames >= 1; });
-    ASSERT_TRUE(cam.session().StartCapture(dest.toStdString(), media::CameraSettings{}));
-    cam.waitFor([&] { return !cam.results.empty(); });
-    const auto [written, errors, started] =
-        cam.read([&] { return std::make_tuple(cam.results[0].written, cam.errors, cam.started); });
-    EXPECT_FALSE(written);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, media::kCaptureCannotWrite);
-    EXPECT_NE(errors[0].second.find("No such file or directory"), std::string::npos) << errors[0].second;
-    EXPECT_FALSE(started);
-    // The preview goes on.
-    const int before = cam.read([&] { return cam.frames; });
-    cam.waitFor([&] { return cam.frames > before + 2; });
+TEST_F(CameraCapture, ADestinationThatCannotBeWrittenIsToldAndLeavesNothing) {
+    QDir(m_dir.path()).mkdir("folder");
+    const struct {
+        QString dest;
+        const char* says;
+    } cases[] = {{path("missing/folder/clip.avi"), "No such file or directory"},
+                 {path("folder"), "it is a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dest.toStdString());
+        Camera cam(media::CameraSettings{});
+        cam.waitFor([&] { return cam.frames >= 1; });
+        ASSERT_TRUE(cam.session().StartCapture(c.dest.toStdString(), media::CameraSettings{}));
+        cam.waitFor([&] { return !cam.results.empty(); });
+        const auto [written, errors, started] =
+            cam.read([&] { return std::make_tuple(cam.results[0].written, cam.errors, cam.started); });
+        EXPECT_FALSE(written);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, media::kCaptureCannotWrite);
+        EXPECT_NE(errors[0].second.find(c.says), std::string::npos) << errors[0].second;
+        EXPECT_FALSE(started);
+        // The preview goes on.
+        const int before = cam.read([&] { return cam.frames; });
+        cam.waitFor([&] { return cam.frames > before + 2; });
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(CameraCapture, AFullDiskStopsTheCaptureAndKeepsWhatWasWritten) {

@@ -199,10 +199,9 @@ bool CameraSession::StartCapture(const std::string& path, const CameraSettings& 
 
 void CameraSession::StopCapture() {
     std::lock_guard<std::mutex> g(m->lock);
-    if (m->startAsked && !m->capturing)
-        m->startAsked = false; // not started yet: nothing to stop
-    else
-        m->stopAsked = true;
+    // A start not yet taken up is dropped; one being started is ended as soon as it runs.
+    m->startAsked = false;
+    m->stopAsked = true;
 }
 
 bool CameraSession::Capturing() const {

@@ -61,6 +61,8 @@ bool CaptureWriter::Start(const std::string& destination, const CameraSettings& 
         m_rate.num <= 0)
         m_rate = {30, 1};
 
+    if (std::filesystem::is_directory(destination))
+        return refuse(kCaptureCannotWrite, "The file " + destination + " cannot be written: it is a folder.");
     int r = m_mux.Open(avi, m_temp, abort);
     if (r < 0) {
         const int sys = systemError(r);
