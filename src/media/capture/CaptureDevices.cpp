@@ -42,6 +42,19 @@ int nodeNumber(const std::string& path) {
     return digits == std::string::npos ? 1 << 20 : std::atoi(path.c_str() + digits);
 }
 
+// A camera's node that gives pictures; a camera's second node (its metadata) gives none, though
+// the capabilities of the whole device say it does.
+bool capturesPictures(const std::string& path) {
+    const int fd = openNode(path);
+    if (fd < 0) return true; // busy or not ours to ask: listed, and opening it will tell
+    v4l2_capability cap{};
+    const bool asked = xioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    ::close(fd);
+    if (!asked) return true;
+    const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    return (caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
 void addMode(std::vector<CameraMode>& modes, int w, int h, Ratio rate) {
     for (const CameraMode& m : modes)
         if (m.width == w && m.height == h && m.frameRate.num * rate.den == rate.num * m.frameRate.den) return;
@@ -97,7 +110,7 @@ std::vector<CaptureDevice> ListCaptureDevices() {
         if (avdevice_list_input_sources(v4l2, nullptr, nullptr, &list) >= 0 && list) {
             for (int i = 0; i < list->nb_devices; ++i) {
                 const AVDeviceInfo* d = list->devices[i];
-                if (!d || !d->device_name) continue;
+                if (!d || !d->device_name || !capturesPictures(d->device_name)) continue;
                 CaptureDevice dev;
                 dev.path = d->device_name;
                 dev.name = d->device_description && *d->device_description ? d->device_description : dev.path;
