@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
-  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev libavdevice-dev
   libsqlite3-dev libpugixml-dev libburn-dev
   libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "CaptureCommand.h"
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
 #include "ItemEditOptions.h"
@@ -39,6 +40,9 @@ void usage(QTextStream& s) {
          "  list show LIST     add files to an items list, or show it\n"
          "  list set LIST ROW OPTIONS\n"
          "                     set the range and tags of an item of a list\n"
+         "  capture --list-devices\n"
+         "  capture --device N [--seconds S] [--size WxH] [--fps R] [--no-audio] OUT.avi\n"
+         "                     list the capture devices, or record one into an AVI file\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
 }
@@ -67,6 +71,14 @@ int Run(const QStringList& arguments) {
         return 0;
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
+    if (cmd == QLatin1String("capture")) {
+        if (args.mid(1).contains(QStringLiteral("--help")) || args.mid(1).contains(QStringLiteral("-h"))) {
+            out() << CaptureHelp();
+            out().flush();
+            return 0;
+        }
+        return RunCapture(args.mid(1), out(), err());
+    }
     // Help needs no data folder nor settings.
     // "list set --help" (or add, show) asks for the list commands' help too.
     const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));

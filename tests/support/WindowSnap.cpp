@@ -4,6 +4,8 @@
 //                                     play:FILE (the main window playing FILE, two seconds in),
 //                                     properties:TAB:FILE (the item properties window on FILE,
 //                                     TAB one of Information, Range, IDv Tags)
+//                                     camera[:format|source|compression|audioformat]
+//   The camera window needs a device: REELBATCH_TEST_CAMERA=1 gives the "Test pattern" one.
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -16,6 +18,12 @@
 #include "gui/lists/cGrid.h"
 #include "gui/lists/frmItemProperties.h"
 #include "gui/play/PlayerPanel.h"
+#include "gui/capture/CaptureAudioFormatDialog.h"
+#include "gui/capture/CaptureCompressionDialog.h"
+#include "gui/capture/CaptureFormatDialog.h"
+#include "gui/capture/CaptureSourceDialog.h"
+#include "gui/capture/cVidCam.h"
+#include "gui/capture/g_frmCamera.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
@@ -104,15 +112,30 @@ int main(int argc, char** argv) {
             w = d;
         }
     }
+    if (what == "camera") {
+        // The window previewing its first device; a driver dialog in front of it when named.
+        auto* cam = new g_frmCamera(nullptr, [](const QStringList&) {});
+        w = cam;
+        CameraConnection& conn = cam->camera()->connection();
+        if (!arg.isEmpty()) {
+            cam->show();
+            if (arg == "format") w = new CaptureFormatDialog(conn.device(), conn.settings(), cam);
+            if (arg == "source") w = new CaptureSourceDialog(conn.device(), conn.settings(), cam);
+            if (arg == "compression") w = new CaptureCompressionDialog(conn.settings(), cam);
+            if (arg == "audioformat") w = new CaptureAudioFormatDialog(conn.settings(), cam);
+        }
+    }
     if (!w) return 2;
     w->show();
-    // A playing window is taken once the picture and the slider are two seconds in.
+    // A playing window is taken once the picture and the slider are two seconds in; the
+    // camera window once its pictures arrive.
+    const int settle = what == "camera" ? 1500 : 300;
     auto* wait = new QTimer(&app);
     QElapsedTimer since;
     since.start();
     QObject::connect(wait, &QTimer::timeout, [&] {
         const bool ready =
-            since.elapsed() >= 300 &&
+            since.elapsed() >= settle &&
             (what != "play" || host->player()->slider()->value() >= 2 || since.elapsed() > 20000);
         if (!ready) return;
         wait->stop();

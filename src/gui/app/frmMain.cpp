@@ -1,22 +1,23 @@
 #include "frmMain.h"
 
-#include "frmAbout2.h"
-#include "frmHelp.h"
-#include "frmNotes.h"
-#include "frmOptions.h"
-#include "g_frmSplash.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
-#include "core/settings/PathHistory.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/ListRunItems.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
 #include "core/text/TextHelpers.h"
+#include "frmAbout2.h"
+#include "frmHelp.h"
+#include "frmNotes.h"
+#include "frmOptions.h"
+#include "g_frmSplash.h"
+#include "gui/capture/g_frmCamera.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
@@ -125,6 +126,8 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
         tools->addSeparator();
     }
+    if (IsOn(e.HasCameraCapture))
+        addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -163,6 +166,10 @@ void frmMain::buildMenus() {
     auto* addMenu = new QMenu(this);
     addMenu->setObjectName(QStringLiteral("mnuAddMenu"));
     addCommand(addMenu, QStringLiteral("Add from Local..."), QStringLiteral("AddFromLocal"), 4);
+    if (IsOn(e.HasCameraCapture)) {
+        addMenu->addSeparator();
+        addCommand(addMenu, QStringLiteral("Add from Camera"), QStringLiteral("AddFromCamera"), 21);
+    }
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
     auto* filesList = new QMenu(this);
@@ -460,6 +467,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasCameraCapture)) {
+        QAction* a =
+            m_cControlToolBar->addAction(AppIcon(QStringLiteral("camera")), QStringLiteral("Camera Capture"));
+        a->setToolTip(QStringLiteral("Camera Capture"));
+        a->setObjectName(QStringLiteral("cControlToolBarCameraCapture"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Camera Capture")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -661,6 +676,8 @@ void frmMain::m_cMenu_Click(const QString& key) {
         ShowAbout();
     } else if (key == QLatin1String("Notes")) {
         ShowNotes();
+    } else if (key == QLatin1String("Camera Capture") || key == QLatin1String("AddFromCamera")) {
+        ShowCamera();
     } else if (key == QLatin1String("HelpTopic")) {
         ShowHelp();
     } else if (key == QLatin1String("Support")) {
@@ -863,6 +880,16 @@ void frmMain::ShowNotes() {
     }
     notes->show();
     notes->raise();
+}
+
+void frmMain::ShowCamera() {
+    auto* camera = findChild<g_frmCamera*>();
+    if (!camera) {
+        camera = new g_frmCamera(this, [this](const QStringList& paths) { AddVideoFilesToList(paths); });
+        CentreOn(camera, this);
+    }
+    camera->show();
+    camera->raise();
 }
 
 void frmMain::ShowAbout() {

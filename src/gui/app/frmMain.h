@@ -78,6 +78,7 @@ public:
     // Opens the options window modally at a page; returns true when OK stored the options.
     bool ShowOptions(const QString& page = QStringLiteral("General"));
     void ShowNotes();
+    void ShowCamera();
     void ShowAbout();
     void ShowHelp();
     // Applies the view options of g_Options (colours, grid look, title strips).

@@ -56,6 +56,12 @@ void drawGlyph(QPainter& p, const QString& name, int s) {
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(4 * u, 4 * u, 8 * u, 8 * u), 180 * 16, 180 * 16);
         p.drawLine(QPointF(8 * u, 12 * u), QPointF(8 * u, 15 * u));
+    } else if (name == "camera") { // a camera body with its lens
+        p.setBrush(QColor(0x55, 0x55, 0x60));
+        p.drawRoundedRect(QRectF(u, 4 * u, 14 * u, 10 * u), 2 * u, 2 * u);
+        p.drawRect(QRectF(5 * u, 2 * u, 6 * u, 2 * u));
+        p.setBrush(QColor(0x3d, 0x6d, 0xb5));
+        p.drawEllipse(QRectF(5 * u, 6 * u, 6 * u, 6 * u));
     } else { // documents: a page with a mark
         p.setBrush(Qt::white);
         p.drawRect(QRectF(3 * u, u, 10 * u, 14 * u));

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rb::media {
 
@@ -13,6 +15,13 @@ class Demuxer {
 public:
     // Opens the file and reads its stream information; libav's error number, 0 when open.
     int Open(const std::string& path, const std::atomic<bool>* abort);
+    // Opens a device through libavdevice: `format` is its input ("v4l2", "lavfi", "pulse"),
+    // `url` what that input reads, `options` what it is opened with (a camera's
+    // "video_size"). The abort flag ends a read that waits for the device. libav's error
+    // number, 0 when open.
+    int OpenDevice(const std::string& format, const std::string& url,
+                   const std::vector<std::pair<std::string, std::string>>& options,
+                   const std::atomic<bool>* abort);
     bool IsOpen() const { return m_in != nullptr; }
 
     AVFormatContext* Context() const { return m_in.get(); }
