@@ -4,6 +4,7 @@
 #include "ConvertCommand.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
+#include "RecordCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -35,6 +36,9 @@ void usage(QTextStream& s) {
          "                     convert files, or the items of a list, with a scenario\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
+         "  record --device N|--list-devices [--seconds S] [--rate 44100] [--bits 16] [--channels 2] "
+         "OUT.wav\n"
+         "                     record from a sound input device into a WAV file\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
 }
@@ -63,6 +67,14 @@ int Run(const QStringList& arguments) {
         return 0;
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
+    if (cmd == QLatin1String("record")) {
+        if (asksForHelp(args.mid(1)) || args.mid(1).contains(QStringLiteral("--help"))) {
+            out() << RecordHelp();
+            out().flush();
+            return 0;
+        }
+        return RunRecord(args.mid(1), out(), err());
+    }
     // Help needs no data folder nor settings.
     if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {

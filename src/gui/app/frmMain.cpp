@@ -1,22 +1,23 @@
 #include "frmMain.h"
 
-#include "frmAbout2.h"
-#include "frmHelp.h"
-#include "frmNotes.h"
-#include "frmOptions.h"
-#include "g_frmSplash.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
-#include "core/settings/PathHistory.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/ListRunItems.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
 #include "core/text/TextHelpers.h"
+#include "frmAbout2.h"
+#include "frmHelp.h"
+#include "frmNotes.h"
+#include "frmOptions.h"
+#include "g_frmSplash.h"
+#include "gui/capture/g_frmMicRecorder.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
@@ -118,6 +119,8 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
         tools->addSeparator();
     }
+    if (IsOn(e.HasAudioRecorder))
+        addCommand(tools, QStringLiteral("Audio Recorder"), QStringLiteral("Audio Recorder"), 20);
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -144,6 +147,9 @@ void frmMain::buildMenus() {
     auto* addMenu = new QMenu(this);
     addMenu->setObjectName(QStringLiteral("mnuAddMenu"));
     addCommand(addMenu, QStringLiteral("Add from Local..."), QStringLiteral("AddFromLocal"), 4);
+    addMenu->addSeparator();
+    if (IsOn(e.HasAudioRecorder))
+        addCommand(addMenu, QStringLiteral("Add from Microphone"), QStringLiteral("AddFromMic"), 20);
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
     auto* filesList = new QMenu(this);
@@ -417,6 +423,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasAudioRecorder)) {
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("MICROPHONE2")),
+                                                  QStringLiteral("Audio Recorder"));
+        a->setToolTip(QStringLiteral("Audio Recorder"));
+        a->setObjectName(QStringLiteral("cControlToolBarAudioRecorder"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Recorder")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -565,6 +579,8 @@ void frmMain::m_cMenu_Click(const QString& key) {
         ShowAbout();
     } else if (key == QLatin1String("Notes")) {
         ShowNotes();
+    } else if (key == QLatin1String("Audio Recorder") || key == QLatin1String("AddFromMic")) {
+        ShowAudioRecorder();
     } else if (key == QLatin1String("HelpTopic")) {
         ShowHelp();
     } else if (key == QLatin1String("Support")) {
@@ -758,6 +774,16 @@ void frmMain::ShowNotes() {
     }
     notes->show();
     notes->raise();
+}
+
+g_frmMicRecorder* frmMain::ShowAudioRecorder() {
+    // Each opening is a new window: it starts from the first choices and an empty log.
+    auto* recorder = new g_frmMicRecorder(this);
+    recorder->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
+    CentreOn(recorder, this);
+    recorder->show();
+    recorder->raise();
+    return recorder;
 }
 
 void frmMain::ShowAbout() {

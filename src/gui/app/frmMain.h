@@ -25,6 +25,7 @@ class ListsPanel;
 class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
+class g_frmMicRecorder;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -68,6 +69,8 @@ public:
     // Opens the options window modally at a page; returns true when OK stored the options.
     bool ShowOptions(const QString& page = QStringLiteral("General"));
     void ShowNotes();
+    // Opens the audio recorder, not modal.
+    g_frmMicRecorder* ShowAudioRecorder();
     void ShowAbout();
     void ShowHelp();
     // Applies the view options of g_Options (colours, grid look, title strips).
