@@ -17,6 +17,14 @@
 
 namespace rb::test {
 
+namespace {
+QString microphoneArgs(const QString& dir) {
+    return QStringLiteral("source_name=microphone file=%1/mic.fifo format=s16le rate=44100 channels=1 "
+                          "source_properties=device.description=Microphone")
+        .arg(dir);
+}
+} // namespace
+
 SoundServer::~SoundServer() {
     stop();
 }
@@ -33,16 +41,14 @@ bool SoundServer::start(QString* why) {
     const QString dir = m_dir.path();
     QFile conf(dir + QStringLiteral("/server.pa"));
     if (!conf.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write the server's settings"));
-    conf.write(
-        QStringLiteral("load-module module-null-sink sink_name=speakers "
-                       "sink_properties=device.description=Speakers\n"
-                       "load-module module-pipe-source source_name=microphone file=%1/mic.fifo "
-                       "format=s16le rate=44100 channels=1 source_properties=device.description=Microphone\n"
-                       "load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
-                       "set-default-sink speakers\n"
-                       "set-default-source microphone\n")
-            .arg(dir)
-            .toUtf8());
+    conf.write(QStringLiteral("load-module module-null-sink sink_name=speakers "
+                              "sink_properties=device.description=Speakers\n"
+                              "load-module module-pipe-source %2\n"
+                              "load-module module-native-protocol-unix auth-anonymous=1 socket=%1/native\n"
+                              "set-default-sink speakers\n"
+                              "set-default-source microphone\n")
+                   .arg(dir, microphoneArgs(dir))
+                   .toUtf8());
     conf.close();
     QFile client(dir + QStringLiteral("/client.conf"));
     if (client.open(QIODevice::WriteOnly)) client.write("autospawn = no\n");
@@ -76,12 +82,19 @@ bool SoundServer::start(QString* why) {
                         QString::fromLocal8Bit(m_server.readAll()).trimmed());
         m_server.waitForReadyRead(50);
     }
-    m_fifo = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fifo < 0) return fail(QStringLiteral("cannot open the microphone's pipe"));
-    // A small pipe holds little sound ahead of the clock.
-    ::fcntl(m_fifo, F_SETPIPE_SZ, 4096);
+    if (!openPipe()) return fail(QStringLiteral("cannot open the microphone's pipe"));
     m_stop = false;
     m_feeder = std::thread([this] { feed(); });
+    return true;
+}
+
+bool SoundServer::openPipe() {
+    const QString fifo = m_dir.path() + QStringLiteral("/mic.fifo");
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A small pipe holds little sound ahead of the clock.
+    ::fcntl(fd, F_SETPIPE_SZ, 4096);
+    m_fifo = fd;
     return true;
 }
 
@@ -99,8 +112,9 @@ void SoundServer::feed() {
         for (qint64 i = written; i < due; ++i)
             block.push_back(std::int16_t(16000 * std::sin(2 * M_PI * kFrequency * double(i) / rate)));
         written = due;
-        if (!block.empty()) [[maybe_unused]]
-            const auto n = ::write(m_fifo, block.data(), block.size() * sizeof(std::int16_t));
+        const int fd = m_fifo.load();
+        if (!block.empty() && fd >= 0) [[maybe_unused]]
+            const auto n = ::write(fd, block.data(), block.size() * sizeof(std::int16_t));
     }
 }
 
@@ -116,20 +130,32 @@ void SoundServer::exportNoServer(const QString& folder) {
     qputenv("PULSE_CLIENTCONFIG", (folder + QStringLiteral("/client.conf")).toLocal8Bit());
 }
 
-bool SoundServer::unplugMicrophone() {
+bool SoundServer::pactl(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), address());
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")});
+    p.start(QStringLiteral("pactl"), args);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool SoundServer::unplugMicrophone() {
+    const int fd = m_fifo.exchange(-1);
+    if (fd >= 0) ::close(fd);
+    return pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")});
+}
+
+bool SoundServer::plugMicrophone() {
+    if (!pactl(QStringList{QStringLiteral("load-module"), QStringLiteral("module-pipe-source")} +
+               microphoneArgs(m_dir.path()).split(QLatin1Char(' '))))
+        return false;
+    return pactl({QStringLiteral("set-default-source"), QStringLiteral("microphone")}) && openPipe();
 }
 
 void SoundServer::stop() {
     m_stop = true;
     if (m_feeder.joinable()) m_feeder.join();
-    if (m_fifo >= 0) ::close(m_fifo);
-    m_fifo = -1;
+    if (const int fd = m_fifo.exchange(-1); fd >= 0) ::close(fd);
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {

@@ -34,16 +34,20 @@ public:
     static void exportNoServer(const QString& folder);
     // Unplugs the microphone, as a device that goes away while it records.
     bool unplugMicrophone();
+    // Plugs it in again.
+    bool plugMicrophone();
     void stop();
 
     QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/native"); }
 
 private:
     void feed();
+    bool pactl(const QStringList& args);
+    bool openPipe();
 
     QTemporaryDir m_dir;
     QProcess m_server;
-    int m_fifo = -1;
+    std::atomic<int> m_fifo{-1};
     std::atomic<bool> m_stop{false};
     std::thread m_feeder;
 };

@@ -12,6 +12,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -228,6 +229,8 @@ int cWave::RecordStart(int device, const QString& path, const WaveFormat& format
             } else {
                 QTimer tick;
                 bool suspended = false;
+                int ticks = 0;
+                bool present = true;
                 QObject::connect(&tick, &QTimer::timeout, [&] {
                     if (run.AbortRequested()) {
                         loop.quit();
@@ -240,7 +243,14 @@ int cWave::RecordStart(int device, const QString& path, const WaveFormat& format
                         else
                             source.resume();
                     }
-                    if (source.error() != QAudio::NoError) {
+                    // A device unplugged (or a sound server gone) does not always end the
+                    // input with an error: it is looked for among the devices now and then.
+                    if (++ticks % 25 == 0) {
+                        const QList<QAudioDevice> now = QMediaDevices::audioInputs();
+                        present = std::any_of(now.begin(), now.end(),
+                                              [&](const QAudioDevice& d) { return d.id() == dev.id(); });
+                    }
+                    if (source.error() != QAudio::NoError || !present) {
                         error = QStringLiteral("The recording stopped: the sound input %1 went away.")
                                     .arg(dev.description());
                         loop.quit();
