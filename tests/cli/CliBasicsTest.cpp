@@ -25,6 +25,7 @@ TEST(Cli, EachCommandHasItsHelp) {
         {{"convert", "--scenario", "A General", "-h"}, "Usage: reelbatch-cli convert --scenario NAME"},
         {{"list", "--help"}, "Usage: reelbatch-cli list add"},
         {{"scenarios", "--help"}, "Usage: reelbatch-cli scenarios"},
+        {{"record", "--help"}, "Usage: reelbatch-cli record"},
         {{"--help"}, "Usage: reelbatch-cli COMMAND"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,5 @@
 // The recorder on a machine with no sound device: an empty device list, and recording and
 // playing that report why in the log.
-#include "RecorderChecks.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -9,6 +8,7 @@
 #include "gui/capture/g_frmMicRecorder.h"
 #include "support/SoundServer.h"
 #include "support/TestEnv.h"
+#include "support/WavChecks.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

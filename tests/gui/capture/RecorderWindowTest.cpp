@@ -1,6 +1,5 @@
 // The audio recorder window against a sound server of the test's own, whose microphone hears a
 // steady 440 Hz sine: what it records, pauses, plays, asks and hands to the main list.
-#include "RecorderChecks.h"
 #include "core/capture/WaveFile.h"
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
@@ -13,6 +12,7 @@
 #include "gui/lists/cGrid.h"
 #include "support/SoundServer.h"
 #include "support/TestEnv.h"
+#include "support/WavChecks.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "RecorderChecks.h"
+#include "WavChecks.h"
 
-#include "support/TestEnv.h"
+#include "TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
