@@ -1,6 +1,8 @@
 // Developer aid: renders one window offscreen into a PNG so its look can be checked.
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
-//                                     editor[:SCENARIO[:manual]], newscenario
+//                                     editor[:SCENARIO[:manual]], newscenario,
+//                                     recorder[:recording] (recording from the default input for
+//                                     1.5 s before the picture, so the meter shows its level)
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -9,13 +11,17 @@
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/capture/g_frmMicRecorder.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 
@@ -65,9 +71,20 @@ int main(int argc, char** argv) {
             w = new frmNewScenario(e);
         }
     }
+    int delay = 300;
+    if (what == "recorder") {
+        auto* r = new g_frmMicRecorder;
+        if (arg == "recording") {
+            r->txtAudioFile->setText(QDir::tempPath() + "/rb_window_snap.wav");
+            QFile::remove(r->txtAudioFile->text());
+            QTimer::singleShot(100, r, [r] { r->cmdRecord_Click(); });
+            delay = 1600;
+        }
+        w = r;
+    }
     if (!w) return 2;
     w->show();
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(delay, [&] {
         w->grab().save(a[2]);
         app.quit();
     });

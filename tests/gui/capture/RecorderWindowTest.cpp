@@ -7,6 +7,7 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
+#include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
 #include "gui/capture/g_frmMicRecorder.h"
 #include "gui/lists/cGrid.h"
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -322,6 +324,13 @@ TEST_F(Recorder, EdgeCasesOfTheButtons) {
     w->TakeChosenDestination(dir.filePath("new.wav"));
     EXPECT_TRUE(prompt->asked.isEmpty());
     EXPECT_EQ(w->txtAudioFile->text(), dir.filePath("new.wav"));
+
+    // Help opens the recorder's own page.
+    click("cmdHelp");
+    auto* help = w->findChild<frmHelp*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->browser()->source().toLocalFile().endsWith("help/Audio Recorder.html"));
+    EXPECT_TRUE(help->browser()->toPlainText().contains("Destination Wave File"));
 
     // 65 bytes are taken, and the window closes.
     w->txtAudioFile->setText(sixtyFive);
