@@ -45,26 +45,42 @@ TEST_F(RecordCommand, ListsTheDevices) {
     EXPECT_EQ(out, "0 - Microphone - 1\n");
 }
 
-TEST_F(RecordCommand, OneSecondOfTheSineAtEightBitsMono) {
-    const QString path = dir.filePath("one.wav");
-    QString out, err;
-    ASSERT_EQ(test::RunProgram(RB_CLI,
-                               {"record", "--device", "0", "--seconds", "1", "--rate", "22050", "--bits", "8",
-                                "--channels", "1", path},
-                               &out, &err),
-              0)
-        << err.toStdString();
-    const test::WavHeaderFields h = test::ReadHeaderBytes(path);
-    ASSERT_TRUE(h.read);
-    EXPECT_EQ(h.channels, 1);
-    EXPECT_EQ(h.samplesPerSec, 22050);
-    EXPECT_EQ(h.blockAlign, 1);
-    EXPECT_EQ(h.avgBytesPerSec, 22050);
-    EXPECT_EQ(h.bitsPerSample, 8);
-    EXPECT_NEAR(test::ProbedSeconds(path), 1.0, 0.2);
-    EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, 10);
-    EXPECT_TRUE(out.contains("Recorded 0:00:01 (1.00 s) into " + path)) << out.toStdString();
-    EXPECT_EQ(filesHere(), QStringList{"one.wav"});
+// A second of the sine at 8 bits mono, 22050 Hz; and at the smallest stereo format.
+TEST_F(RecordCommand, RecordsTheSineInTheAskedFormat) {
+    struct Case {
+        const char *name, *seconds, *rate, *bits, *channels;
+        int ch, sps, align, avg;
+        const char* said;
+    } cases[] = {
+        {"one.wav", "1", "22050", "8", "1", 1, 22050, 1, 22050, "Recorded 0:00:01 (1.00 s) into "},
+        {"small-stereo.wav", "0.5", "8000", "8", "2", 2, 8000, 2, 16000, "Recorded 0:00:00 (0.50 s) into "},
+    };
+    QStringList made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QString out, err;
+        ASSERT_EQ(test::RunProgram(RB_CLI,
+                                   {"record", "--device", "0", "--seconds", c.seconds, "--rate", c.rate,
+                                    "--bits", c.bits, "--channels", c.channels, path},
+                                   &out, &err),
+                  0)
+            << err.toStdString();
+        const test::WavHeaderFields h = test::ReadHeaderBytes(path);
+        ASSERT_TRUE(h.read);
+        EXPECT_EQ(h.formatTag, 1);
+        EXPECT_EQ(h.channels, c.ch);
+        EXPECT_EQ(h.samplesPerSec, c.sps);
+        EXPECT_EQ(h.blockAlign, c.align);
+        EXPECT_EQ(h.avgBytesPerSec, c.avg);
+        EXPECT_EQ(h.bitsPerSample, QString(c.bits).toInt());
+        EXPECT_NEAR(test::ProbedSeconds(path), QString(c.seconds).toDouble(), 0.2);
+        EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, 10);
+        EXPECT_TRUE(out.contains(c.said + path)) << out.toStdString();
+        made << c.name;
+    }
+    made.sort();
+    EXPECT_EQ(filesHere(), made);
 }
 
 TEST_F(RecordCommand, KilledAfterTwoSecondsLeavesAPlayableFile) {
