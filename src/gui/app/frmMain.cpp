@@ -777,10 +777,14 @@ void frmMain::ShowNotes() {
 }
 
 g_frmMicRecorder* frmMain::ShowAudioRecorder() {
-    // Each opening is a new window: it starts from the first choices and an empty log.
-    auto* recorder = new g_frmMicRecorder(this);
-    recorder->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
-    CentreOn(recorder, this);
+    // One recorder at a time: asked for again, the open one comes to the front. A closed one is
+    // gone, so the next opening starts from the first choices and an empty log.
+    auto* recorder = findChild<g_frmMicRecorder*>();
+    if (!recorder) {
+        recorder = new g_frmMicRecorder(this);
+        recorder->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
+        CentreOn(recorder, this);
+    }
     recorder->show();
     recorder->raise();
     return recorder;

@@ -363,15 +363,21 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFile) {
     const QString path = dir.filePath("unplugged.wav");
     w->txtAudioFile->setText(path);
     QSignalSpy done(w->wave(), &cWave::DoneRecord);
+    QElapsedTimer t;
     click("cmdRecord");
+    t.start();
     QTest::qWait(800);
     ASSERT_TRUE(SoundServerEnvironment::server()->unplugMicrophone());
+    const double unpluggedAt = t.elapsed() / 1000.0;
     ASSERT_TRUE(test::WaitFor([&] { return done.count() == 1; }));
     EXPECT_TRUE(
         w->LogText().contains(": Error Record .The recording stopped: the sound input Microphone went away."))
         << w->LogText().toStdString();
     EXPECT_TRUE(w->LogText().endsWith(": DoneRecord Event.\r\n"));
-    EXPECT_NEAR(test::ProbedSeconds(path), 0.8, 0.3);
+    // What came before the device went away, and nothing after.
+    const double kept = test::ProbedSeconds(path);
+    EXPECT_GT(kept, 0.5);
+    EXPECT_LT(kept, unpluggedAt + 0.2);
     EXPECT_TRUE(SoundServerEnvironment::server()->plugMicrophone());
 }
 
@@ -407,15 +413,22 @@ TEST(RecorderFromMain, OpensFromTheMenusAndAddsTheRecording) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), "Audio Recorder");
     auto openRecorders = [&] { return main.findChildren<g_frmMicRecorder*>().size(); };
-    main.action("Audio Recorder")->trigger();
-    main.action("AddFromMic")->trigger();
-    button->trigger();
-    ASSERT_EQ(openRecorders(), 3);
-    for (auto* r : main.findChildren<g_frmMicRecorder*>()) {
+    // Each entry opens it, not modal; asked again, the open one is shown.
+    for (QAction* a : {main.action("Audio Recorder"), main.action("AddFromMic"), button}) {
+        a->trigger();
+        ASSERT_EQ(openRecorders(), 1);
+        auto* r = main.findChild<g_frmMicRecorder*>();
+        EXPECT_TRUE(r->isVisible());
         EXPECT_FALSE(r->isModal());
+        r->cboChannels->setCurrentText("Mono");
+        if (a == main.action("AddFromMic")) {
+            main.action("Audio Recorder")->trigger();
+            EXPECT_EQ(main.findChild<g_frmMicRecorder*>(), r);
+            EXPECT_EQ(r->cboChannels->currentText(), "Mono");
+        }
         r->close();
+        ASSERT_TRUE(test::WaitFor([&] { return openRecorders() == 0; }));
     }
-    ASSERT_TRUE(test::WaitFor([&] { return openRecorders() == 0; }));
 
     // Record, then Add: the file is in the main list.
     QTemporaryDir dir;
