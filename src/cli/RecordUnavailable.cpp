@@ -10,7 +10,10 @@ int RunRecord(const QStringList&, QTextStream&, QTextStream& err) {
 }
 
 QString RecordHelp() {
-    return QStringLiteral("This build has no sound devices: record is not available.\n");
+    return QStringLiteral(
+        "Usage: reelbatch-cli record --device N|--list-devices [--seconds S] OUT.wav\n\n"
+        "This build has no sound devices (it was built without Qt Multimedia): record is not "
+        "available.\n");
 }
 
 } // namespace rb::cli
