@@ -1,7 +1,7 @@
 // Developer aid: renders one window offscreen into a PNG so its look can be checked.
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
 //                                     editor[:SCENARIO[:manual]], newscenario,
-//                                     recorder[:recording] (recording from the default input for
+//                                     recorder[:recording] (recording from the first input for
 //                                     1.5 s before the picture, so the meter shows its level)
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
