@@ -75,7 +75,7 @@ TEST_F(RecordCommand, RecordsTheSineInTheAskedFormat) {
         EXPECT_EQ(h.avgBytesPerSec, c.avg);
         EXPECT_EQ(h.bitsPerSample, QString(c.bits).toInt());
         EXPECT_NEAR(test::ProbedSeconds(path), QString(c.seconds).toDouble(), 0.2);
-        EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, 10);
+        EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, test::kFrequencyTolerance);
         EXPECT_TRUE(out.contains(c.said + path)) << out.toStdString();
         made << c.name;
     }
@@ -96,7 +96,7 @@ TEST_F(RecordCommand, KilledAfterTwoSecondsLeavesAPlayableFile) {
     EXPECT_TRUE(left[0].startsWith("killed.wav.recording-"));
     const QString kept = dir.filePath(left[0]);
     EXPECT_NEAR(test::ProbedSeconds(kept), 2.0, 0.4);
-    EXPECT_NEAR(test::MainFrequency(kept), test::SoundServer::kFrequency, 10);
+    EXPECT_NEAR(test::MainFrequency(kept), test::SoundServer::kFrequency, test::kFrequencyTolerance);
     EXPECT_TRUE(ReadWaveInfo(kept).ok());
 }
 

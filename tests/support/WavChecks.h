@@ -18,6 +18,9 @@ double ProbedSeconds(const QString& path);
 // The main frequency sox finds in the first channel ("Rough frequency", which it reads from
 // the crossings of zero: on two channels at once it would be wrong), -1 when it cannot tell.
 double MainFrequency(const QString& path);
+// How far that reading may be from the true frequency: it counts crossings of zero, and a block
+// of sound dropped on a busy machine adds a few.
+constexpr double kFrequencyTolerance = 30;
 // The longest stretch of silence (quieter than -40 dB) ffmpeg finds, in seconds.
 double LongestSilence(const QString& path);
 // Lets events run until `done` holds; false when it did not within `ms`.

@@ -145,7 +145,7 @@ TEST_F(Recorder, RecordsTheMicrophoneInTheChosenFormat) {
         EXPECT_EQ(h.avgBytesPerSec, c.avg);
         EXPECT_EQ(h.bitsPerSample, QString(c.bits).toInt());
         EXPECT_NEAR(test::ProbedSeconds(path), ran, 0.2);
-        EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, 10);
+        EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, test::kFrequencyTolerance);
         // Nothing is left beside it.
         EXPECT_EQ(QDir(dir.filePath(c.folder)).entryList(QDir::Files), QStringList{"take.wav"});
     }
