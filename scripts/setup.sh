@@ -8,7 +8,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev libavdevice-dev
   libsqlite3-dev libpugixml-dev libburn-dev
-  libgtest-dev libbenchmark-dev ffmpeg xvfb xauth
+  libgtest-dev libbenchmark-dev ffmpeg xvfb xauth pulseaudio pulseaudio-utils sox
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The movie player mode plays through Qt Multimedia's GStreamer back end: demuxers and
   # parsers (bad: MPEG-PS/TS, H.264 and MPEG video parsers; ugly: ASF, AC-3, MPEG-2), the

@@ -6,6 +6,7 @@
 #include "ItemEditOptions.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
+#include "RecordCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -43,6 +44,9 @@ void usage(QTextStream& s) {
          "  capture --list-devices\n"
          "  capture --device N [--seconds S] [--size WxH] [--fps R] [--no-audio] OUT.avi\n"
          "                     list the capture devices, or record one into an AVI file\n"
+         "  record --device N|--list-devices [--seconds S] [--rate 44100] [--bits 16] [--channels 2] "
+         "OUT.wav\n"
+         "                     record from a sound input device into a WAV file\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
     s.flush();
 }
@@ -78,6 +82,13 @@ int Run(const QStringList& arguments) {
             return 0;
         }
         return RunCapture(args.mid(1), out(), err());
+    if (cmd == QLatin1String("record")) {
+        if (asksForHelp(args.mid(1)) || args.mid(1).contains(QStringLiteral("--help"))) {
+            out() << RecordHelp();
+            out().flush();
+            return 0;
+        }
+        return RunRecord(args.mid(1), out(), err());
     }
     // Help needs no data folder nor settings.
     // "list set --help" (or add, show) asks for the list commands' help too.

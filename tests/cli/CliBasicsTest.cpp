@@ -26,6 +26,7 @@ TEST(Cli, EachCommandHasItsHelp) {
         {{"list", "--help"}, "Usage: reelbatch-cli list add"},
         {{"list", "set", "--help"}, "Usage: reelbatch-cli list add"},
         {{"scenarios", "--help"}, "Usage: reelbatch-cli scenarios"},
+        {{"record", "--help"}, "Usage: reelbatch-cli record"},
         {{"--help"}, "Usage: reelbatch-cli COMMAND"},
     };
     for (const auto& c : cases) {

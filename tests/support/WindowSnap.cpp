@@ -6,6 +6,8 @@
 //                                     TAB one of Information, Range, IDv Tags)
 //                                     camera[:format|source|compression|audioformat]
 //   The camera window needs a device: REELBATCH_TEST_CAMERA=1 gives the "Test pattern" one.
+//                                     recorder[:recording] (recording from the first input for
+//                                     1.5 s before the picture, so the meter shows its level)
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -24,12 +26,16 @@
 #include "gui/capture/CaptureSourceDialog.h"
 #include "gui/capture/cVidCam.h"
 #include "gui/capture/g_frmCamera.h"
+#include "gui/capture/g_frmMicRecorder.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,11 +131,20 @@ int main(int argc, char** argv) {
             if (arg == "audioformat") w = new CaptureAudioFormatDialog(conn.settings(), cam);
         }
     }
+    if (what == "recorder") {
+        auto* r = new g_frmMicRecorder;
+        if (arg == "recording") {
+            r->txtAudioFile->setText(QDir::tempPath() + "/rb_window_snap.wav");
+            QFile::remove(r->txtAudioFile->text());
+            QTimer::singleShot(100, r, [r] { r->cmdRecord_Click(); });
+        }
+        w = r;
+    }
     if (!w) return 2;
     w->show();
     // A playing window is taken once the picture and the slider are two seconds in; the
-    // camera window once its pictures arrive.
-    const int settle = what == "camera" ? 1500 : 300;
+    // camera window once its pictures arrive; the recorder once it has recorded a moment.
+    const int settle = what == "camera" ? 1500 : what == "recorder" && arg == "recording" ? 1600 : 300;
     auto* wait = new QTimer(&app);
     QElapsedTimer since;
     since.start();

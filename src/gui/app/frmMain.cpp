@@ -18,6 +18,7 @@
 #include "frmOptions.h"
 #include "g_frmSplash.h"
 #include "gui/capture/g_frmCamera.h"
+#include "gui/capture/g_frmMicRecorder.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
@@ -126,6 +127,8 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
         tools->addSeparator();
     }
+    if (IsOn(e.HasAudioRecorder))
+        addCommand(tools, QStringLiteral("Audio Recorder"), QStringLiteral("Audio Recorder"), 20);
     if (IsOn(e.HasCameraCapture))
         addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
@@ -166,10 +169,11 @@ void frmMain::buildMenus() {
     auto* addMenu = new QMenu(this);
     addMenu->setObjectName(QStringLiteral("mnuAddMenu"));
     addCommand(addMenu, QStringLiteral("Add from Local..."), QStringLiteral("AddFromLocal"), 4);
-    if (IsOn(e.HasCameraCapture)) {
-        addMenu->addSeparator();
+    addMenu->addSeparator();
+    if (IsOn(e.HasAudioRecorder))
+        addCommand(addMenu, QStringLiteral("Add from Microphone"), QStringLiteral("AddFromMic"), 20);
+    if (IsOn(e.HasCameraCapture))
         addCommand(addMenu, QStringLiteral("Add from Camera"), QStringLiteral("AddFromCamera"), 21);
-    }
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
     auto* filesList = new QMenu(this);
@@ -473,6 +477,13 @@ QWidget* frmMain::buildBottomPanel() {
         a->setToolTip(QStringLiteral("Camera Capture"));
         a->setObjectName(QStringLiteral("cControlToolBarCameraCapture"));
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Camera Capture")); });
+    }
+    if (IsOn(Edition().HasAudioRecorder)) {
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("MICROPHONE2")),
+                                                  QStringLiteral("Audio Recorder"));
+        a->setToolTip(QStringLiteral("Audio Recorder"));
+        a->setObjectName(QStringLiteral("cControlToolBarAudioRecorder"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Recorder")); });
         m_cControlToolBar->addSeparator();
     }
     buttons->addWidget(m_cControlToolBar);
@@ -678,6 +689,8 @@ void frmMain::m_cMenu_Click(const QString& key) {
         ShowNotes();
     } else if (key == QLatin1String("Camera Capture") || key == QLatin1String("AddFromCamera")) {
         ShowCamera();
+    } else if (key == QLatin1String("Audio Recorder") || key == QLatin1String("AddFromMic")) {
+        ShowAudioRecorder();
     } else if (key == QLatin1String("HelpTopic")) {
         ShowHelp();
     } else if (key == QLatin1String("Support")) {
@@ -890,6 +903,20 @@ void frmMain::ShowCamera() {
     }
     camera->show();
     camera->raise();
+}
+
+g_frmMicRecorder* frmMain::ShowAudioRecorder() {
+    // One recorder at a time: asked for again, the open one comes to the front. A closed one is
+    // gone, so the next opening starts from the first choices and an empty log.
+    auto* recorder = findChild<g_frmMicRecorder*>();
+    if (!recorder) {
+        recorder = new g_frmMicRecorder(this);
+        recorder->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
+        CentreOn(recorder, this);
+    }
+    recorder->show();
+    recorder->raise();
+    return recorder;
 }
 
 void frmMain::ShowAbout() {

@@ -26,6 +26,7 @@ class PlayerPanel;
 class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
+class g_frmMicRecorder;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -79,6 +80,8 @@ public:
     bool ShowOptions(const QString& page = QStringLiteral("General"));
     void ShowNotes();
     void ShowCamera();
+    // Opens the audio recorder, not modal.
+    g_frmMicRecorder* ShowAudioRecorder();
     void ShowAbout();
     void ShowHelp();
     // Applies the view options of g_Options (colours, grid look, title strips).

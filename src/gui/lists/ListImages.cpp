@@ -168,6 +168,8 @@ QIcon MakeMenuImage(int number) {
         return AppIcon(QStringLiteral("COLORS")); // the view options
     case 12:
         return st->standardIcon(QStyle::SP_DialogHelpButton); // help topics; the destination
+    case 20:
+        return AppIcon(QStringLiteral("MICROPHONE2")); // the audio recorder
     case 22:
         return st->standardIcon(QStyle::SP_MessageBoxInformation); // about
     case 74:

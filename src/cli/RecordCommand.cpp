@@ -1,0 +1,196 @@
+#include "RecordCommand.h"
+
+#include "CliPrompt.h"
+#include "core/capture/WaveFormat.h"
+#include "core/settings/Prompt.h"
+#include "gui/capture/cWave.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rb::cli {
+
+namespace {
+
+// Ctrl-C, a hang-up or a termination request stops the recording; the file is finished and put
+// in place before the program ends. A second one ends the program at once (the recording is
+// then left, playable, under its temporary name).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_count = 0;
+volatile std::sig_atomic_t g_first = 0;
+void onSignal(int sig) {
+    g_count = g_count + 1;
+    if (g_count >= 2) ::_exit(128 + sig);
+    g_first = sig;
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
+}
+void setHandlers(bool on) {
+    struct sigaction sa {};
+    sa.sa_handler = on ? onSignal : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kStopSignals)
+        ::sigaction(sig, &sa, nullptr);
+}
+
+QString usage() {
+    return QStringLiteral(
+        "Usage: reelbatch-cli record --device N|--list-devices [--seconds S] [--rate 44100] "
+        "[--bits 16] [--channels 2] [--overwrite] OUT.wav\n");
+}
+
+} // namespace
+
+QString RecordHelp() {
+    return usage() +
+           QStringLiteral(
+               "\n"
+               "Records from a sound input device into a PCM WAV file, as the Audio Recorder window\n"
+               "does. The file is playable at every moment while it grows; it is written beside OUT\n"
+               "and takes OUT's place when the recording ends.\n"
+               "\n"
+               "  --list-devices  print the input devices as \"index - name - channels\" and exit\n"
+               "  --device N      the device to record from (its index in that list; -1: the default)\n"
+               "  --seconds S     stop after S seconds of sound (without it, Ctrl-C stops)\n"
+               "  --rate R        samples per second, 8000 to 44100 (44100)\n"
+               "  --bits B        8 or 16 bits per sample (16)\n"
+               "  --channels C    1 or 2 (2)\n"
+               "  --overwrite     replace an existing OUT without asking\n"
+               "\n"
+               "Exit status: 0 when recorded, 1 when the recording could not start or ended early\n"
+               "(the device went away, the disk is full: what was recorded is kept), 2 on a usage\n"
+               "error, 128 + the signal's number when stopped by Ctrl-C (130) or a termination\n"
+               "request (143).\n");
+}
+
+int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
+    bool list = false, overwrite = false;
+    int device = -2, rate = 44100, bits = 16, channels = 2;
+    double seconds = 0;
+    QString outPath;
+    auto bad = [&](const QString& why) {
+        err << "reelbatch-cli record: " << why << "\n" << usage();
+        err.flush();
+        return 2;
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto number = [&](double* v) {
+            if (i + 1 >= args.size()) return false;
+            bool ok = false;
+            *v = args[++i].toDouble(&ok);
+            return ok;
+        };
+        double v = 0;
+        if (a == QLatin1String("--list-devices")) {
+            list = true;
+        } else if (a == QLatin1String("--overwrite")) {
+            overwrite = true;
+        } else if (a == QLatin1String("--device")) {
+            if (!number(&v) || v != int(v) || v < -1)
+                return bad(QStringLiteral("--device takes a device number"));
+            device = int(v);
+        } else if (a == QLatin1String("--seconds")) {
+            if (!number(&v) || v <= 0) return bad(QStringLiteral("--seconds takes a number above 0"));
+            seconds = v;
+        } else if (a == QLatin1String("--rate")) {
+            if (!number(&v) || v != int(v)) return bad(QStringLiteral("--rate takes a whole number"));
+            rate = int(v);
+        } else if (a == QLatin1String("--bits")) {
+            if (!number(&v) || v != int(v)) return bad(QStringLiteral("--bits takes 8 or 16"));
+            bits = int(v);
+        } else if (a == QLatin1String("--channels")) {
+            if (!number(&v) || (v != 1 && v != 2)) return bad(QStringLiteral("--channels takes 1 or 2"));
+            channels = int(v);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return bad(QStringLiteral("unknown option %1").arg(a));
+        } else if (outPath.isEmpty()) {
+            outPath = a;
+        } else {
+            return bad(QStringLiteral("one output file only"));
+        }
+    }
+
+    gui::cWave wave;
+    if (list) {
+        const int n = wave.InputDeviceCount();
+        if (n == 0) {
+            err << "No sound input device was found.\n";
+            err.flush();
+            return 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            gui::InputDeviceRecord d;
+            if (wave.InputDeviceInfo(i, d)) out << i << " - " << d.name << " - " << d.number << "\n";
+        }
+        out.flush();
+        return 0;
+    }
+    if (device == -2) return bad(QStringLiteral("--device N or --list-devices is needed"));
+    if (outPath.isEmpty()) return bad(QStringLiteral("the WAV file to record into is missing"));
+    const WaveFormat format = MakeWaveFormat(bits, rate, channels);
+    if (const QString why = UnsupportedRecordingFormat(format); !why.isEmpty()) return bad(why);
+    const QString abs = QFileInfo(outPath).absoluteFilePath();
+    if (QFileInfo(abs).isFile() && !overwrite) {
+        if (!::isatty(0) || CliPrompt().ask(QStringLiteral("The file:") + abs +
+                                                QStringLiteral(" already exists.\n\nOverwrite it?"),
+                                            QString(), PromptButtons::YesNo) != PromptAnswer::Yes) {
+            err << "Not recorded: " << abs << " already exists (--overwrite replaces it).\n";
+            err.flush();
+            return 1;
+        }
+    }
+
+    wave.SetMeterIn(false);
+    wave.SetRecordLimitSeconds(seconds);
+    QEventLoop loop;
+    QObject::connect(&wave, &gui::cWave::DoneRecord, &loop, &QEventLoop::quit);
+    bool interrupted = false;
+    if (::pipe2(g_pipe, O_CLOEXEC) == 0) {
+        auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &wave);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+            char c;
+            [[maybe_unused]] const auto r = ::read(g_pipe[0], &c, 1);
+            if (interrupted) return;
+            interrupted = true;
+            err << "Interrupted: stopping the recording (again to quit at once)\n";
+            err.flush();
+            wave.RecordStop();
+        });
+        g_count = 0;
+        g_first = 0;
+        setHandlers(true);
+    }
+    const int code = wave.RecordStart(device, abs, format, 1600);
+    if (code != 0) {
+        setHandlers(false);
+        err << "Not recorded: " << wave.ErrorText(code) << "\n";
+        err.flush();
+        return 1;
+    }
+    out << "Recording into " << abs << " (" << bits << " bits, " << rate << " Hz, "
+        << (channels == 2 ? "stereo" : "mono") << ")" << (seconds > 0 ? "" : "; Ctrl-C stops") << "\n";
+    out.flush();
+    loop.exec();
+    setHandlers(false);
+    const QString error = wave.RecordEndError();
+    if (!error.isEmpty()) err << error << "\n";
+    if (wave.RecordedFile().isEmpty())
+        out << "Nothing was recorded.\n";
+    else
+        out << "Recorded " << gui::cWave::TimeText(qint64(wave.RecordedSeconds())) << " ("
+            << QString::number(wave.RecordedSeconds(), 'f', 2) << " s) into " << wave.RecordedFile() << "\n";
+    out.flush();
+    err.flush();
+    if (interrupted) return 128 + (g_first ? int(g_first) : SIGINT);
+    return error.isEmpty() && !wave.RecordedFile().isEmpty() ? 0 : 1;
+}
+
+} // namespace rb::cli
