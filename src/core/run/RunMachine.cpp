@@ -233,6 +233,11 @@ void RunMachine::startConvert(const ConvertStep& s) {
     m_control.SetDestinationFile(s.output);
     m_control.SetReplaceExisting(replace);
     AddToLog(QStringLiteral(" - Opening ") + (s.name.isEmpty() ? GetFileName(s.source) : s.name));
+    // An abort from the question's own event loop, or from whoever heard the log line.
+    if (m_abort) {
+        doneHandling(true);
+        return;
+    }
     if (s.sourceOpen) {
         convertOpened(s);
         return;
@@ -299,6 +304,10 @@ void RunMachine::convertOpened(const ConvertStep& s) {
     m_control.SetTags(s.title, s.author, s.comment);
     m_control.Prepare();
     AddToLog(s.startLog);
+    if (m_abort) {
+        doneHandling(true);
+        return;
+    }
     m_timer.start();
     m_elapsed = 1;
     m_phase = Phase::Converting;
@@ -414,12 +423,16 @@ void RunMachine::doneHandling(bool skipped) {
 }
 
 void RunMachine::startJob(const JobStep& s) {
-    m_phase = Phase::Working;
     m_jobFailed = false;
-    m_jobAbortable = s.abortable;
     emit currentLabel(s.label);
     if (!s.startLog.isEmpty()) AddToLog(s.startLog);
     emit currentBar(0, QStringLiteral("0 %"));
+    if (m_abort) { // aborted by whoever heard the lines above
+        nextStep();
+        return;
+    }
+    m_phase = Phase::Working;
+    m_jobAbortable = s.abortable;
     if (!s.abortable) emit abortEnabled(false);
     job::Work w;
     w.body = [this, work = s.work](job::Run& run) -> job::Event {

@@ -219,6 +219,7 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         const char* name;
         std::function<void(JoinerRun&)> arrange;
         const char* abortAfterLog; // the log line after which the user aborts
+        bool atOnce;               // from the handler of that line, before the step goes on
         int controlAborts;
         QStringList rowsEnd; // the last text of rows 1 and 2
     } cases[] = {
@@ -249,6 +250,10 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         c.arrange(r);
         QObject::connect(&r.machine, &RunMachine::logLine, &r.machine, [&](const QString& line) {
             if (line.section(':', 3) != c.abortAfterLog) return;
+            if (c.atOnce) {
+                r.machine.AbortNow();
+                return;
+            }
             // The user presses Abort once the step is under way.
             QMetaObject::invokeMethod(
                 &r.machine,
@@ -270,8 +275,10 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         EXPECT_EQ(r.machine.end(), RunEnd::Aborted);
         EXPECT_EQ(r.labels.last(), "Aborted");
         EXPECT_EQ(r.log.count("Aborted"), 1);
-        EXPECT_EQ(r.log.last(), "Aborted"); // no " - Success." or " - Done." after it
+        EXPECT_FALSE(r.log.mid(r.log.indexOf("Aborted")).contains(" - Success."));
+        EXPECT_FALSE(r.log.mid(r.log.indexOf("Aborted")).contains(" - Done."));
         EXPECT_EQ(r.control.aborts, c.controlAborts);
+        if (c.atOnce) EXPECT_FALSE(r.control.opened.contains("/m/b.mp4"));
         QStringList rowsEnd;
         for (int row : {1, 2})
             if (r.items.shown.contains(row)) rowsEnd << r.items.shown[row].last();
