@@ -223,26 +223,16 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         int controlAborts;
         QStringList rowsEnd; // the last text of rows 1 and 2
     } cases[] = {
-        {"while a source opens",
-         [](JoinerRun& r) { r.control.hanging << "/m/b.mp4"; },
-         " - Opening b.mp4",
-         1,
+        {"while a source opens", [](JoinerRun& r) { r.control.hanging << "/m/b.mp4"; }, " - Opening b.mp4",
+         false, 1, {"Done.", "Aborted."}},
+        {"as a source is named, before it opens", [](JoinerRun&) {}, " - Opening b.mp4", true, 0,
          {"Done.", "Aborted."}},
-        {"while a conversion runs",
-         [](JoinerRun& r) { r.control.script = {Control::Hang}; },
-         " - Start bridging...",
-         1,
-         {"Aborted."}},
-        {"while the job runs",
-         [](JoinerRun& r) { r.jobMode = ScriptedJob::HangUntilAborted; },
-         " - Start joining...",
-         0,
-         {"Done.", "Done."}},
-        {"while the last stage's source opens",
-         [](JoinerRun& r) { r.control.hanging << r.joined(); },
-         " - Start joining...",
-         1,
-         {"Done.", "Done."}},
+        {"while a conversion runs", [](JoinerRun& r) { r.control.script = {Control::Hang}; },
+         " - Start bridging...", false, 1, {"Aborted."}},
+        {"while the job runs", [](JoinerRun& r) { r.jobMode = ScriptedJob::HangUntilAborted; },
+         " - Start joining...", false, 0, {"Done.", "Done."}},
+        {"while the last stage's source opens", [](JoinerRun& r) { r.control.hanging << r.joined(); },
+         " - Start joining...", false, 1, {"Done.", "Done."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +268,9 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         EXPECT_FALSE(r.log.mid(r.log.indexOf("Aborted")).contains(" - Success."));
         EXPECT_FALSE(r.log.mid(r.log.indexOf("Aborted")).contains(" - Done."));
         EXPECT_EQ(r.control.aborts, c.controlAborts);
-        if (c.atOnce) EXPECT_FALSE(r.control.opened.contains("/m/b.mp4"));
+        if (c.atOnce) {
+            EXPECT_FALSE(r.control.opened.contains("/m/b.mp4"));
+        }
         QStringList rowsEnd;
         for (int row : {1, 2})
             if (r.items.shown.contains(row)) rowsEnd << r.items.shown[row].last();
