@@ -82,6 +82,7 @@ int Run(const QStringList& arguments) {
             return 0;
         }
         return RunCapture(args.mid(1), out(), err());
+    }
     if (cmd == QLatin1String("record")) {
         if (asksForHelp(args.mid(1)) || args.mid(1).contains(QStringLiteral("--help"))) {
             out() << RecordHelp();

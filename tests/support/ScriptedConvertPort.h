@@ -1,15 +1,17 @@
 #pragma once
 // A conversion control that follows a script, for the windows' run tests: each item either
 // succeeds (writing a small output file), fails with an error before its done event,
-// produces nothing, or hangs until it is aborted. Its events reach the run later, as the real
-// control's do. And the items a run works through, as plain rows of cells.
-#include "core/convert/BatchRun.h"
+// produces nothing, or hangs until it is aborted; an opening succeeds, fails, or hangs until
+// it is aborted. Its events reach the run later, as the real control's do. And the items a run
+// works through, as plain rows of cells.
 #include "core/convert/ConvertPort.h"
 #include "core/files/FileHelpers.h"
+#include "core/run/RunMachine.h"
 
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <utility>
 
 namespace rb::test {
 
@@ -19,9 +21,11 @@ public:
     QList<Outcome> script;
     QStringList opened;
     QStringList unopenable; // sources whose opening fails
-    QList<std::optional<int>> starts, sizes;
+    QStringList hanging;    // sources whose opening waits until it is aborted
+    int seconds = 100;      // the length of every source
+    QList<std::optional<int>> starts, lengths, sizes;
     QStringList titles;
-    BatchRun* run = nullptr;
+    run::RunMachine* run = nullptr;
     ControlSettings applied;
     int applies = 0;
     int aborts = 0;
@@ -30,16 +34,23 @@ public:
         applied = s;
         ++applies;
     }
-    int OpenSource(const QString& p) override {
+    void OpenSourceAsync(const QString& p) override {
         opened << p;
-        return unopenable.contains(p) ? 1 : 0;
+        if (hanging.contains(p)) {
+            m_opening = true;
+            return;
+        }
+        const int code = unopenable.contains(p) ? 1 : 0;
+        QMetaObject::invokeMethod(
+            run, [this, code] { run->onSourceOpened(code); }, Qt::QueuedConnection);
     }
-    int DurationSeconds() const override { return 100; }
+    int DurationSeconds() const override { return seconds; }
     void SetSourceFile(const QString&) override {}
     void SetDestinationFile(const QString& p) override { m_dest = p; }
     QString DestinationFile() const override { return m_dest; }
-    void SetRange(std::optional<int> start, std::optional<int>, std::optional<int> sizeMB) override {
+    void SetRange(std::optional<int> start, std::optional<int> length, std::optional<int> sizeMB) override {
         starts << start;
+        lengths << length;
         sizes << sizeMB;
     }
     void SetTags(const QString& title, const QString&, const QString&) override { titles << title; }
@@ -64,12 +75,18 @@ public:
     }
     void Abort() override {
         ++aborts;
+        if (std::exchange(m_opening, false)) {
+            QMetaObject::invokeMethod(
+                run, [this] { run->onSourceOpened(1); }, Qt::QueuedConnection);
+            return;
+        }
         m_dest.clear();
         QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
     }
 
 private:
     QString m_dest;
+    bool m_opening = false;
 };
 
 class ScriptedItems : public RunItems {

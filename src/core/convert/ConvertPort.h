@@ -1,7 +1,7 @@
 #pragma once
 // The conversion control as a run drives it. The real control and the scripted one of the
-// tests both stand behind it; their progress, error and done events reach the run through
-// BatchRun's handlers, on the run's thread.
+// tests both stand behind it; their source-opened, progress, error and done events reach the
+// run through RunMachine's handlers, on the run's thread.
 #include "ControlSettings.h"
 
 #include <QString>
@@ -13,8 +13,9 @@ class ConvertPort {
 public:
     virtual ~ConvertPort() = default;
     virtual void ApplySettings(const ControlSettings& settings) = 0;
-    // 0 when the file was opened and probed.
-    virtual int OpenSource(const QString& path) = 0;
+    // Opens the file without waiting: the run's onSourceOpened follows once, with 0 when it was
+    // opened and probed. Abort stops an opening that hangs (a code other than 0 follows).
+    virtual void OpenSourceAsync(const QString& path) = 0;
     virtual int DurationSeconds() const = 0;
     virtual void SetSourceFile(const QString& path) = 0;
     virtual void SetDestinationFile(const QString& path) = 0;
@@ -31,6 +32,7 @@ public:
     virtual bool DestinationTaken() const { return false; }
     virtual void Prepare() = 0;
     virtual void Start() = 0;
+    // Stops the conversion (its done event follows) or the opening under way.
     virtual void Abort() = 0;
 };
 

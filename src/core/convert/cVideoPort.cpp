@@ -1,7 +1,7 @@
 #include "cVideoPort.h"
 
-#include "BatchRun.h"
 #include "cVideo.h"
+#include "core/run/RunMachine.h"
 
 namespace rb {
 
@@ -11,10 +11,11 @@ cVideoPort::cVideoPort() : m_own(std::make_unique<cVideo>()), m_v(*m_own) {}
 
 cVideoPort::~cVideoPort() = default;
 
-void cVideoPort::attach(BatchRun& run) {
-    QObject::connect(&m_v, &cVideo::ConvertProgress, &run, &BatchRun::onProgress);
-    QObject::connect(&m_v, &cVideo::ConvertError, &run, &BatchRun::onError);
-    QObject::connect(&m_v, &cVideo::ConvertDone, &run, &BatchRun::onDone);
+void cVideoPort::attach(run::RunMachine& run) {
+    QObject::connect(&m_v, &cVideo::SourceOpened, &run, &run::RunMachine::onSourceOpened);
+    QObject::connect(&m_v, &cVideo::ConvertProgress, &run, &run::RunMachine::onProgress);
+    QObject::connect(&m_v, &cVideo::ConvertError, &run, &run::RunMachine::onError);
+    QObject::connect(&m_v, &cVideo::ConvertDone, &run, &run::RunMachine::onDone);
 }
 
 void cVideoPort::ApplySettings(const ControlSettings& s) {
@@ -39,8 +40,8 @@ void cVideoPort::ApplySettings(const ControlSettings& s) {
     if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
 }
 
-int cVideoPort::OpenSource(const QString& path) {
-    return m_v.OpenSource(path);
+void cVideoPort::OpenSourceAsync(const QString& path) {
+    m_v.OpenSourceAsync(path);
 }
 int cVideoPort::DurationSeconds() const {
     return m_v.DurationSeconds().toInt();

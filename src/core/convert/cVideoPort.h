@@ -7,8 +7,10 @@
 
 namespace rb {
 
-class BatchRun;
 class cVideo;
+namespace run {
+class RunMachine;
+}
 
 class cVideoPort : public ConvertPort {
 public:
@@ -16,12 +18,12 @@ public:
     // A port with a control of its own.
     cVideoPort();
     ~cVideoPort() override;
-    // Delivers the control's progress, error and done events to the run.
-    void attach(BatchRun& run);
+    // Delivers the control's source-opened, progress, error and done events to the run.
+    void attach(run::RunMachine& run);
     cVideo& control() { return m_v; }
 
     void ApplySettings(const ControlSettings& s) override;
-    int OpenSource(const QString& path) override;
+    void OpenSourceAsync(const QString& path) override;
     int DurationSeconds() const override;
     void SetSourceFile(const QString& path) override;
     void SetDestinationFile(const QString& path) override;

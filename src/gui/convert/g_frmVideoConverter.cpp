@@ -1,6 +1,5 @@
 #include "g_frmVideoConverter.h"
 
-#include "RunTally.h"
 #include "frmTurnOff.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/ControlSettings.h"
@@ -91,12 +90,10 @@ g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<C
                                          RunItems* items, std::unique_ptr<RunItems> ownedItems,
                                          QWidget* parent)
     : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
-      m_tally(
-          std::make_unique<RunTally>(items ? *items : *m_ownedItems, control ? *control : *m_ownedControl)),
-      m_items(*m_tally) {
+      m_items(items ? *items : *m_ownedItems) {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_run = new BatchRun(*m_tally, *m_tally, this);
+    m_run = new BatchRun(control ? *control : *m_ownedControl, m_items, this);
     m_run->setBeforeRun([this](RunSettings& s) { readScenario(s); });
     buildWindow();
     connectRun();
@@ -338,7 +335,7 @@ void g_frmVideoConverter::connectRun() {
     connect(m_run, &BatchRun::finished, this, [this](bool aborted) {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-        const int converted = m_tally->converted();
+        const int converted = m_run->convertedCount();
         const int total = m_items.ItemCount();
         // Someone working in another program hears of the end from the desktop.
         if (!QApplication::activeWindow())
@@ -415,7 +412,6 @@ void g_frmVideoConverter::cmdStart_Click() {
     txtToPath->setEditText(dest);
     RunSettings settings;
     settings.destFolder = dest;
-    m_tally->reset();
     // The run checks the folder, then reads the scenario (readScenario) and starts.
     m_run->Start(settings);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The batch converter: converts every item of the items list, first row to last, with one
-// converting scenario into one destination folder. The run itself is a BatchRun driving the
-// window's conversion control; the window shows what the run reports and performs the
-// end-of-batch actions.
+// converting scenario into one destination folder. The run itself is a BatchRun (the run
+// machine with the converter's plan) driving the window's conversion control; the window shows
+// what the run reports and performs the end-of-batch actions.
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -28,8 +28,6 @@ struct RunSettings;
 namespace rb::gui {
 
 class LinkLabel;
-
-class RunTally;
 
 // Each opening is a new window: it reads the destination history, the default scenario and
 // the events options as they stand then, and shows no trace of an earlier run.
@@ -141,7 +139,6 @@ private:
 
     std::unique_ptr<ConvertPort> m_ownedControl;
     std::unique_ptr<RunItems> m_ownedItems;
-    std::unique_ptr<RunTally> m_tally;
     RunItems& m_items;
     BatchRun* m_run = nullptr;
     QStackedWidget* m_panels = nullptr;

@@ -9,6 +9,7 @@
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Prompt.h"
+#include "support/HungMount.h"
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
 
@@ -17,7 +18,9 @@
 #include <QFile>
 #include <QMap>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -307,6 +310,86 @@ TEST_F(Run, AbortOfARealConversionIsNoError) {
     EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')}); // no error box
     EXPECT_EQ(r.failedCount() + r.convertedCount() + r.skippedCount(), 0);
     EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+namespace {
+// A run with the real control over `items`, recording what a window would show.
+struct RealRun {
+    cVideoPort control;
+    BatchRun run;
+    QStringList log;
+    QList<bool> finished;
+    explicit RealRun(RunItems& items) : run(control, items) {
+        control.attach(run);
+        QObject::connect(&run, &BatchRun::logLine, [this](const QString& l) { log << l.section(':', 3); });
+        QObject::connect(&run, &BatchRun::finished, [this](bool aborted) { finished << aborted; });
+    }
+    void waitForEnd() {
+        while (finished.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+};
+} // namespace
+
+TEST_F(Run, APipeNamedLikeAClipIsPassedOverWithoutWaiting) {
+    // Opening a pipe that nobody writes to would wait for a writer; it is not a file to
+    // convert, and the run says so at once and goes on.
+    const QString pipe = home.file("two.avi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(test::MakeClip(home.file("one.mp4"), 1));
+    ASSERT_TRUE(test::MakeClip(home.file("three.mp4"), 1));
+    for (const char* name : {"one.mp4", "two.avi", "three.mp4"})
+        items.add(home.file(name));
+    RealRun r(items);
+    ASSERT_TRUE(r.run.Start(settings));
+    r.waitForEnd();
+    EXPECT_EQ(r.finished, QList<bool>{false});
+    EXPECT_EQ(prompt->asked, QStringList{"Error opening the source file."});
+    EXPECT_EQ(items.shown[2].last(), "Error opening the source file.");
+    EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"one.avi", "three.avi"}));
+    EXPECT_EQ(r.run.convertedCount(), 2);
+    EXPECT_EQ(r.run.failedCount(), 1);
+}
+
+TEST_F(Run, AbortAnswersWhileASourceOnAHungDriveOpens) {
+    // The second source is on a drive whose server went away: its opening waits in the kernel,
+    // where no abort reaches it. The window's thread keeps turning, and Abort ends the run.
+    test::HungMount drive(home.file("hung"));
+    if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();
+    ASSERT_TRUE(test::MakeClip(home.file("one.mp4"), 1));
+    items.add(home.file("one.mp4"));
+    items.add(drive.file("two.avi"));
+    RealRun r(items);
+    int ticksWhileStuck = 0;
+    bool aborted = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (aborted || drive.waiting() == 0 || ++ticksWhileStuck < 3) return;
+        aborted = true;
+        prompt->push(PromptAnswer::Yes);
+        EXPECT_TRUE(r.run.Abort());
+    });
+    ticker.start();
+    ASSERT_TRUE(r.run.Start(settings));
+    r.waitForEnd();
+    ticker.stop();
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(r.finished, QList<bool>{true});
+    EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')}); // no error box
+    EXPECT_EQ(r.log.mid(r.log.size() - 2), (QStringList{" - Opening two.avi", "Aborted"}));
+    EXPECT_EQ(items.shown[1].last(), "Done.");
+    EXPECT_EQ(items.shown[2].last(), "Aborted.");
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    // The first item's file is there, whole; nothing else was begun.
+    EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"one.avi"});
+    EXPECT_NEAR(test::Probe(home.file("out/one.avi"), "format=duration").toDouble(), 1.0, 0.2);
+    // The drive gives up: the opening that was let go comes back to a run that is over.
+    drive.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.finished, QList<bool>{true});
 }
 
 TEST_F(Run, DestinationFolderIsOfferedForCreation) {

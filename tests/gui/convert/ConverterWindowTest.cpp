@@ -1,7 +1,6 @@
-#include "gui/convert/g_frmVideoConverter.h"
-#include "gui/convert/frmTurnOff.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/ControlSettings.h"
+#include "core/convert/OutputNaming.h"
 #include "core/convert/PowerControl.h"
 #include "core/convert/TurnOffCountdown.h"
 #include "core/convert/cVideo.h"
@@ -14,10 +13,12 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
-#include "core/convert/OutputNaming.h"
+#include "gui/convert/frmTurnOff.h"
+#include "gui/convert/g_frmVideoConverter.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/LinkLabel.h"
+#include "support/HungMount.h"
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
 
@@ -572,6 +573,47 @@ TEST_F(Converter, AbortIsNoError) {
     EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
     EXPECT_FALSE(BatchRun::RunErrorFlag());
     EXPECT_TRUE(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Converter, AbortAnswersWhileASourceOnAHungDriveOpens) {
+    // The second source is on a drive whose server went away: its opening waits in the kernel.
+    // The window goes on answering, and its Abort ends the run.
+    test::HungMount drive(home.file("hung"));
+    if (!drive.ok()) GTEST_SKIP() << drive.why().toStdString();
+    const QString clip = home.file("one.mp4");
+    ASSERT_TRUE(rb::test::MakeClip(clip, 1));
+    items.add(clip);
+    items.add(drive.file("two.avi"));
+    realPort = std::make_unique<cVideoPort>();
+    win = std::make_unique<g_frmVideoConverter>(*realPort, items);
+    realPort->attach(win->run());
+    win->txtToPath->setEditText(home.file("out/"));
+    win->show();
+    int repaintsWhileStuck = 0;
+    bool clicked = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (clicked || drive.waiting() == 0) return;
+        win->lblTimeLeft->repaint(); // painted by the window's own thread
+        if (++repaintsWhileStuck < 3) return;
+        clicked = true;
+        prompt->push(PromptAnswer::Yes);
+        QTest::mouseClick(win->cmdAbort, Qt::LeftButton);
+    });
+    ticker.start();
+    QTest::mouseClick(win->cmdStart, Qt::LeftButton);
+    waitForIdle();
+    ticker.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')});
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Aborted");
+    EXPECT_TRUE(win->cmdStart->isEnabled() && win->cmdExit->isEnabled());
+    EXPECT_EQ(items.shown[1].last(), "Done.");
+    EXPECT_EQ(items.shown[2].last(), "Aborted.");
+    EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"one.avi"});
+    win.reset();
+    drive.release();
 }
 
 #include "ConverterWindowTest.moc"
