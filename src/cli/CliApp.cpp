@@ -2,6 +2,7 @@
 
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
+#include "JoinCommand.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
 #include "core/scenarios/mdlScens.h"
@@ -33,6 +34,8 @@ void usage(QTextStream& s) {
          "  scenarios          list the converting scenarios\n"
          "  convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] [--list LIST | FILE...]\n"
          "                     convert files, or the items of a list, with a scenario\n"
+         "  join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN] [--list LIST | FILE...]\n"
+         "                     join files, or the items of a list, into one file\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
@@ -64,9 +67,12 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     // Help needs no data folder nor settings.
-    if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+    if (asksForHelp(args.mid(1)) || ((cmd == QLatin1String("convert") || cmd == QLatin1String("join")) &&
+                                     OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
+        } else if (cmd == QLatin1String("join")) {
+            out() << JoinHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
@@ -86,12 +92,13 @@ int Run(const QStringList& arguments) {
         out().flush();
         return 0;
     }
-    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list")) {
+    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("join")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
         EnsureSettingsRoot();
         g_Options = LoadOptions();
         if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
+        if (cmd == QLatin1String("join")) return RunJoin(args.mid(1), out(), err());
         return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {

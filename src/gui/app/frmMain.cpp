@@ -1,23 +1,24 @@
 #include "frmMain.h"
 
-#include "frmAbout2.h"
-#include "frmHelp.h"
-#include "frmNotes.h"
-#include "frmOptions.h"
-#include "g_frmSplash.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
-#include "core/settings/PathHistory.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/ListRunItems.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
 #include "core/text/TextHelpers.h"
+#include "frmAbout2.h"
+#include "frmHelp.h"
+#include "frmNotes.h"
+#include "frmOptions.h"
+#include "g_frmSplash.h"
 #include "gui/convert/g_frmVideoConverter.h"
+#include "gui/join/g_frmVideoJoiner.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
@@ -118,6 +119,7 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
         tools->addSeparator();
     }
+    if (IsOn(e.HasJoiner)) addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64);
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -417,6 +419,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasJoiner)) {
+        QAction* a =
+            m_cControlToolBar->addAction(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Joiner"));
+        a->setToolTip(QStringLiteral("Video Joiner"));
+        a->setObjectName(QStringLiteral("cControlToolBarJoiner"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Joiner")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -556,6 +566,16 @@ void frmMain::m_cMenu_Click(const QString& key) {
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
         openConverter()->exec();
+    } else if (key == QLatin1String("Joiner")) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+        RangeComboLast(m_txtToPath);
+        const QString keep = m_txtToPath->currentText();
+        FillCombInLast(m_txtToPath);
+        m_txtToPath->setEditText(keep);
+        QGuiApplication::restoreOverrideCursor();
+        if (!CheckListNotEmpty()) return;
+        openJoiner()->exec();
     } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
                key == QLatin1String("View")) {
         ShowOptions(key);
@@ -712,6 +732,27 @@ g_frmVideoConverter* frmMain::openConverter() {
     connect(&c->run(), &BatchRun::finished, this,
             [this, runItems](bool) { m_lists->SaveList(runItems->runList()); });
     return c;
+}
+
+g_frmVideoJoiner* frmMain::openJoiner() {
+    if (m_joiner && m_joiner->isRunning()) return m_joiner;
+    if (m_joiner) {
+        m_joiner->hide();
+        m_joiner->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto* j = new g_frmVideoJoiner(std::move(port), std::move(items), this);
+    m_joiner = j;
+    raw->attach(j->run());
+    j->setMainWindow(this);
+    j->setMainScensList(m_cboScens);
+    const auto list = m_lists->currentList();
+    j->setListName(list ? QFileInfo(list->path()).completeBaseName() : QString());
+    connect(j, &g_frmVideoJoiner::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    return j;
 }
 
 void frmMain::cmdConvert_Click() {

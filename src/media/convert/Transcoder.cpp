@@ -101,6 +101,7 @@ public:
         if (!checkDecoded() || !finish()) return false;
         reportEarlyEnd();
         report(true);
+        if (m_s.bridge && m_events.bridgeLength) m_events.bridgeLength(m_bridgeLength);
         return true;
     }
 
@@ -180,7 +181,27 @@ private:
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
         m_rangeSeconds =
             m_s.lengthSeconds > 0 ? (rest > 0 ? std::min(m_s.lengthSeconds, rest) : m_s.lengthSeconds) : rest;
+        if (m_s.bridge && m_rangeSeconds > 0) {
+            // Whole frames of the bridge's rate, so that the next bridge's first frame follows
+            // this one's last exactly.
+            const Ratio r = m_s.video.frameRate.IsSet() ? m_s.video.frameRate : Ratio{25, 1};
+            const double fps = double(r.num) / r.den;
+            m_bridgeLength = std::max<int64_t>(1, std::llround(m_rangeSeconds * fps)) / fps;
+        }
         return true;
+    }
+
+    // A bridge's picture or sound held or padded to the bridge's length, and cut there.
+    std::vector<FilterStep> bridgeFilters(bool video) const {
+        std::vector<FilterStep> steps;
+        if (!m_s.bridge || m_bridgeLength <= 0) return steps;
+        const std::string len = av::SecondsText(m_bridgeLength);
+        if (video)
+            steps.push_back(FilterStep("tpad").Arg("stop_mode", "clone").Arg("stop_duration", len));
+        else
+            steps.push_back(FilterStep("apad").Arg("whole_dur", len));
+        steps.push_back(FilterStep(video ? "trim" : "atrim").Arg("end", len));
+        return steps;
     }
 
     // What becomes of the source's stream `index` (-1 when it has none of the kind).
@@ -332,6 +353,7 @@ private:
         chain.Add(rangeFilters(true));
         chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
         chain.Add(std::move(layout.steps));
+        chain.Add(bridgeFilters(true));
         if (!buildGraph(st, std::move(chain))) return false;
 
         VideoEncoding e;
@@ -392,6 +414,7 @@ private:
                       .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
                       .Arg("sample_rates", rate)
                       .Arg("channel_layouts", layout.Describe()));
+        chain.Add(bridgeFilters(false));
         if (!buildGraph(st, std::move(chain))) return false;
 
         const int64_t wantedBitrate =
@@ -453,6 +476,9 @@ private:
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
         // The file is created first: a folder that cannot be written fails before any heavy work.
         int r = m_mux.Open(m_oformat, m_out->TempPath(), &m_abort);
+        // A bridge's timestamps go on from where the bridge before it ended.
+        if (r >= 0 && m_s.bridge && m_mux.Context())
+            m_mux.Context()->output_ts_offset = std::llround(m_s.timelineStart * AV_TIME_BASE);
         if (r < 0) {
             if (aborted()) return false;
             if (!m_mux.Context())
@@ -778,6 +804,7 @@ private:
     double m_t0 = 0;
     double m_t1 = kNoEnd;
     double m_rangeSeconds = 0;
+    double m_bridgeLength = 0;
     bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;
