@@ -294,7 +294,6 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.bridgeFormatItem = b.formatItem;
     settings.destination = d.control;
     settings.destFormatItem = d.formatItem;
-    QString joinedFile;
     settings.onStage = [&](JoinStage s) { stage = int(s); };
     if (!run.Start(settings)) {
         setStopHandlers(false);

@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -88,6 +89,19 @@ struct Stream {
 
     const char* kind() const { return video ? "video" : "audio"; }
 };
+
+// How many samples a frame of the encoder holds with these settings; 0 for any number (PCM).
+int64_t audioFrameSize(const AVCodec* enc, int rate, const av::ChannelLayout& layout, AVSampleFormat fmt) {
+    AVCodecContext* c = avcodec_alloc_context3(enc);
+    if (!c) return 0;
+    c->sample_rate = rate;
+    c->time_base = {1, rate};
+    c->sample_fmt = fmt;
+    av_channel_layout_copy(&c->ch_layout, &layout.get());
+    const int64_t size = avcodec_open2(c, enc, nullptr) >= 0 ? c->frame_size : 0;
+    avcodec_free_context(&c);
+    return size;
+}
 
 class Transcoder {
 public:
@@ -181,14 +195,26 @@ private:
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
         m_rangeSeconds =
             m_s.lengthSeconds > 0 ? (rest > 0 ? std::min(m_s.lengthSeconds, rest) : m_s.lengthSeconds) : rest;
-        if (m_s.bridge && m_rangeSeconds > 0) {
-            // Whole frames of the bridge's rate, so that the next bridge's first frame follows
-            // this one's last exactly.
-            const Ratio r = m_s.video.frameRate.IsSet() ? m_s.video.frameRate : Ratio{25, 1};
-            const double fps = double(r.num) / r.den;
-            m_bridgeLength = std::max<int64_t>(1, std::llround(m_rangeSeconds * fps)) / fps;
-        }
+        alignBridge(0, 0);
         return true;
+    }
+
+    // A bridge's length: whole frames of its picture and, once the sound's encoder is known,
+    // whole frames of its sound too, so that the next bridge's first frames follow this one's
+    // last exactly, with neither a gap nor an overlap (25 fps and MP2 at 48 kHz meet every
+    // 0.12 s).
+    void alignBridge(int64_t audioFrameSize, int64_t sampleRate) {
+        if (!m_s.bridge || m_rangeSeconds <= 0) return;
+        const Ratio r = m_s.video.frameRate.IsSet() ? m_s.video.frameRate : Ratio{25, 1};
+        int64_t num = r.den, den = r.num; // a frame's length, num/den seconds
+        if (audioFrameSize > 0 && sampleRate > 0) {
+            const int64_t g1 = std::gcd(num, den), g2 = std::gcd(audioFrameSize, sampleRate);
+            const int64_t a = num / g1, b = den / g1, c = audioFrameSize / g2, d = sampleRate / g2;
+            num = std::lcm(a, c);
+            den = std::gcd(b, d);
+        }
+        const double step = double(num) / den;
+        m_bridgeLength = std::max<int64_t>(1, std::llround(m_rangeSeconds / step)) * step;
     }
 
     // A bridge's picture or sound held or padded to the bridge's length, and cut there.
@@ -196,11 +222,14 @@ private:
         std::vector<FilterStep> steps;
         if (!m_s.bridge || m_bridgeLength <= 0) return steps;
         const std::string len = av::SecondsText(m_bridgeLength);
-        if (video)
+        if (video) {
             steps.push_back(FilterStep("tpad").Arg("stop_mode", "clone").Arg("stop_duration", len));
-        else
-            steps.push_back(FilterStep("apad").Arg("whole_dur", len));
-        steps.push_back(FilterStep(video ? "trim" : "atrim").Arg("end", len));
+            steps.push_back(FilterStep("trim").Arg("end", len));
+        } else {
+            const std::string samples = std::to_string(std::llround(m_bridgeLength * m_bridgeRate));
+            steps.push_back(FilterStep("apad").Arg("whole_len", samples));
+            steps.push_back(FilterStep("atrim").Arg("end_sample", samples));
+        }
         return steps;
     }
 
@@ -406,6 +435,10 @@ private:
         av::AdaptChannels(enc, m_oformat, wanted.get(), layout.ptr(), &note);
         warn(note);
         const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt, packedFormat(a.sampleFormat));
+        if (m_s.bridge) {
+            m_bridgeRate = rate;
+            alignBridge(audioFrameSize(enc, rate, layout, fmt), rate);
+        }
 
         FilterChain chain;
         chain.Add(rangeFilters(false));
@@ -805,6 +838,7 @@ private:
     double m_t1 = kNoEnd;
     double m_rangeSeconds = 0;
     double m_bridgeLength = 0;
+    int m_bridgeRate = 48000;
     bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;

@@ -5,8 +5,10 @@
 #include "core/scenarios/QStringPrinter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
