@@ -509,9 +509,11 @@ private:
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
         // The file is created first: a folder that cannot be written fails before any heavy work.
         int r = m_mux.Open(m_oformat, m_out->TempPath(), &m_abort);
-        // A bridge's timestamps go on from where the bridge before it ended.
+        // A bridge's timestamps go on from where the bridge before it ended. Every bridge,
+        // the first too, begins a second into the timeline: the MPEG muxer shifts a file whose
+        // first timestamps fall within its preload, and it must treat all bridges alike.
         if (r >= 0 && m_s.bridge && m_mux.Context())
-            m_mux.Context()->output_ts_offset = std::llround(m_s.timelineStart * AV_TIME_BASE);
+            m_mux.Context()->output_ts_offset = std::llround((1.0 + m_s.timelineStart) * AV_TIME_BASE);
         if (r < 0) {
             if (aborted()) return false;
             if (!m_mux.Context())
