@@ -18,6 +18,7 @@
 #include "frmOptions.h"
 #include "g_frmSplash.h"
 #include "gui/convert/g_frmVideoConverter.h"
+#include "core/join/JoinRun.h"
 #include "gui/join/g_frmVideoJoiner.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
