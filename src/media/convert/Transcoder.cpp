@@ -380,7 +380,11 @@ private:
 
         FilterChain chain;
         chain.Add(rangeFilters(true));
-        chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
+        FilterStep fps("fps");
+        fps.Arg("fps", av::RatioText(rate));
+        // A bridge's picture starts at 0 even where the source's first frame comes later.
+        if (m_s.bridge) fps.Arg("start_time", "0");
+        chain.Add(std::move(fps));
         chain.Add(std::move(layout.steps));
         chain.Add(bridgeFilters(true));
         if (!buildGraph(st, std::move(chain))) return false;
@@ -442,7 +446,13 @@ private:
 
         FilterChain chain;
         chain.Add(rangeFilters(false));
-        chain.Add(FilterStep("aresample").Arg("sample_rate", rate));
+        FilterStep resample("aresample");
+        resample.Arg("sample_rate", rate);
+        // A bridge's sound starts at 0 and runs without gaps (sound that begins before the
+        // picture is cut, sound that begins after it waits in silence), so that it meets the
+        // bridges on either side exactly.
+        if (m_s.bridge) resample.Arg("async", 1).Arg("first_pts", 0);
+        chain.Add(std::move(resample));
         chain.Add(FilterStep("aformat")
                       .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
                       .Arg("sample_rates", rate)

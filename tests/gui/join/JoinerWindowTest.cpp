@@ -158,7 +158,8 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         EXPECT_TRUE(win->cmdStart->isEnabled() && win->cmdExit->isEnabled());
 
         const QStringList made = QDir(rc.folder).entryList({"joined_file-*." + rc.ext}, QDir::Files);
-        ASSERT_EQ(made.size(), 1);
+        ASSERT_EQ(made.size(), 1) << QDir(rc.folder).entryList().join(",").toStdString()
+                                  << win->txtLog->toPlainText().toStdString();
         const QString joined = rc.folder + made[0];
         EXPECT_NEAR(rb::test::Probe(joined, "format=duration").toDouble(), 6.5, 0.5);
         EXPECT_NEAR(rb::test::Probe(joined, "stream=duration", "a:0").toDouble(), 6.5, 0.5)
