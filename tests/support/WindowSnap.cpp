@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
             j->run().AbortNow();
         };
         QObject::connect(&j->run(), &run::RunMachine::currentBar, j, [&, j, take](int value, const QString&) {
-            if (value >= 30 && j->lblProgressCurrent->text().startsWith(prefixes.value(stage))) take();
+            // Taken once the run's reports of this step have all been shown.
+            if (value >= 30 && j->lblProgressCurrent->text().startsWith(prefixes.value(stage)))
+                QTimer::singleShot(0, j, take);
         });
         QObject::connect(&j->run(), &run::RunMachine::finished, &app,
                          [&] { QTimer::singleShot(0, &app, [&] { app.exit(taken ? 0 : 1); }); });
