@@ -4,6 +4,7 @@
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
 #include "ItemEditOptions.h"
+#include "JoinCommand.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
 #include "RecordCommand.h"
@@ -37,6 +38,8 @@ void usage(QTextStream& s) {
          "  convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] [--list LIST | FILE...]\n"
          "                     convert files, or the items of a list, with a scenario; files may\n"
          "                     take a range (--start/--until, --size-mb) and tags (--title, ...)\n"
+         "  join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN] [--list LIST | FILE...]\n"
+         "                     join files, or the items of a list, into one file\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
          "  list set LIST ROW OPTIONS\n"
@@ -95,9 +98,11 @@ int Run(const QStringList& arguments) {
     // "list set --help" (or add, show) asks for the list commands' help too.
     const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));
     if (asksForHelp(args.mid(1)) || listHelp ||
-        (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+        ((cmd == QLatin1String("convert") || cmd == QLatin1String("join")) && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
+        } else if (cmd == QLatin1String("join")) {
+            out() << JoinHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
@@ -121,12 +126,13 @@ int Run(const QStringList& arguments) {
         out().flush();
         return 0;
     }
-    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list")) {
+    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("join")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
         EnsureSettingsRoot();
         g_Options = LoadOptions();
         if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
+        if (cmd == QLatin1String("join")) return RunJoin(args.mid(1), out(), err());
         return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {

@@ -8,6 +8,10 @@
 //   The camera window needs a device: REELBATCH_TEST_CAMERA=1 gives the "Test pattern" one.
 //                                     recorder[:recording] (recording from the first input for
 //                                     1.5 s before the picture, so the meter shows its level)
+//   rb_window_snap joiner[:bridging|joining|converting] OUT.png DEST CLIP...
+//   (the joiner joins the clips into DEST and is taken as the stage named is under way)
+#include "core/convert/cVideoPort.h"
+#include "core/join/JoinRun.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -27,6 +31,7 @@
 #include "gui/capture/cVidCam.h"
 #include "gui/capture/g_frmCamera.h"
 #include "gui/capture/g_frmMicRecorder.h"
+#include "gui/join/g_frmVideoJoiner.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 
@@ -35,7 +40,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +54,23 @@
 
 using namespace rb;
 using namespace rb::gui;
+
+namespace {
+// Clips named on the command line as the rows of an items list.
+class ClipItems : public RunItems {
+public:
+    QStringList clips;
+    int ItemCount() const override { return int(clips.size()); }
+    QString Cell(int row, const QString& key) const override {
+        const QString path = clips.value(row - 1);
+        if (key == "COL_SOURCE") return path;
+        if (key == "File") return QFileInfo(path).fileName();
+        if (key == "COL_RANGE_ALL") return "1";
+        return {};
+    }
+    void DrowProgress(int, const QString&, bool) override {}
+};
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -139,6 +164,37 @@ int main(int argc, char** argv) {
             QTimer::singleShot(100, r, [r] { r->cmdRecord_Click(); });
         }
         w = r;
+    }
+    if (what == "joiner") {
+        // A real join of the clips; the picture is taken once the stage named shows progress.
+        auto* items = new ClipItems;
+        items->clips = a.mid(4);
+        auto* port = new cVideoPort;
+        auto* j = new g_frmVideoJoiner(*port, *items);
+        port->attach(j->run());
+        j->show();
+        if (a.size() < 6) return 2;
+        j->txtToPath->setEditText(a[3]);
+        const QString stage = arg.isEmpty() ? "bridging" : arg;
+        const QString out = a[2];
+        const QMap<QString, QString> prefixes = {
+            {"bridging", "Bridging - "}, {"joining", "Joining - "}, {"converting", "Finishing"}};
+        bool taken = false;
+        auto take = [&, j] {
+            if (taken) return;
+            taken = true;
+            j->grab().save(out);
+            j->run().AbortNow();
+        };
+        QObject::connect(&j->run(), &run::RunMachine::currentBar, j, [&, j, take](int value, const QString&) {
+            // Taken once the run's reports of this step have all been shown.
+            if (value >= 30 && j->lblProgressCurrent->text().startsWith(prefixes.value(stage)))
+                QTimer::singleShot(0, j, take);
+        });
+        QObject::connect(&j->run(), &run::RunMachine::finished, &app,
+                         [&] { QTimer::singleShot(0, &app, [&] { app.exit(taken ? 0 : 1); }); });
+        QTimer::singleShot(300, j, [j] { j->cmdStart->click(); });
+        return app.exec();
     }
     if (!w) return 2;
     w->show();

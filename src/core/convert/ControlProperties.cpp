@@ -43,6 +43,8 @@ media::ConvertSettings ToMediaSettings(const ControlProperties& p) {
     s.lengthSeconds = p.lengthSeconds;
     s.sizeLimitBytes = int64_t(p.sizeLimitMB) * 1048576;
     if (p.tagFlag) s.tags = {p.tagTitle, p.tagAuthor, p.tagComment};
+    s.bridge = p.bridge;
+    s.timelineStart = p.timelineStart;
     auto invalid = [&s](const std::string& what, const char* number, int position) {
         s.invalidReason = what + "\r\n" + number + std::to_string(position);
         return s;

@@ -50,6 +50,9 @@ struct ControlProperties {
     std::string tagTitle;
     std::string tagAuthor;
     std::string tagComment;
+    // A joining bridge whose timestamps begin at `timelineStart` (media ConvertSettings::bridge).
+    bool bridge = false;
+    double timelineStart = 0;
 
     int threadCount = 0; // encoder and decoder threads; 0 uses every core
 

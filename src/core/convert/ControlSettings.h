@@ -26,6 +26,9 @@ struct ControlSettings {
     std::optional<int> VideoBitrate, VideoMinRate, VideoMaxRate, VideoBufferSize, QMin, QMax, AudioBitrate,
         TypedSampleRate;
     std::optional<double> FpsValue;
+    // The joiner's bridges: each conversion of the stage writes a bridge file whose timeline
+    // goes on from where the stage's last one ended (ApplySettings starts it at 0).
+    bool Bridge = false;
 };
 
 // Reads the settings from a scenario through `value(element)` (the 24 element names).

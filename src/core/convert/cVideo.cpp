@@ -131,6 +131,8 @@ void cVideo::Start() {
     s.tagTitle = m_tagTitle.toStdString();
     s.tagAuthor = m_tagAuthor.toStdString();
     s.tagComment = m_tagComment.toStdString();
+    s.bridge = m_bridge;
+    s.timelineStart = m_timeline;
 
     // The job calls these on this object's thread, in order, and none of an old run.
     media::ConvertEvents ev;
@@ -142,6 +144,7 @@ void cVideo::Start() {
         if (!m_aborting) emit ConvertError(code, QString::fromStdString(text));
     };
     ev.destinationTaken = [this] { m_destinationTaken = true; };
+    if (m_bridge) ev.bridgeLength = [this](double seconds) { m_timeline += seconds; };
     ev.done = [this](bool produced) {
         if (!produced) m_destinationFile.clear();
         emit ConvertDone();

@@ -103,6 +103,13 @@ public:
     void SetTagAuthor(const QString& v) { m_tagAuthor = v; }
     QString TagComment() const { return m_tagComment; }
     void SetTagComment(const QString& v) { m_tagComment = v; }
+    // Joining bridges: each conversion from here on continues the timeline of the one before
+    // it, from 0 (see media ConvertSettings::bridge). Off makes ordinary conversions again.
+    void SetBridge(bool on) {
+        m_bridge = on;
+        m_timeline = 0;
+    }
+    bool Bridge() const { return m_bridge; }
     // Encoder and decoder threads; 0 uses every core.
     int ThreadCount() const { return m_s.threadCount; }
     void SetThreadCount(int v) { m_s.threadCount = v; }
@@ -162,6 +169,8 @@ private:
     QString m_tagTitle;
     QString m_tagAuthor;
     QString m_tagComment;
+    bool m_bridge = false;
+    double m_timeline = 0; // where the next bridge begins
     media::ProbeResult m_info;
 
     jobs::OwnerJob m_convert{this};

@@ -38,6 +38,7 @@ void cVideoPort::ApplySettings(const ControlSettings& s) {
     if (s.FpsValue) m_v.SetFpsValue(*s.FpsValue);
     if (s.AudioBitrate) m_v.SetAudioBitrate(*s.AudioBitrate);
     if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
+    m_v.SetBridge(s.Bridge);
 }
 
 void cVideoPort::OpenSourceAsync(const QString& path) {

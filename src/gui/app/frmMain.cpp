@@ -20,6 +20,8 @@
 #include "gui/capture/g_frmCamera.h"
 #include "gui/capture/g_frmMicRecorder.h"
 #include "gui/convert/g_frmVideoConverter.h"
+#include "core/join/JoinRun.h"
+#include "gui/join/g_frmVideoJoiner.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
@@ -131,6 +133,7 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Audio Recorder"), QStringLiteral("Audio Recorder"), 20);
     if (IsOn(e.HasCameraCapture))
         addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
+    if (IsOn(e.HasJoiner)) addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64);
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -486,6 +489,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Recorder")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasJoiner)) {
+        QAction* a =
+            m_cControlToolBar->addAction(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Joiner"));
+        a->setToolTip(QStringLiteral("Video Joiner"));
+        a->setObjectName(QStringLiteral("cControlToolBarJoiner"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Joiner")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -678,6 +689,16 @@ void frmMain::m_cMenu_Click(const QString& key) {
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
         openConverter()->exec();
+    } else if (key == QLatin1String("Joiner")) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+        RangeComboLast(m_txtToPath);
+        const QString keep = m_txtToPath->currentText();
+        FillCombInLast(m_txtToPath);
+        m_txtToPath->setEditText(keep);
+        QGuiApplication::restoreOverrideCursor();
+        if (!CheckListNotEmpty()) return;
+        openJoiner()->exec();
     } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
                key == QLatin1String("View")) {
         ShowOptions(key);
@@ -847,6 +868,27 @@ g_frmVideoConverter* frmMain::openConverter() {
     connect(&c->run(), &BatchRun::finished, this,
             [this, runItems](bool) { m_lists->SaveList(runItems->runList()); });
     return c;
+}
+
+g_frmVideoJoiner* frmMain::openJoiner() {
+    if (m_joiner && m_joiner->isRunning()) return m_joiner;
+    if (m_joiner) {
+        m_joiner->hide();
+        m_joiner->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto* j = new g_frmVideoJoiner(std::move(port), std::move(items), this);
+    m_joiner = j;
+    raw->attach(j->run());
+    j->setMainWindow(this);
+    j->setMainScensList(m_cboScens);
+    const auto list = m_lists->currentList();
+    j->setListName(list ? QFileInfo(list->path()).completeBaseName() : QString());
+    connect(j, &g_frmVideoJoiner::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    return j;
 }
 
 void frmMain::cmdConvert_Click() {

@@ -27,6 +27,7 @@ class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
 class g_frmMicRecorder;
+class g_frmVideoJoiner;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -91,6 +92,8 @@ public:
     g_frmVideoConverter* converter() const;
     // A new converter window for this opening; the running one while a run is on.
     g_frmVideoConverter* openConverter();
+    // A new joiner window for this opening (shown modal by the "Joiner" command).
+    g_frmVideoJoiner* openJoiner();
     void cmdConvert_Click();
     void cmdAbort_Click();
     void OpenScenarioEditor();
@@ -142,6 +145,7 @@ private:
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QPointer<g_frmVideoConverter> m_converter;
+    QPointer<g_frmVideoJoiner> m_joiner;
     bool m_closing = false;
     bool m_asking = false;
     QPointer<QWindow> m_watchedWindow;

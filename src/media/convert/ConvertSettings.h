@@ -96,6 +96,15 @@ struct ConvertSettings {
     int64_t sizeLimitBytes = 0;
 
     Tags tags;
+
+    // A joining bridge, one of files that are appended byte for byte and read as one: the
+    // picture and the sound come out exactly as long as the range (the last picture held,
+    // silence added, both cut at its end, on whole frames), and the output's timestamps begin
+    // at `timelineStart` seconds, where the bridge before it ended. So the joined file's
+    // timestamps run on across every join, and picture and sound stay in step.
+    bool bridge = false;
+    double timelineStart = 0;
+
     int threadCount = 0; // encoder and decoder threads; 0 uses every core
 
     // Set by whoever built the settings when what they were built from cannot be used (an

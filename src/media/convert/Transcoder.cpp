@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -89,6 +90,19 @@ struct Stream {
     const char* kind() const { return video ? "video" : "audio"; }
 };
 
+// How many samples a frame of the encoder holds with these settings; 0 for any number (PCM).
+int64_t audioFrameSize(const AVCodec* enc, int rate, const av::ChannelLayout& layout, AVSampleFormat fmt) {
+    AVCodecContext* c = avcodec_alloc_context3(enc);
+    if (!c) return 0;
+    c->sample_rate = rate;
+    c->time_base = {1, rate};
+    c->sample_fmt = fmt;
+    av_channel_layout_copy(&c->ch_layout, &layout.get());
+    const int64_t size = avcodec_open2(c, enc, nullptr) >= 0 ? c->frame_size : 0;
+    avcodec_free_context(&c);
+    return size;
+}
+
 class Transcoder {
 public:
     Transcoder(const ConvertSettings& s, const ConvertEvents& e, const std::atomic<bool>& abort)
@@ -101,6 +115,7 @@ public:
         if (!checkDecoded() || !finish()) return false;
         reportEarlyEnd();
         report(true);
+        if (m_s.bridge && m_events.bridgeLength) m_events.bridgeLength(m_bridgeLength);
         return true;
     }
 
@@ -180,7 +195,42 @@ private:
         const double rest = duration > 0 ? duration - m_s.startSeconds : 0;
         m_rangeSeconds =
             m_s.lengthSeconds > 0 ? (rest > 0 ? std::min(m_s.lengthSeconds, rest) : m_s.lengthSeconds) : rest;
+        alignBridge(0, 0);
         return true;
+    }
+
+    // A bridge's length: whole frames of its picture and, once the sound's encoder is known,
+    // whole frames of its sound too, so that the next bridge's first frames follow this one's
+    // last exactly, with neither a gap nor an overlap (25 fps and MP2 at 48 kHz meet every
+    // 0.12 s).
+    void alignBridge(int64_t audioFrameSize, int64_t sampleRate) {
+        if (!m_s.bridge || m_rangeSeconds <= 0) return;
+        const Ratio r = m_s.video.frameRate.IsSet() ? m_s.video.frameRate : Ratio{25, 1};
+        int64_t num = r.den, den = r.num; // a frame's length, num/den seconds
+        if (audioFrameSize > 0 && sampleRate > 0) {
+            const int64_t g1 = std::gcd(num, den), g2 = std::gcd(audioFrameSize, sampleRate);
+            const int64_t a = num / g1, b = den / g1, c = audioFrameSize / g2, d = sampleRate / g2;
+            num = std::lcm(a, c);
+            den = std::gcd(b, d);
+        }
+        const double step = double(num) / den;
+        m_bridgeLength = std::max<int64_t>(1, std::llround(m_rangeSeconds / step)) * step;
+    }
+
+    // A bridge's picture or sound held or padded to the bridge's length, and cut there.
+    std::vector<FilterStep> bridgeFilters(bool video) const {
+        std::vector<FilterStep> steps;
+        if (!m_s.bridge || m_bridgeLength <= 0) return steps;
+        const std::string len = av::SecondsText(m_bridgeLength);
+        if (video) {
+            steps.push_back(FilterStep("tpad").Arg("stop_mode", "clone").Arg("stop_duration", len));
+            steps.push_back(FilterStep("trim").Arg("end", len));
+        } else {
+            const std::string samples = std::to_string(std::llround(m_bridgeLength * m_bridgeRate));
+            steps.push_back(FilterStep("apad").Arg("whole_len", samples));
+            steps.push_back(FilterStep("atrim").Arg("end_sample", samples));
+        }
+        return steps;
     }
 
     // What becomes of the source's stream `index` (-1 when it has none of the kind).
@@ -330,8 +380,13 @@ private:
 
         FilterChain chain;
         chain.Add(rangeFilters(true));
-        chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
+        FilterStep fps("fps");
+        fps.Arg("fps", av::RatioText(rate));
+        // A bridge's picture starts at 0 even where the source's first frame comes later.
+        if (m_s.bridge) fps.Arg("start_time", "0");
+        chain.Add(std::move(fps));
         chain.Add(std::move(layout.steps));
+        chain.Add(bridgeFilters(true));
         if (!buildGraph(st, std::move(chain))) return false;
 
         VideoEncoding e;
@@ -384,14 +439,25 @@ private:
         av::AdaptChannels(enc, m_oformat, wanted.get(), layout.ptr(), &note);
         warn(note);
         const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt, packedFormat(a.sampleFormat));
+        if (m_s.bridge) {
+            m_bridgeRate = rate;
+            alignBridge(audioFrameSize(enc, rate, layout, fmt), rate);
+        }
 
         FilterChain chain;
         chain.Add(rangeFilters(false));
-        chain.Add(FilterStep("aresample").Arg("sample_rate", rate));
+        FilterStep resample("aresample");
+        resample.Arg("sample_rate", rate);
+        // A bridge's sound starts at 0 and runs without gaps (sound that begins before the
+        // picture is cut, sound that begins after it waits in silence), so that it meets the
+        // bridges on either side exactly.
+        if (m_s.bridge) resample.Arg("async", 1).Arg("first_pts", 0);
+        chain.Add(std::move(resample));
         chain.Add(FilterStep("aformat")
                       .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
                       .Arg("sample_rates", rate)
                       .Arg("channel_layouts", layout.Describe()));
+        chain.Add(bridgeFilters(false));
         if (!buildGraph(st, std::move(chain))) return false;
 
         const int64_t wantedBitrate =
@@ -453,6 +519,11 @@ private:
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
         // The file is created first: a folder that cannot be written fails before any heavy work.
         int r = m_mux.Open(m_oformat, m_out->TempPath(), &m_abort);
+        // A bridge's timestamps go on from where the bridge before it ended. Every bridge,
+        // the first too, begins a second into the timeline: the MPEG muxer shifts a file whose
+        // first timestamps fall within its preload, and it must treat all bridges alike.
+        if (r >= 0 && m_s.bridge && m_mux.Context())
+            m_mux.Context()->output_ts_offset = std::llround((1.0 + m_s.timelineStart) * AV_TIME_BASE);
         if (r < 0) {
             if (aborted()) return false;
             if (!m_mux.Context())
@@ -778,6 +849,8 @@ private:
     double m_t0 = 0;
     double m_t1 = kNoEnd;
     double m_rangeSeconds = 0;
+    double m_bridgeLength = 0;
+    int m_bridgeRate = 48000;
     bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;

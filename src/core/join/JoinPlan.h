@@ -1,0 +1,40 @@
+#pragma once
+// The joiner's plan: every item, first row to last, converted with the bridging scenario into
+// its bridge file in the work folder (destination + "tmp/"); the bridge files appended byte
+// for byte into "TempJoinedFile.mpeg" by the joining engine; that file converted once with the
+// destination scenario into the destination folder, named by the joiner's pattern. No step
+// writes an item's progress cell.
+#include "core/convert/ControlSettings.h"
+#include "core/run/RunPlan.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace rb {
+
+class RunItems;
+
+enum class JoinStage { Bridging = 1, Joining = 2, Converting = 3 };
+
+struct JoinSettings {
+    QString destFolder;          // ends with "/" once the run starts
+    QString namePattern;         // the joined file's pattern ("Joined_File-[date]-[time].[dest_extension]")
+    QString listName;            // named by the "Nothing to join." message
+    ControlSettings bridge;      // the bridging scenario's
+    QString bridgeFormatItem;    // the bridging scenario's format item
+    ControlSettings destination; // the destination scenario's
+    QString destFormatItem;      // the destination scenario's format item
+    qint64 bufferSize = 0x6000;  // the joining engine's chunk
+    // Told as each stage begins (the window makes its label bold).
+    std::function<void(JoinStage)> onStage;
+};
+
+// The work folder of a destination: "<dest>/tmp/".
+QString JoinWorkFolder(const QString& destFolder);
+// The bridge files of the items as they are now, first row to last.
+QStringList JoinBridgeFiles(const RunItems& items, const QString& destFolder);
+
+run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings);
+
+} // namespace rb

@@ -1,0 +1,597 @@
+#include "g_frmVideoJoiner.h"
+
+#include "core/convert/ConvertPort.h"
+#include "core/convert/ConverterPlan.h"
+#include "core/convert/EndEvents.h"
+#include "core/convert/OutputNaming.h"
+#include "core/convert/PowerControl.h"
+#include "core/files/FileHelpers.h"
+#include "core/join/JoinRun.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
+#include "core/text/TextHelpers.h"
+#include "gui/convert/frmTurnOff.h"
+#include "gui/scenarios/ScensCombo.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/AppIcons.h"
+#include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/TitleStrip.h"
+#include "gui/widgets/WindowHelpers.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace rb::gui {
+
+namespace {
+
+QProgressBar* makeBar(const QString& name, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFormat(QStringLiteral("0 %"));
+    bar->setMinimumHeight(20);
+    return bar;
+}
+
+void showBar(QProgressBar* bar, int value, const QString& text) {
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+    bar->setFormat(text);
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+void setBold(QLabel* l, bool on) {
+    QFont f = l->font();
+    f.setBold(on);
+    l->setFont(f);
+}
+
+} // namespace
+
+g_frmVideoJoiner::g_frmVideoJoiner(ConvertPort& control, RunItems& items, QWidget* parent)
+    : g_frmVideoJoiner(&control, nullptr, &items, nullptr, parent) {}
+
+g_frmVideoJoiner::g_frmVideoJoiner(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
+                                   QWidget* parent)
+    : g_frmVideoJoiner(nullptr, std::move(control), nullptr, std::move(items), parent) {}
+
+g_frmVideoJoiner::g_frmVideoJoiner(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
+                                   RunItems* items, std::unique_ptr<RunItems> ownedItems, QWidget* parent)
+    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+      m_items(items ? *items : *m_ownedItems) {
+    setObjectName(QStringLiteral("g_frmVideoJoiner"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_run = new JoinRun(control ? *control : *m_ownedControl, m_items, this);
+    m_run->setBeforeRun([this](JoinSettings& s) { readScenarios(s); });
+    buildWindow();
+    connectRun();
+    LoadWindow();
+}
+
+g_frmVideoJoiner::~g_frmVideoJoiner() {
+    delete m_run;
+    m_run = nullptr;
+}
+
+void g_frmVideoJoiner::buildWindow() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 10);
+    root->setSpacing(8);
+
+    auto* strip = new TitleStrip(this);
+    m_picTitle = strip;
+    strip->setObjectName(QStringLiteral("picTitle"));
+    strip->setFixedHeight(34);
+    auto* stripLay = new QHBoxLayout(strip);
+    stripLay->setContentsMargins(10, 0, 10, 0);
+    stripLay->setSpacing(14);
+    auto* stripIcon = new QLabel(strip);
+    stripIcon->setPixmap(AppIcon(QStringLiteral("replace2")).pixmap(22, 22));
+    stripLay->addWidget(stripIcon);
+    lblTitle = new QLabel(QStringLiteral("Video Joiner"), strip);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = lblTitle->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.25);
+    lblTitle->setFont(tf);
+    stripLay->addWidget(lblTitle, 1);
+    lblBridge = new QLabel(QStringLiteral("Bridging"), strip);
+    lblBridge->setObjectName(QStringLiteral("lblBridge"));
+    lblJoining = new QLabel(QStringLiteral("Joining"), strip);
+    lblJoining->setObjectName(QStringLiteral("lblJoining"));
+    lblConverting = new QLabel(QStringLiteral("Converting"), strip);
+    lblConverting->setObjectName(QStringLiteral("lblConverting"));
+    for (QLabel* l : {lblBridge, lblJoining, lblConverting})
+        stripLay->addWidget(l);
+    root->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->setSpacing(8);
+    root->addLayout(body, 1);
+
+    cTabControl1 = new QTabBar(this);
+    cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
+    cTabControl1->setDrawBase(false);
+    cTabControl1->setExpanding(false);
+    body->addWidget(cTabControl1);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("fraTabs"));
+    auto* frameLay = new QVBoxLayout(frame);
+    frameLay->setContentsMargins(8, 8, 8, 8);
+    m_panels = new QStackedWidget(frame);
+    frameLay->addWidget(m_panels);
+    body->addWidget(frame, 1);
+
+    TabProperties = new QWidget(m_panels);
+    TabProperties->setObjectName(QStringLiteral("TabProperties"));
+    auto* props = new QGridLayout(TabProperties);
+    props->setContentsMargins(2, 2, 2, 2);
+    props->setHorizontalSpacing(6);
+    props->setVerticalSpacing(4);
+    int row = 0;
+    props->addWidget(caption(QStringLiteral("Destination:"), TabProperties), row++, 0, 1, 2);
+    txtToPath = new QComboBox(TabProperties);
+    txtToPath->setObjectName(QStringLiteral("txtToPath"));
+    txtToPath->setEditable(true);
+    txtToPath->setInsertPolicy(QComboBox::NoInsert);
+    txtToPath->setMinimumWidth(340);
+    props->addWidget(txtToPath, row, 0);
+    cmdSelectPath = new QPushButton(QStringLiteral("..."), TabProperties);
+    cmdSelectPath->setObjectName(QStringLiteral("cmdSelectPath"));
+    cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
+    cmdSelectPath->setAutoDefault(false);
+    const int small = cmdSelectPath->fontMetrics().horizontalAdvance(QStringLiteral("Edit")) + 28;
+    cmdSelectPath->setFixedWidth(small);
+    props->addWidget(cmdSelectPath, row++, 1);
+    lblOpenDestinationDestinationFolder =
+        new LinkLabel(QStringLiteral("Open destination folder"), TabProperties);
+    lblOpenDestinationDestinationFolder->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
+    props->addWidget(lblOpenDestinationDestinationFolder, row++, 0, Qt::AlignLeft);
+    props->setRowMinimumHeight(row++, 6);
+
+    props->addWidget(
+        caption(QStringLiteral("Bridging Scenario - This should be an MPEG format:"), TabProperties), row++,
+        0, 1, 2);
+    cboBridges = new QComboBox(TabProperties);
+    cboBridges->setObjectName(QStringLiteral("cboBridges"));
+    cboBridges->setEnabled(false); // changed from code only
+    props->addWidget(cboBridges, row, 0);
+    cmdEditBridge = new QPushButton(QStringLiteral("Edit"), TabProperties);
+    cmdEditBridge->setObjectName(QStringLiteral("cmdEditBridge"));
+    cmdEditBridge->setAutoDefault(false);
+    cmdEditBridge->setFixedWidth(small);
+    props->addWidget(cmdEditBridge, row++, 1);
+    props->setRowMinimumHeight(row++, 6);
+
+    props->addWidget(caption(QStringLiteral("Destination Format:"), TabProperties), row++, 0, 1, 2);
+    cboScens = new QComboBox(TabProperties);
+    cboScens->setObjectName(QStringLiteral("cboScens"));
+    props->addWidget(cboScens, row, 0);
+    cmdEditScen = new QPushButton(QStringLiteral("Edit"), TabProperties);
+    cmdEditScen->setObjectName(QStringLiteral("cmdEditScen"));
+    cmdEditScen->setToolTip(QStringLiteral("Converting scenario editor"));
+    cmdEditScen->setAutoDefault(false);
+    cmdEditScen->setFixedWidth(small);
+    props->addWidget(cmdEditScen, row++, 1);
+    auto* scenLinks = new QHBoxLayout;
+    scenLinks->setSpacing(18);
+    lblSetAsDefaultFormat = new LinkLabel(QStringLiteral("Set as default"), TabProperties);
+    lblSetAsDefaultFormat->setObjectName(QStringLiteral("lblSetAsDefaultFormat"));
+    scenLinks->addWidget(lblSetAsDefaultFormat);
+    lblScenInfo = new LinkLabel(QStringLiteral("Scenario Properties"), TabProperties);
+    lblScenInfo->setObjectName(QStringLiteral("lblScenInfo"));
+    scenLinks->addWidget(lblScenInfo);
+    scenLinks->addStretch(1);
+    props->addLayout(scenLinks, row++, 0, 1, 2);
+    props->setRowMinimumHeight(row++, 6);
+
+    props->addWidget(caption(QStringLiteral("File Name Format:"), TabProperties), row++, 0, 1, 2);
+    txtJoinedFileName = new QLineEdit(kDefaultJoinedFileName, TabProperties);
+    txtJoinedFileName->setObjectName(QStringLiteral("txtJoinedFileName"));
+    props->addWidget(txtJoinedFileName, row++, 0, 1, 2);
+    props->setRowStretch(row, 1);
+    props->setColumnStretch(0, 1);
+    m_panels->addWidget(TabProperties);
+
+    TabLog = new QWidget(m_panels);
+    TabLog->setObjectName(QStringLiteral("TabLog"));
+    auto* logLay = new QVBoxLayout(TabLog);
+    logLay->setContentsMargins(0, 0, 0, 0);
+    txtLog = new QPlainTextEdit(TabLog);
+    txtLog->setObjectName(QStringLiteral("txtLog"));
+    txtLog->setReadOnly(true);
+    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    logLay->addWidget(txtLog);
+    m_panels->addWidget(TabLog);
+
+    auto* progress = new QGridLayout;
+    progress->setHorizontalSpacing(10);
+    progress->setVerticalSpacing(3);
+    lblProgressCurrent = new QLabel(QStringLiteral("Ready"), this);
+    lblProgressCurrent->setObjectName(QStringLiteral("lblProgressCurrent"));
+    lblProgressCurrent->setMinimumWidth(1);
+    progress->addWidget(lblProgressCurrent, 0, 0);
+    lblTimeLeft = new QLabel(QStringLiteral("Time Left: 00:00:00"), this);
+    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
+    progress->addWidget(lblTimeLeft, 0, 1, Qt::AlignRight);
+    XP_ProgressBarCurrent = makeBar(QStringLiteral("XP_ProgressBarCurrent"), this);
+    progress->addWidget(XP_ProgressBarCurrent, 1, 0, 1, 2);
+    progress->setRowMinimumHeight(2, 4);
+    lblProgressTotal = new QLabel(this);
+    lblProgressTotal->setObjectName(QStringLiteral("lblProgressTotal"));
+    progress->addWidget(lblProgressTotal, 3, 0);
+    lblFPS = new QLabel(QStringLiteral("FPS:0"), this);
+    lblFPS->setObjectName(QStringLiteral("lblFPS"));
+    progress->addWidget(lblFPS, 3, 1, Qt::AlignRight);
+    XP_ProgressBar1 = makeBar(QStringLiteral("XP_ProgressBar1"), this);
+    progress->addWidget(XP_ProgressBar1, 4, 0, 1, 2);
+    progress->setColumnStretch(0, 1);
+    body->addLayout(progress);
+
+    lblError = new LinkLabel(QStringLiteral("An error appears, click here for more details."), this);
+    lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setLinkColor(QColor(0xc0, 0x10, 0x10));
+    lblError->hide();
+    body->addWidget(lblError, 0, Qt::AlignLeft);
+
+    auto* events = new QHBoxLayout;
+    events->setSpacing(14);
+    events->addWidget(new QLabel(QStringLiteral("Events when done:"), this));
+    chkPlaySound = new QCheckBox(QStringLiteral("Play sound"), this);
+    chkPlaySound->setObjectName(QStringLiteral("chkPlaySound"));
+    events->addWidget(chkPlaySound);
+    chkOpenDestinationFolder = new QCheckBox(QStringLiteral("Open destination folder"), this);
+    chkOpenDestinationFolder->setObjectName(QStringLiteral("chkOpenDestinationFolder"));
+    events->addWidget(chkOpenDestinationFolder);
+    chkTurnOffComputer = new QCheckBox(QStringLiteral("Turn off computer"), this);
+    chkTurnOffComputer->setObjectName(QStringLiteral("chkTurnOffComputer"));
+    events->addWidget(chkTurnOffComputer);
+    events->addStretch(1);
+    body->addLayout(events);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    body->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdStart = new QPushButton(QStringLiteral("Join"), this);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    cmdStart->setDefault(true);
+    cmdAbort = new QPushButton(QStringLiteral("Abort"), this);
+    cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
+    cmdAbort->setAutoDefault(false);
+    cmdAbort->setEnabled(false);
+    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setAutoDefault(false);
+    for (QPushButton* b : {cmdStart, cmdAbort, cmdExit}) {
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+    body->addLayout(buttons);
+
+    connect(cmdStart, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdStart_Click);
+    connect(cmdAbort, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdAbort_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdExit_Click);
+    connect(cmdSelectPath, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdSelectPath_Click);
+    connect(lblOpenDestinationDestinationFolder, &LinkLabel::clicked, this,
+            &g_frmVideoJoiner::lblOpenDestinationDestinationFolder_Click);
+    connect(lblSetAsDefaultFormat, &LinkLabel::clicked, this, &g_frmVideoJoiner::lblSetAsDefaultFormat_Click);
+    connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdEditScen_Click);
+    connect(cmdEditBridge, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdEditBridge_Click);
+    connect(lblError, &LinkLabel::clicked, this, &g_frmVideoJoiner::lblError_Click);
+    connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoJoiner::cTabControl1_Click);
+    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+}
+
+void g_frmVideoJoiner::connectRun() {
+    connect(m_run, &JoinRun::logLine, this, [this](const QString& line) {
+        txtLog->moveCursor(QTextCursor::End);
+        txtLog->insertPlainText(line + QLatin1Char('\n'));
+        txtLog->moveCursor(QTextCursor::End);
+    });
+    connect(m_run, &JoinRun::currentLabel, lblProgressCurrent, &QLabel::setText);
+    connect(m_run, &JoinRun::totalLabel, lblProgressTotal, &QLabel::setText);
+    connect(m_run, &JoinRun::fpsLabel, lblFPS, &QLabel::setText);
+    connect(m_run, &JoinRun::timeLeftLabel, lblTimeLeft, &QLabel::setText);
+    connect(m_run, &JoinRun::currentBar, this,
+            [this](int value, const QString& text) { showBar(XP_ProgressBarCurrent, value, text); });
+    connect(m_run, &JoinRun::overallBar, this, [this](int value, int maximum, const QString& text) {
+        XP_ProgressBar1->setMaximum(qMax(1, maximum));
+        showBar(XP_ProgressBar1, value, text);
+    });
+    connect(m_run, &JoinRun::errorLinkVisible, lblError, &QWidget::setVisible);
+    connect(m_run, &JoinRun::captionChanged, this, [this](const QString& c) {
+        if (c != AppTitle()) setWindowTitle(c);
+        setMainCaption(c);
+    });
+    connect(m_run, &JoinRun::runningChanged, this, [this](bool running) {
+        if (running) setWindowTitle(JoinRun::RunCaption(QStringLiteral("0 %")));
+        cmdStart->setEnabled(!running);
+        cmdAbort->setEnabled(running);
+        emit mainConvertEnabled(!running);
+        if (running)
+            m_sleepInhibitor = Power().InhibitSleep(QStringLiteral("Joining"));
+        else
+            m_sleepInhibitor.reset();
+    });
+    connect(m_run, &JoinRun::exitEnabled, cmdExit, &QWidget::setEnabled);
+    connect(m_run, &JoinRun::abortEnabled, cmdAbort, &QWidget::setEnabled);
+    connect(m_run, &JoinRun::finished, this, [this](bool aborted) {
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        cmdAbort->setEnabled(false);
+        // The end of the run leaves no stage bold.
+        showStage(0);
+        if (!aborted) DoEndEvents();
+    });
+}
+
+void g_frmVideoJoiner::showStage(int stage) {
+    setBold(lblBridge, stage == 1);
+    setBold(lblJoining, stage == 2);
+    setBold(lblConverting, stage == 3);
+}
+
+void g_frmVideoJoiner::LoadWindow() {
+    SetFormIcon(this, QStringLiteral("replace2"), false);
+    if (!AppColour.isEmpty()) SetBackColour(this, ColorFromValue(AppColour.toLongLong()));
+    static_cast<TitleStrip*>(m_picTitle)->applyLook(lblTitle);
+    // The stage labels take the title's colour on the strip.
+    for (QLabel* l : {lblBridge, lblJoining, lblConverting})
+        l->setPalette(lblTitle->palette());
+    setWindowTitle(JoinRun::RunCaption(QStringLiteral("0 %")));
+    showStage(1);
+
+    chkOpenDestinationFolder->setChecked(g_Options.Events.bOpenDestFolder);
+    chkTurnOffComputer->setChecked(g_Options.Events.bTurnOffComputer);
+    chkPlaySound->setChecked(g_Options.Events.bPlaySound);
+
+    cTabControl1->addTab(QStringLiteral("Properties"));
+    cTabControl1->addTab(QStringLiteral("Log"));
+    m_panels->setCurrentWidget(TabProperties);
+
+    AddToLog(QStringLiteral("Loading properties..."));
+    FillCombInLast(txtToPath);
+    if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DefaultDestinationFolder());
+
+    FillScensCombo(cboScens, 0);
+    const int saved = cboScens->findText(ReadMainScen(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (saved >= 0) cboScens->setCurrentIndex(saved);
+    FillScensCombo(cboBridges, 0);
+    frmConvertProperites::instance();
+    SetComboDropHeight(cboScens, 50);
+    SetComboDropHeight(cboBridges, 50);
+
+    const int n = m_items.ItemCount();
+    lblProgressTotal->setText(QStringLiteral("Total (0/") + QString::number(n) + QLatin1Char(')'));
+    AddToLog(QStringLiteral("Ready."));
+    AddToLog(QString::number(n) + QStringLiteral(" items to join."));
+    SetDefaultFormatEna();
+    SelectCbo(cboBridges, QStringLiteral("Joining Bridge"));
+
+    resize(sizeHint().expandedTo(QSize(580, 540)));
+}
+
+void g_frmVideoJoiner::SelectCbo(QComboBox* cCbo, const QString& sTxt) {
+    for (int i = 0; i < cCbo->count(); ++i) {
+        if (cCbo->itemText(i).contains(sTxt, Qt::CaseSensitive)) {
+            cCbo->setCurrentIndex(i);
+            return;
+        }
+    }
+    if (cCbo->count() > 1) cCbo->setCurrentIndex(1);
+}
+
+void g_frmVideoJoiner::setMainScensList(QComboBox* list) {
+    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
+    m_mainScens = list;
+    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoJoiner::setMainCaption(const QString& caption) {
+    if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
+    emit mainCaptionChanged(caption);
+}
+
+QString g_frmVideoJoiner::mainScenName() const {
+    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
+}
+
+bool g_frmVideoJoiner::isRunning() const {
+    return m_run->isRunning();
+}
+
+void g_frmVideoJoiner::AddToLog(const QString& text) {
+    txtLog->moveCursor(QTextCursor::End);
+    txtLog->insertPlainText(JoinRun::LogLine(text) + QLatin1Char('\n'));
+    txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoJoiner::cmdStart_Click() {
+    if (m_run->isRunning()) return;
+    const QString dest = WithTrailingSlash(txtToPath->currentText());
+    txtToPath->setEditText(dest);
+    JoinSettings settings;
+    settings.destFolder = dest;
+    settings.namePattern = txtJoinedFileName->text();
+    settings.listName = m_listName;
+    settings.onStage = [this](JoinStage s) { showStage(int(s)); };
+    m_run->Start(settings);
+}
+
+void g_frmVideoJoiner::readScenarios(JoinSettings& settings) {
+    lblSetAsDefaultFormat_Click();
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    RunSettings bridge, dest;
+    editor->openAt(cboBridges->currentIndex());
+    ReadScenarioInto(bridge, editor->model());
+    editor->openAt(cboScens->currentIndex());
+    ReadScenarioInto(dest, editor->model());
+    settings.bridge = bridge.control;
+    settings.bridgeFormatItem = bridge.formatItem;
+    settings.destination = dest.control;
+    settings.destFormatItem = dest.formatItem;
+}
+
+void g_frmVideoJoiner::cmdAbort_Click() {
+    m_run->Abort();
+}
+
+void g_frmVideoJoiner::cmdExit_Click() {
+    close();
+}
+
+void g_frmVideoJoiner::removeTempFiles() {
+    // Only what the runs of this window made; the user's own files in "tmp/" stay.
+    const QStringList made = m_run->madeFiles();
+    QSet<QString> folders;
+    for (const QString& f : made)
+        folders.insert(QFileInfo(f).absolutePath() + QLatin1Char('/'));
+    for (const QString& folder : folders)
+        RemoveJoinTempFiles(made, folder);
+}
+
+void g_frmVideoJoiner::closeEvent(QCloseEvent* event) {
+    if (!cmdExit->isEnabled() || m_run->isRunning()) {
+        event->ignore();
+        return;
+    }
+    removeTempFiles();
+    QDialog::closeEvent(event);
+}
+
+void g_frmVideoJoiner::reject() {
+    if (!cmdExit->isEnabled() || m_run->isRunning()) return;
+    removeTempFiles();
+    QDialog::reject();
+}
+
+void g_frmVideoJoiner::lblSetAsDefaultFormat_Click() {
+    const QString name = cboScens->currentText();
+    SaveMainScen(name);
+    if (m_mainScens) {
+        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pos >= 0) m_mainScens->setCurrentIndex(pos);
+    }
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoJoiner::SetDefaultFormatEna() {
+    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+}
+
+namespace {
+void editScenarioAt(QWidget* owner, int position) {
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    editor->openAt(position);
+    QApplication::restoreOverrideCursor();
+    QWidget* before = editor->parentWidget();
+    if (before != owner) editor->setParent(owner, editor->windowFlags());
+    editor->exec();
+    if (editor->parentWidget() == owner) editor->setParent(before, editor->windowFlags());
+}
+} // namespace
+
+void g_frmVideoJoiner::cmdEditScen_Click() {
+    editScenarioAt(this, cboScens->currentIndex());
+    const int mainPos = m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
+    FillScensCombo(cboScens, mainPos);
+    lblSetAsDefaultFormat_Click();
+}
+
+void g_frmVideoJoiner::cmdEditBridge_Click() {
+    editScenarioAt(this, cboBridges->currentIndex());
+    // The destination list shows the scenarios as they are now, from the first.
+    FillScensCombo(cboScens, 0);
+}
+
+void g_frmVideoJoiner::cmdSelectPath_Click() {
+    SelectDestinationFolder(txtToPath, this);
+}
+
+void g_frmVideoJoiner::lblOpenDestinationDestinationFolder_Click() {
+    OpenDestinationFolder(txtToPath);
+}
+
+void g_frmVideoJoiner::lblError_Click() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(JoinRun::LastErrorFile()));
+}
+
+void g_frmVideoJoiner::cTabControl1_Click(int index) {
+    if (index < 0) return;
+    cTabControl1->setCurrentIndex(index);
+    QWidget* panel = index == 1 ? TabLog : TabProperties;
+    m_panels->setCurrentWidget(panel);
+    if (panel == TabLog) txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoJoiner::DoEndEvents() {
+    EndEventChecks checks;
+    checks.playSound = chkPlaySound->isChecked();
+    checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
+    checks.turnOffComputer = chkTurnOffComputer->isChecked();
+    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
+    if (!plan.soundToPlay.isEmpty() && FileExists(plan.soundToPlay)) {
+        auto* player = findChild<QMediaPlayer*>(QStringLiteral("EndSoundPlayer"));
+        if (!player) {
+            player = new QMediaPlayer(this);
+            player->setObjectName(QStringLiteral("EndSoundPlayer"));
+            player->setAudioOutput(new QAudioOutput(player));
+        }
+        player->setSource(QUrl::fromLocalFile(plan.soundToPlay));
+        player->play();
+    }
+    if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
+    if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);
+    if (plan.startCountdown) {
+        frmTurnOff dlg(this);
+        bool closeApp = false;
+        connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
+        dlg.StartShutDown(30);
+        if (!dlg.shutDownAsked()) dlg.exec();
+        if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
+    }
+}
+
+} // namespace rb::gui

@@ -1,0 +1,169 @@
+// The joiner's run through the machine every tool shares, with a scripted conversion control
+// (which writes a small file for each output) and the real joining engine: the stages in turn,
+// the refusals, a failed bridge ending the run at the join, abort while bridging, and the
+// temporary files it made removed without touching the user's own.
+#include "core/convert/OutputNaming.h"
+#include "core/files/FileHelpers.h"
+#include "core/join/JoinRun.h"
+#include "core/scenarios/QStringPrinter.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Prompt.h"
+#include "support/ScriptedConvertPort.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace rb;
+
+namespace {
+
+struct Joiner {
+    test::TempHome home;
+    test::ScriptedConvertPort control;
+    test::ScriptedItems items;
+    JoinRun run{control, items};
+    QStringList log, labels, stages;
+    QList<int> overallMax;
+    QList<bool> finished;
+
+    Joiner() {
+        PrepareDataFolders();
+        control.run = &run;
+        QObject::connect(&run, &run::RunMachine::logLine,
+                         [this](const QString& l) { log << l.section(':', 3); });
+        QObject::connect(&run, &run::RunMachine::currentLabel, [this](const QString& l) { labels << l; });
+        QObject::connect(&run, &run::RunMachine::overallBar,
+                         [this](int, int max, const QString&) { overallMax << max; });
+        QObject::connect(&run, &run::RunMachine::finished, [this](bool a) { finished << a; });
+    }
+    QString dest() const { return home.file("out/"); }
+    JoinSettings settings() {
+        JoinSettings s;
+        s.destFolder = dest();
+        s.namePattern = kDefaultJoinedFileName;
+        s.listName = "Holiday";
+        s.destFormatItem = "AVI - Audio Video Interleave";
+        s.destination.OutputFormat = 7;
+        s.bridge.OutputFormat = 5;
+        s.onStage = [this](JoinStage st) { stages << QString::number(int(st)); };
+        return s;
+    }
+    bool start() { return run.Start(settings()); }
+    void waitEnd() {
+        while (finished.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+};
+
+class JoinPlans : public ::testing::Test {
+protected:
+    std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
+    void SetUp() override { SetPromptService(prompt); }
+    void TearDown() override { SetPromptService(nullptr); }
+};
+
+TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
+    Joiner j;
+    QDir().mkpath(j.home.file("out"));
+    j.items.add("/m/a.mp4", {{"COL_TAG_TITLE", "[file_name] [123]"}});
+    j.items.add("/m/b.avi");
+    j.items.add("/m/c.mov");
+    ASSERT_TRUE(j.start());
+    j.waitEnd();
+    EXPECT_EQ(j.finished, QList<bool>{false});
+    EXPECT_EQ(j.stages, QStringList({"1", "2", "3"}));
+    // Every item into its bridge file, the bridging scenario first, then the destination's.
+    EXPECT_EQ(j.control.opened,
+              QStringList({"/m/a.mp4", "/m/b.avi", "/m/c.mov", j.dest() + "tmp/TempJoinedFile.mpeg"}));
+    EXPECT_EQ(j.control.applied.OutputFormat, 7);
+    EXPECT_EQ(j.control.applies, 2);
+    // The joined file holds the three bridge files in order.
+    EXPECT_EQ(ReadTextFile(JoinedTempPath(j.dest())), "x\r\nx\r\nx");
+    EXPECT_TRUE(j.items.shown.isEmpty()) << "the joiner writes no progress into the items list";
+    // The final file takes row 1's tags, and no range.
+    EXPECT_EQ(j.control.titles.last(), "a 1");
+    EXPECT_FALSE(j.control.starts.last().has_value());
+    EXPECT_TRUE(j.labels.contains("Bridging - b.avi"));
+    EXPECT_TRUE(j.labels.contains("Joining - c.mov.mpeg"));
+    EXPECT_TRUE(j.labels.contains("Finishing - This may take some time, please wait... "));
+    const QStringList expectedLog = {" - Opening a.mp4",
+                                     " - Start bridging...",
+                                     " - Success.",
+                                     " - Opening b.avi",
+                                     " - Start bridging...",
+                                     " - Success.",
+                                     " - Opening c.mov",
+                                     " - Start bridging...",
+                                     " - Success.",
+                                     " - Done.",
+                                     " - Start joining...",
+                                     " - Opening " + j.dest() + "tmp/TempJoinedFile.mpeg",
+                                     " - Start convert...",
+                                     " - Success.",
+                                     " - Done."};
+    QStringList log = j.log;
+    log.removeAll("Aborted");
+    EXPECT_EQ(log, expectedLog);
+    // The overall bar counts 100 per item while bridging and joining, then the one conversion.
+    EXPECT_EQ(j.overallMax.first(), 300);
+    EXPECT_EQ(j.overallMax.last(), 100);
+    const QDir out(j.dest());
+    const QStringList made = out.entryList({"joined_file-*.avi"}, QDir::Files);
+    EXPECT_EQ(made.size(), 1);
+
+    // Closing the window removes what the run made, not the user's file beside them.
+    WriteTextFile("mine", j.dest() + "tmp/notes.txt");
+    RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
+    EXPECT_EQ(QDir(j.dest() + "tmp").entryList(QDir::Files), QStringList{"notes.txt"});
+    QFile::remove(j.dest() + "tmp/notes.txt");
+    RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
+    EXPECT_FALSE(QFileInfo::exists(j.dest() + "tmp")) << "an empty work folder goes too";
+}
+
+TEST_F(JoinPlans, FewerThanTwoItemsIsNothingToJoin) {
+    Joiner j;
+    j.items.add("/m/a.mp4");
+    EXPECT_FALSE(j.start());
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0],
+              "Nothing to join.\r\n\r\nAdd more then one file to the 'Holiday' items list.             ");
+    EXPECT_FALSE(QFileInfo::exists(j.dest())) << "nothing starts, no folder is made";
+}
+
+TEST_F(JoinPlans, AFailedBridgeEndsTheRunAtTheJoin) {
+    Joiner j;
+    QDir().mkpath(j.home.file("out"));
+    j.items.add("/m/a.mp4");
+    j.items.add("/m/b.mp4");
+    j.control.script = {test::ScriptedConvertPort::Succeed, test::ScriptedConvertPort::Fail};
+    ASSERT_TRUE(j.start());
+    j.waitEnd();
+    EXPECT_EQ(j.finished, QList<bool>{true});
+    EXPECT_EQ(j.run.end(), run::RunEnd::Failed);
+    EXPECT_EQ(j.stages, QStringList({"1", "2"})) << "no conversion of a join that failed";
+    EXPECT_TRUE(j.log.contains("Cannot open source file:-1 (-5)"));
+    EXPECT_EQ(j.labels.last(), "Cannot open source file:-1 (-5)");
+}
+
+TEST_F(JoinPlans, AbortWhileBridgingEndsTheRunBeforeTheJoin) {
+    Joiner j;
+    QDir().mkpath(j.home.file("out"));
+    j.items.add("/m/a.mp4");
+    j.items.add("/m/b.mp4");
+    j.control.script = {test::ScriptedConvertPort::Succeed, test::ScriptedConvertPort::Hang};
+    ASSERT_TRUE(j.start());
+    while (j.control.opened.size() < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    j.run.AbortNow();
+    j.waitEnd();
+    EXPECT_EQ(j.finished, QList<bool>{true});
+    EXPECT_EQ(j.run.end(), run::RunEnd::Aborted);
+    EXPECT_EQ(j.stages, QStringList({"1"}));
+    EXPECT_FALSE(QFileInfo::exists(JoinedTempPath(j.dest())));
+}
+
+} // namespace
