@@ -4,6 +4,7 @@
 #include "ConvertCommand.h"
 #include "ListCommands.h"
 #include "ProbeCommand.h"
+#include "SplitCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -33,6 +34,9 @@ void usage(QTextStream& s) {
          "  scenarios          list the converting scenarios\n"
          "  convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] [--list LIST | FILE...]\n"
          "                     convert files, or the items of a list, with a scenario\n"
+         "  split (--parts N | --seconds S) --scenario NAME [--to DIR] [--overwrite ask|yes|no]\n"
+         "        (FILE | --list LIST --row N)\n"
+         "                     cut one file into parts, each converted with a scenario\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
          "  --help             show this help; COMMAND --help shows a command's own\n";
@@ -64,9 +68,11 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     // Help needs no data folder nor settings.
-    if (asksForHelp(args.mid(1)) || (cmd == QLatin1String("convert") && OptionsAskForHelp(args.mid(1)))) {
+    if (asksForHelp(args.mid(1)) || ((cmd == QLatin1String("convert") || cmd == QLatin1String("split")) && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
+        } else if (cmd == QLatin1String("split")) {
+            out() << SplitHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
@@ -86,12 +92,13 @@ int Run(const QStringList& arguments) {
         out().flush();
         return 0;
     }
-    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list")) {
+    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("split")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
         EnsureSettingsRoot();
         g_Options = LoadOptions();
         if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
+        if (cmd == QLatin1String("split")) return RunSplit(args.mid(1), out(), err());
         return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {

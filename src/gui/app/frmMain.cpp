@@ -18,6 +18,8 @@
 #include "core/settings/StartupRules.h"
 #include "core/text/TextHelpers.h"
 #include "gui/convert/g_frmVideoConverter.h"
+#include "core/split/SplitRun.h"
+#include "gui/split/g_frmVideoSplitter.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
@@ -116,6 +118,10 @@ void frmMain::buildMenus() {
     m_toolsMenu = tools;
     if (IsOn(e.HasConverter)) {
         addCommand(tools, QStringLiteral("Converter"), QStringLiteral("Converter"), 7);
+        tools->addSeparator();
+    }
+    if (IsOn(e.HasSplitter)) {
+        addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
         tools->addSeparator();
     }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
@@ -417,6 +423,13 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasSplitter)) {
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"));
+        a->setToolTip(QStringLiteral("Video Splitter"));
+        a->setObjectName(QStringLiteral("cControlToolBarSplitter"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -556,6 +569,16 @@ void frmMain::m_cMenu_Click(const QString& key) {
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
         openConverter()->exec();
+    } else if (key == QLatin1String("Splitter")) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+        RangeComboLast(m_txtToPath);
+        const QString keep = m_txtToPath->currentText();
+        FillCombInLast(m_txtToPath);
+        m_txtToPath->setEditText(keep);
+        QGuiApplication::restoreOverrideCursor();
+        if (!CheckListNotEmpty()) return;
+        openSplitter()->exec();
     } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
                key == QLatin1String("View")) {
         ShowOptions(key);
@@ -712,6 +735,27 @@ g_frmVideoConverter* frmMain::openConverter() {
     connect(&c->run(), &BatchRun::finished, this,
             [this, runItems](bool) { m_lists->SaveList(runItems->runList()); });
     return c;
+}
+
+g_frmVideoSplitter* frmMain::openSplitter() {
+    if (m_splitter && m_splitter->isRunning()) return m_splitter;
+    if (m_splitter) {
+        m_splitter->hide();
+        m_splitter->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    // The item split is the one selected when Start is pressed, in the list open then.
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto* s = new g_frmVideoSplitter(std::move(port), std::move(items),
+                                     [this] { return m_lists ? qMax(1, m_lists->grid()->CurrentRow()) : 1; }, this);
+    m_splitter = s;
+    raw->attach(s->run());
+    s->setMainWindow(this);
+    s->setMainScensList(m_cboScens);
+    connect(s, &g_frmVideoSplitter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    return s;
 }
 
 void frmMain::cmdConvert_Click() {

@@ -25,6 +25,7 @@ class ListsPanel;
 class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
+class g_frmVideoSplitter;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -77,6 +78,8 @@ public:
     g_frmVideoConverter* converter() const;
     // A new converter window for this opening; the running one while a run is on.
     g_frmVideoConverter* openConverter();
+    // A new splitter window for this opening; the running one while a run is on.
+    g_frmVideoSplitter* openSplitter();
     void cmdConvert_Click();
     void cmdAbort_Click();
     void OpenScenarioEditor();
@@ -123,6 +126,7 @@ private:
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QPointer<g_frmVideoConverter> m_converter;
+    QPointer<g_frmVideoSplitter> m_splitter;
     bool m_closing = false;
     bool m_asking = false;
     QPointer<QWindow> m_watchedWindow;
