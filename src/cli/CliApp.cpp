@@ -68,7 +68,8 @@ int Run(const QStringList& arguments) {
     }
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     // Help needs no data folder nor settings.
-    if (asksForHelp(args.mid(1)) || ((cmd == QLatin1String("convert") || cmd == QLatin1String("split")) && OptionsAskForHelp(args.mid(1)))) {
+    if (asksForHelp(args.mid(1)) || ((cmd == QLatin1String("convert") || cmd == QLatin1String("split")) &&
+                                     OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("split")) {

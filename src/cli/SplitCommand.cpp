@@ -27,31 +27,32 @@ QString usageText() {
 } // namespace
 
 QString SplitHelp() {
-    return usageText() + QStringLiteral(
-                             "\n"
-                             "Cuts one file into consecutive parts and converts every part with a converting\n"
-                             "scenario into the destination folder as 1.AVI, 2.AVI, ... (the format's short\n"
-                             "name), as the splitter window does.\n"
-                             "\n"
-                             "  --parts N          make N parts of (nearly) equal length\n"
-                             "  --seconds S        make parts of S seconds; the last one takes what is left\n"
-                             "  --scenario NAME    the converting scenario (see: reelbatch-cli scenarios)\n"
-                             "  --to DIR           the destination folder (default: the last one used); it is\n"
-                             "                     made when missing\n"
-                             "  --overwrite ask    ask before replacing a part (on a terminal; otherwise skip it)\n"
-                             "  --overwrite yes    replace existing parts\n"
-                             "  --overwrite no     never replace a file\n"
-                             "  --list LIST --row N  split the file of row N (from 1) of an items list, with the\n"
-                             "                     row's tags\n"
-                             "  --help             show this help\n"
-                             "\n"
-                             "With a scenario that copies the picture as it is (\"Same Video Codec\"), each part\n"
-                             "begins at the key frame at or before its start second.\n"
-                             "\n"
-                             "Exit status: 0 when every part was made (or skipped), 1 when any failed, the\n"
-                             "number does not fit the file, or the run was cancelled, 2 on a usage error,\n"
-                             "128 + the signal's number when stopped by Ctrl-C (130), a hang-up (129) or a\n"
-                             "termination request (143). A second signal ends the program at once.\n");
+    return usageText() +
+           QStringLiteral(
+               "\n"
+               "Cuts one file into consecutive parts and converts every part with a converting\n"
+               "scenario into the destination folder as 1.AVI, 2.AVI, ... (the format's short\n"
+               "name), as the splitter window does.\n"
+               "\n"
+               "  --parts N          make N parts of (nearly) equal length\n"
+               "  --seconds S        make parts of S seconds; the last one takes what is left\n"
+               "  --scenario NAME    the converting scenario (see: reelbatch-cli scenarios)\n"
+               "  --to DIR           the destination folder (default: the last one used); it is\n"
+               "                     made when missing\n"
+               "  --overwrite ask    ask before replacing a part (on a terminal; otherwise skip it)\n"
+               "  --overwrite yes    replace existing parts\n"
+               "  --overwrite no     never replace a file\n"
+               "  --list LIST --row N  split the file of row N (from 1) of an items list, with the\n"
+               "                     row's tags\n"
+               "  --help             show this help\n"
+               "\n"
+               "With a scenario that copies the picture as it is (\"Same Video Codec\"), each part\n"
+               "begins at the key frame at or before its start second.\n"
+               "\n"
+               "Exit status: 0 when every part was made (or skipped), 1 when any failed, the\n"
+               "number does not fit the file, or the run was cancelled, 2 on a usage error,\n"
+               "128 + the signal's number when stopped by Ctrl-C (130), a hang-up (129) or a\n"
+               "termination request (143). A second signal ends the program at once.\n");
 }
 
 int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {

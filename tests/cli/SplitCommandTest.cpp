@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         QDir().mkpath(home.file("in"));
         clip = home.file("in/Trip clip.mp4");
-        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=20", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=22050:duration=20"},
+        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=20", "-f",
+                                     "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=20"},
                                     clip));
     }
     int cli(const QStringList& args, QString* out = nullptr, QString* err = nullptr) {
@@ -54,7 +54,8 @@ TEST_F(CliSplit, SplitsAFileByPartsAndBySeconds) {
     }
     EXPECT_NEAR(sum, seconds(clip), 0.5);
 
-    ASSERT_EQ(cli(split(home.file("eights"), {"--seconds", "8", "--", clip}), &out, &err), 0) << err.toStdString();
+    ASSERT_EQ(cli(split(home.file("eights"), {"--seconds", "8", "--", clip}), &out, &err), 0)
+        << err.toStdString();
     ASSERT_EQ(files(home.file("eights")), (QStringList{"1.AVI", "2.AVI", "3.AVI"}));
     EXPECT_NEAR(seconds(home.file("eights/3.AVI")), 4.0, 0.25);
 }
@@ -110,7 +111,8 @@ TEST_F(CliSplit, BadNumbersAndUsage) {
 
 TEST_F(CliSplit, CtrlCStopsWithNothingHalfWritten) {
     const QString longClip = home.file("in/long.mp4");
-    ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=120"}, longClip));
+    ASSERT_TRUE(
+        test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=640x480:rate=25:duration=120"}, longClip));
     QProcess p;
     p.start(RB_CLI, split(home.file("stopped"), {"--parts", "3", longClip}));
     ASSERT_TRUE(p.waitForStarted());
@@ -127,15 +129,23 @@ TEST_F(CliSplit, CtrlCStopsWithNothingHalfWritten) {
 
 TEST_F(CliSplit, AFullDestinationLeavesOnlyWholeParts) {
     QDir().mkpath(home.file("small"));
-    const QStringList mount{"-m", "--", "sh", "-c", "mount -t tmpfs -o size=160k tmpfs \"$1\" && shift && exec \"$@\"",
-                            "sh", home.file("small")};
-    if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0) GTEST_SKIP() << "no private mounts here";
+    const QStringList mount{"-m",
+                            "--",
+                            "sh",
+                            "-c",
+                            "mount -t tmpfs -o size=160k tmpfs \"$1\" && shift && exec \"$@\"",
+                            "sh",
+                            home.file("small")};
+    if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "no private mounts here";
     const QString script = "mount -t tmpfs -o size=160k tmpfs \"$1\" && shift && \"$@\"; rc=$?; "
-                           "ls -A \"$0\" > \"$0.list\"; for f in \"$0\"/*; do [ -e \"$f\" ] && cp \"$f\" \"$0.copy-${f##*/}\"; done; exit $rc";
+                           "ls -A \"$0\" > \"$0.list\"; for f in \"$0\"/*; do [ -e \"$f\" ] && cp \"$f\" "
+                           "\"$0.copy-${f##*/}\"; done; exit $rc";
     QString out, err;
-    const int rc = test::RunProgram("unshare", {"-m", "--", "sh", "-c", script, home.file("small"), home.file("small"),
-                                                RB_CLI, "split", "--scenario", "A General", "--to", home.file("small"),
-                                                "--parts", "4", clip},
+    const int rc = test::RunProgram("unshare",
+                                    {"-m", "--", "sh", "-c", script, home.file("small"), home.file("small"),
+                                     RB_CLI, "split", "--scenario", "A General", "--to", home.file("small"),
+                                     "--parts", "4", clip},
                                     &out, &err);
     EXPECT_EQ(rc, 1) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("No space left on device")) << out.toStdString();

@@ -2,10 +2,14 @@
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
 //                                     editor[:SCENARIO[:manual]], newscenario,
 //                                     splitter:FILE:DEST (caught while it splits FILE in 6 parts)
+#include "core/convert/cVideoPort.h"
+#include "core/lists/AddingRules.h"
+#include "core/lists/ListRunItems.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/UserSettings.h"
+#include "core/split/SplitRun.h"
 #include "gui/app/frmAbout2.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
@@ -13,10 +17,6 @@
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 #include "gui/split/g_frmVideoSplitter.h"
-#include "core/convert/cVideoPort.h"
-#include "core/lists/AddingRules.h"
-#include "core/lists/ListRunItems.h"
-#include "core/split/SplitRun.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
         const QFileInfo fi(arg.section(':', 0, 0));
         list->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
         auto* port = new cVideoPort();
-        auto* s = new g_frmVideoSplitter(std::unique_ptr<ConvertPort>(port), std::make_unique<ListRunItems>(list),
-                                         [] { return 1; });
+        auto* s = new g_frmVideoSplitter(std::unique_ptr<ConvertPort>(port),
+                                         std::make_unique<ListRunItems>(list), [] { return 1; });
         port->attach(s->run());
         s->txtToPath->setEditText(arg.section(':', 1));
         s->chkTurnOffComputer->setChecked(false);

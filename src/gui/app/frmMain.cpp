@@ -1,31 +1,31 @@
 #include "frmMain.h"
 
-#include "frmAbout2.h"
-#include "frmHelp.h"
-#include "frmNotes.h"
-#include "frmOptions.h"
-#include "g_frmSplash.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
-#include "core/settings/PathHistory.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/ListRunItems.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
-#include "core/text/TextHelpers.h"
-#include "gui/convert/g_frmVideoConverter.h"
 #include "core/split/SplitRun.h"
-#include "gui/split/g_frmVideoSplitter.h"
+#include "core/text/TextHelpers.h"
+#include "frmAbout2.h"
+#include "frmHelp.h"
+#include "frmNotes.h"
+#include "frmOptions.h"
+#include "g_frmSplash.h"
+#include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListImages.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
 #include "gui/lists/frmStat.h"
 #include "gui/scenarios/ScensCombo.h"
 #include "gui/scenarios/frmConvertProperites.h"
+#include "gui/split/g_frmVideoSplitter.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"
@@ -424,7 +424,8 @@ QWidget* frmMain::buildBottomPanel() {
         m_cControlToolBar->addSeparator();
     }
     if (IsOn(Edition().HasSplitter)) {
-        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"));
+        QAction* a =
+            m_cControlToolBar->addAction(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"));
         a->setToolTip(QStringLiteral("Video Splitter"));
         a->setObjectName(QStringLiteral("cControlToolBarSplitter"));
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
@@ -748,8 +749,9 @@ g_frmVideoSplitter* frmMain::openSplitter() {
     // The item split is the one selected when Start is pressed, in the list open then.
     auto items = std::make_unique<ListRunItems>(
         [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
-    auto* s = new g_frmVideoSplitter(std::move(port), std::move(items),
-                                     [this] { return m_lists ? qMax(1, m_lists->grid()->CurrentRow()) : 1; }, this);
+    auto* s = new g_frmVideoSplitter(
+        std::move(port), std::move(items),
+        [this] { return m_lists ? qMax(1, m_lists->grid()->CurrentRow()) : 1; }, this);
     m_splitter = s;
     raw->attach(s->run());
     s->setMainWindow(this);

@@ -91,7 +91,8 @@ g_frmVideoSplitter::g_frmVideoSplitter(ConvertPort& control, RunItems& items, st
 
 g_frmVideoSplitter::g_frmVideoSplitter(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
                                        std::function<int()> sourceRow, QWidget* parent)
-    : g_frmVideoSplitter(nullptr, std::move(control), nullptr, std::move(items), std::move(sourceRow), parent) {}
+    : g_frmVideoSplitter(nullptr, std::move(control), nullptr, std::move(items), std::move(sourceRow),
+                         parent) {}
 
 g_frmVideoSplitter::g_frmVideoSplitter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
                                        RunItems* items, std::unique_ptr<RunItems> ownedItems,
@@ -222,7 +223,8 @@ void g_frmVideoSplitter::buildWindow() {
     cmdSelectPath->setFixedWidth(small);
     cmdEditScen->setFixedWidth(small);
     props->addWidget(cmdSelectPath, 8, 1);
-    lblOpenDestinationDestinationFolder = new LinkLabel(QStringLiteral("Open destination folder"), TabProperties);
+    lblOpenDestinationDestinationFolder =
+        new LinkLabel(QStringLiteral("Open destination folder"), TabProperties);
     lblOpenDestinationDestinationFolder->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
     props->addWidget(lblOpenDestinationDestinationFolder, 9, 0, Qt::AlignLeft);
     props->setRowStretch(10, 1);
@@ -316,7 +318,8 @@ void g_frmVideoSplitter::buildWindow() {
     connect(cmdSelectPath, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdSelectPath_Click);
     connect(lblOpenDestinationDestinationFolder, &LinkLabel::clicked, this,
             &g_frmVideoSplitter::lblOpenDestinationDestinationFolder_Click);
-    connect(lblSetAsDefaultFormat, &LinkLabel::clicked, this, &g_frmVideoSplitter::lblSetAsDefaultFormat_Click);
+    connect(lblSetAsDefaultFormat, &LinkLabel::clicked, this,
+            &g_frmVideoSplitter::lblSetAsDefaultFormat_Click);
     connect(lblScenInfo, &LinkLabel::clicked, this, &g_frmVideoSplitter::cmdEditScen_Click);
     connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdEditScen_Click);
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoSplitter::lblError_Click);
@@ -392,7 +395,9 @@ void g_frmVideoSplitter::LoadWindow() {
     resize(sizeHint().expandedTo(QSize(560, 520)));
 }
 
-void g_frmVideoSplitter::setMainWindow(QWidget* main) { m_mainWindow = main; }
+void g_frmVideoSplitter::setMainWindow(QWidget* main) {
+    m_mainWindow = main;
+}
 
 void g_frmVideoSplitter::setMainScensList(QComboBox* list) {
     if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
@@ -410,7 +415,9 @@ QString g_frmVideoSplitter::mainScenName() const {
     return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
 }
 
-bool g_frmVideoSplitter::isRunning() const { return m_run->isRunning(); }
+bool g_frmVideoSplitter::isRunning() const {
+    return m_run->isRunning();
+}
 
 void g_frmVideoSplitter::AddToLog(const QString& text) {
     txtLog->moveCursor(QTextCursor::End);
@@ -440,9 +447,13 @@ void g_frmVideoSplitter::readScenario(SplitSettings& settings) {
     ReadScenarioInto(settings, editor->model());
 }
 
-void g_frmVideoSplitter::cmdAbort_Click() { m_run->Abort(); }
+void g_frmVideoSplitter::cmdAbort_Click() {
+    m_run->Abort();
+}
 
-void g_frmVideoSplitter::cmdExit_Click() { close(); }
+void g_frmVideoSplitter::cmdExit_Click() {
+    close();
+}
 
 void g_frmVideoSplitter::closeEvent(QCloseEvent* event) {
     if (!cmdExit->isEnabled()) {
@@ -488,9 +499,13 @@ void g_frmVideoSplitter::cmdEditScen_Click() {
     lblSetAsDefaultFormat_Click();
 }
 
-void g_frmVideoSplitter::cmdSelectPath_Click() { SelectDestinationFolder(txtToPath, this); }
+void g_frmVideoSplitter::cmdSelectPath_Click() {
+    SelectDestinationFolder(txtToPath, this);
+}
 
-void g_frmVideoSplitter::lblOpenDestinationDestinationFolder_Click() { OpenDestinationFolder(txtToPath); }
+void g_frmVideoSplitter::lblOpenDestinationDestinationFolder_Click() {
+    OpenDestinationFolder(txtToPath);
+}
 
 void g_frmVideoSplitter::lblError_Click() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(SplitRun::LastErrorFile()));

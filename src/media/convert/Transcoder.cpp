@@ -255,7 +255,8 @@ private:
     void alignCutsToKeyFrames() {
         for (const auto& st : m_streams) {
             if (!st->video || !st->copy) continue;
-            if (m_t0 > m_in.StartSeconds()) m_t0 = std::max(m_in.StartSeconds(), keyFrameAtOrBefore(st->ist, m_t0));
+            if (m_t0 > m_in.StartSeconds())
+                m_t0 = std::max(m_in.StartSeconds(), keyFrameAtOrBefore(st->ist, m_t0));
             if (m_t1 != kNoEnd) m_t1 = std::max(m_t0, keyFrameAtOrBefore(st->ist, m_t1));
             const double duration = m_in.DurationSeconds();
             const double end = m_t1 != kNoEnd ? m_t1 : (duration > 0 ? m_in.StartSeconds() + duration : m_t0);
@@ -633,15 +634,16 @@ private:
         if (!st.started && m_s.startSeconds > 0) {
             // A copied picture can only start at a key frame; copied sound starts at the range.
             if (st.video && !(pkt->flags & AV_PKT_FLAG_KEY)) return true;
-            if (st.video && m_keyCuts && pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts, tb) < m_t0 - 1e-3)
+            if (st.video && m_keyCuts && pkt->pts != AV_NOPTS_VALUE &&
+                av::Seconds(pkt->pts, tb) < m_t0 - 1e-3)
                 return true; // a key frame before the range's own
             if (!st.video && pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts + pkt->duration, tb) <= m_t0)
                 return true;
             st.started = true;
         }
         // Cut at a key frame, the range ends at the key frame the next range begins with.
-        const bool keyEnd = m_keyCuts && st.video && (pkt->flags & AV_PKT_FLAG_KEY) && pkt->pts != AV_NOPTS_VALUE &&
-                            av::Seconds(pkt->pts, tb) >= m_t1 - 1e-3;
+        const bool keyEnd = m_keyCuts && st.video && (pkt->flags & AV_PKT_FLAG_KEY) &&
+                            pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts, tb) >= m_t1 - 1e-3;
         if (keyEnd || (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && av::Seconds(ts, tb) >= m_t1)) {
             st.ended = true;
             return true;

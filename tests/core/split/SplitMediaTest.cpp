@@ -19,9 +19,9 @@ namespace {
 QString MakeSource(const test::TempHome& home, int seconds) {
     const QString path = home.file(QStringLiteral("src%1.avi").arg(seconds));
     const QString d = QString::number(seconds);
-    const bool ok = test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=" + d, "-f", "lavfi",
-                                     "-i", "sine=frequency=440:sample_rate=22050:duration=" + d, "-c:v", "mpeg4",
-                                     "-g", "25", "-c:a", "pcm_s16le"},
+    const bool ok = test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=" + d, "-f",
+                                     "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=" + d,
+                                     "-c:v", "mpeg4", "-g", "25", "-c:a", "pcm_s16le"},
                                     path);
     return ok ? path : QString();
 }
@@ -30,13 +30,29 @@ double Seconds(const QString& path) {
     return test::Probe(path, "format=duration").toDouble();
 }
 
+// The picture's own duration: mp3 sound in AVI is rounded up to whole frames of 1152 samples,
+// which lengthens every part's file by up to 52 ms at 22050 Hz without any sound twice.
+double PictureSeconds(const QString& path) {
+    return test::Probe(path, "stream=duration", "v:0").toDouble();
+}
+
+// The pictures the file holds, counted packet by packet.
+int Pictures(const QString& path) {
+    QString out;
+    test::RunProgram("ffprobe",
+                     {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                      "stream=nb_read_packets", "-of", "default=nw=1:nk=1", path},
+                     &out);
+    return out.trimmed().toInt();
+}
+
 struct MediaCase {
     const char* name;
     SplitMode mode;
     const char* number;
     int sourceSeconds;
-    bool copy;                    // "Same Video Codec"
-    std::vector<double> lengths;  // of the parts made; empty: refused
+    bool copy;                   // "Same Video Codec"
+    std::vector<double> lengths; // of the parts made; empty: refused
 };
 
 std::ostream& operator<<(std::ostream& os, const MediaCase& c) {
@@ -78,6 +94,7 @@ TEST_P(SplitMedia, PartsJoinUpToTheSource) {
     SplitSource s;
     s.path = source;
     s.displayName = "clip.avi";
+    QDir().mkpath(out);
     ASSERT_TRUE(run.Start(settings, s));
     QEventLoop loop;
     QObject::connect(&run, &SplitRun::finished, &loop, &QEventLoop::quit);
@@ -93,15 +110,23 @@ TEST_P(SplitMedia, PartsJoinUpToTheSource) {
     EXPECT_FALSE(SplitRun::RunErrorFlag()) << prompt->asked.join('\n').toStdString();
     ASSERT_EQ(made.size(), int(c.lengths.size())) << made.join(' ').toStdString();
     double sum = 0;
+    int pictures = 0;
     for (size_t i = 0; i < c.lengths.size(); ++i) {
         const QString part = out + QStringLiteral("/%1.AVI").arg(i + 1);
-        const double d = Seconds(part);
-        EXPECT_NEAR(d, c.lengths[i], 0.25) << part.toStdString();
+        const double d = PictureSeconds(part);
+        EXPECT_NEAR(d, c.lengths[i], 0.15) << part.toStdString();
+        EXPECT_NEAR(Seconds(part), c.lengths[i], 0.25) << part.toStdString();
         // Each part begins with a picture of its own.
         EXPECT_EQ(test::Probe(part, "frame=key_frame", "v:0").section('\n', 0, 0), "1") << part.toStdString();
         sum += d;
+        pictures += Pictures(part);
     }
-    EXPECT_NEAR(sum, Seconds(source), 0.5);
+    // No gap at a cut and no picture twice, beyond one frame a part: the AVI files this build
+    // writes hold one picture packet fewer than their frames (an empty slot after the first
+    // picture), the whole converted file as much as each part.
+    EXPECT_NEAR(pictures, Pictures(source), double(made.size()));
+    // That slot lengthens a copied part by a frame; re-encoded parts add up exactly.
+    EXPECT_NEAR(sum, PictureSeconds(source) + (c.copy ? 0.1 * made.size() : 0.0), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(

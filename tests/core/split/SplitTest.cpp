@@ -54,7 +54,8 @@ TEST_P(Layout, PartsOfTheSource) {
 INSTANTIATE_TEST_SUITE_P(
     Split, Layout,
     ::testing::Values(
-        LayoutCase{"SixPartsOf100", SplitMode::ByParts, "6", 100, {0, 16, 33, 50, 66, 83}, {16, 17, 17, 16, 17, 17}},
+        LayoutCase{
+            "SixPartsOf100", SplitMode::ByParts, "6", 100, {0, 16, 33, 50, 66, 83}, {16, 17, 17, 16, 17, 17}},
         LayoutCase{"EightPartsOf100", SplitMode::ByParts, "8", 100, {0, 12, 25, 37, 50, 62, 75, 87}, {}},
         LayoutCase{"OnePart", SplitMode::ByParts, "1", 100, {0}, {100}},
         LayoutCase{"AsManyPartsAsSeconds", SplitMode::ByParts, "10", 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
@@ -220,6 +221,7 @@ TEST_F(SplitRunTest, ACopiedPictureSaysHowThePartsShift) {
     ASSERT_TRUE(start(SplitMode::ByParts, "2"));
     waitForEnd();
     ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log[log.size() - 2].contains("key frame at or before its start second")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log[log.size() - 2].contains("key frame at or before its start second"))
+        << log.join('\n').toStdString();
     EXPECT_EQ(log.last(), " - Done.");
 }
