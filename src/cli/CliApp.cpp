@@ -8,6 +8,7 @@
 #include "ListCommands.h"
 #include "ProbeCommand.h"
 #include "RecordCommand.h"
+#include "SplitCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -40,6 +41,9 @@ void usage(QTextStream& s) {
          "                     take a range (--start/--until, --size-mb) and tags (--title, ...)\n"
          "  join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN] [--list LIST | FILE...]\n"
          "                     join files, or the items of a list, into one file\n"
+         "  split (--parts N | --seconds S) --scenario NAME [--to DIR] [--overwrite ask|yes|no]\n"
+         "        (FILE | --list LIST --row N)\n"
+         "                     cut one file into parts, each converted with a scenario\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
          "  list set LIST ROW OPTIONS\n"
@@ -98,11 +102,13 @@ int Run(const QStringList& arguments) {
     // "list set --help" (or add, show) asks for the list commands' help too.
     const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));
     if (asksForHelp(args.mid(1)) || listHelp ||
-        ((cmd == QLatin1String("convert") || cmd == QLatin1String("join")) && OptionsAskForHelp(args.mid(1)))) {
+        ((cmd == QLatin1String("convert") || cmd == QLatin1String("join") || cmd == QLatin1String("split")) && OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("join")) {
             out() << JoinHelp();
+        } else if (cmd == QLatin1String("split")) {
+            out() << SplitHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
@@ -126,13 +132,15 @@ int Run(const QStringList& arguments) {
         out().flush();
         return 0;
     }
-    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("join")) {
+    if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("join") ||
+        cmd == QLatin1String("split")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
         EnsureSettingsRoot();
         g_Options = LoadOptions();
         if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
         if (cmd == QLatin1String("join")) return RunJoin(args.mid(1), out(), err());
+        if (cmd == QLatin1String("split")) return RunSplit(args.mid(1), out(), err());
         return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {

@@ -12,10 +12,14 @@
 //   (the joiner joins the clips into DEST and is taken as the stage named is under way)
 #include "core/convert/cVideoPort.h"
 #include "core/join/JoinRun.h"
+//                                     splitter:FILE:DEST (caught while it splits FILE in 6 parts)
+#include "core/lists/AddingRules.h"
+#include "core/lists/ListRunItems.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/UserSettings.h"
+#include "core/split/SplitRun.h"
 #include "gui/app/frmAbout2.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
@@ -34,6 +38,13 @@
 #include "gui/join/g_frmVideoJoiner.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
+#include "gui/split/g_frmVideoSplitter.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 
 #include <QApplication>
 #include <QComboBox>
@@ -194,6 +205,33 @@ int main(int argc, char** argv) {
         QObject::connect(&j->run(), &run::RunMachine::finished, &app,
                          [&] { QTimer::singleShot(0, &app, [&] { app.exit(taken ? 0 : 1); }); });
         QTimer::singleShot(300, j, [j] { j->cmdStart->click(); });
+        return app.exec();
+    }
+    if (what == "splitter") {
+        // Splits a real file and is caught in its third part, with the log on show.
+        auto list = std::make_shared<ItemsList>();
+        const QFileInfo fi(arg.section(':', 0, 0));
+        list->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
+        auto* port = new cVideoPort();
+        auto* s = new g_frmVideoSplitter(std::unique_ptr<ConvertPort>(port),
+                                         std::make_unique<ListRunItems>(list), [] { return 1; });
+        port->attach(s->run());
+        s->txtToPath->setEditText(arg.section(':', 1));
+        s->chkTurnOffComputer->setChecked(false);
+        s->chkOpenDestinationFolder->setChecked(false);
+        s->show();
+        QObject::connect(s->XP_ProgressBar1, &QProgressBar::valueChanged, s, [s, &a, &app](int v) {
+            static bool done = false;
+            if (done || v < 240) return;
+            done = true;
+            // After the bar's text has followed its value.
+            QTimer::singleShot(0, s, [s, &a, &app] {
+                s->grab().save(a[2]);
+                s->run().AbortNow();
+                QTimer::singleShot(500, &app, &QApplication::quit);
+            });
+        });
+        QTimer::singleShot(100, s, [s] { s->cmdStart_Click(); });
         return app.exec();
     }
     if (!w) return 2;

@@ -42,6 +42,7 @@ media::ConvertSettings ToMediaSettings(const ControlProperties& p) {
     s.startSeconds = p.startSeconds;
     s.lengthSeconds = p.lengthSeconds;
     s.sizeLimitBytes = int64_t(p.sizeLimitMB) * 1048576;
+    s.keyFrameCuts = p.keyFrameCuts;
     if (p.tagFlag) s.tags = {p.tagTitle, p.tagAuthor, p.tagComment};
     s.bridge = p.bridge;
     s.timelineStart = p.timelineStart;

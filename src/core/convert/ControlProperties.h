@@ -45,6 +45,8 @@ struct ControlProperties {
     int startSeconds = 0;
     int lengthSeconds = 0;
     int sizeLimitMB = 0;
+    // A copied picture's range moves to the key frames at or before its start and end.
+    bool keyFrameCuts = false;
 
     bool tagFlag = true;
     std::string tagTitle;

@@ -23,6 +23,9 @@ public:
     virtual QString DestinationFile() const = 0;
     virtual void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
                           std::optional<int> sizeLimitMB) = 0;
+    // Ranges of a copied picture cut at key frames (the splitter's parts); a control that
+    // cannot tell ignores it.
+    virtual void SetKeyFrameCuts(bool) {}
     virtual void SetTags(const QString& title, const QString& author, const QString& comment) = 0;
     // False when the finished file may go in place only while its name is free. A control
     // that cannot tell keeps replacing.

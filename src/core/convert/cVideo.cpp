@@ -59,6 +59,7 @@ void cVideo::resetRange() {
     m_s.startSeconds = 0;
     m_s.lengthSeconds = 0;
     m_s.sizeLimitMB = 0;
+    m_s.keyFrameCuts = false;
 }
 
 int cVideo::takeProbe(media::ProbeResult r) {

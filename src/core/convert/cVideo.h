@@ -95,6 +95,10 @@ public:
     void SetLengthSeconds(int v) { m_s.lengthSeconds = v; }
     int SizeLimitMB() const { return m_s.sizeLimitMB; }
     void SetSizeLimitMB(int v) { m_s.sizeLimitMB = v; }
+    // A copied picture's range begins and ends at the key frames at or before its seconds, so
+    // that ranges cut at the same seconds join up.
+    bool KeyFrameCuts() const { return m_s.keyFrameCuts; }
+    void SetKeyFrameCuts(bool v) { m_s.keyFrameCuts = v; }
     bool TagFlag() const { return m_s.tagFlag; }
     void SetTagFlag(bool v) { m_s.tagFlag = v; }
     QString TagTitle() const { return m_tagTitle; }

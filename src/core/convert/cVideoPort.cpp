@@ -64,6 +64,10 @@ void cVideoPort::SetRange(std::optional<int> startSeconds, std::optional<int> le
     if (sizeLimitMB) m_v.SetSizeLimitMB(*sizeLimitMB);
 }
 
+void cVideoPort::SetKeyFrameCuts(bool on) {
+    m_v.SetKeyFrameCuts(on);
+}
+
 void cVideoPort::SetTags(const QString& title, const QString& author, const QString& comment) {
     m_v.SetTagFlag(true);
     m_v.SetTagTitle(title);

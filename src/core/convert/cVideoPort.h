@@ -30,6 +30,7 @@ public:
     QString DestinationFile() const override;
     void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
                   std::optional<int> sizeLimitMB) override;
+    void SetKeyFrameCuts(bool on) override;
     void SetTags(const QString& title, const QString& author, const QString& comment) override;
     void SetReplaceExisting(bool replace) override;
     bool DestinationTaken() const override;

@@ -200,6 +200,7 @@ void RunMachine::nextStep(bool advance) {
 void RunMachine::endStage() {
     m_timer.stop();
     emit timeLeftLabel(noTimeLeft());
+    if (!m_abort && !m_stage.note.isEmpty()) AddToLog(m_stage.note);
     if (m_stageConverts && !m_abort && !RunErrorFlag()) AddToLog(QStringLiteral(" - Done."));
     beginNextStage();
 }
@@ -302,6 +303,7 @@ void RunMachine::convertOpened(const ConvertStep& s) {
                                         : s.label);
     if (!s.note.isEmpty()) AddToLog(s.note);
     m_control.SetRange(s.startSeconds, s.lengthSeconds, s.sizeLimitMB);
+    m_control.SetKeyFrameCuts(s.keyFrameCuts);
     m_control.SetTags(s.title, s.author, s.comment);
     m_control.Prepare();
     AddToLog(s.startLog);

@@ -45,6 +45,8 @@ struct ConvertStep {
     bool sourceOpen = false;
     // The range; none converts the whole source.
     std::optional<int> startSeconds, lengthSeconds, sizeLimitMB;
+    // A copied picture is cut at the key frames at or before the range's start and end.
+    bool keyFrameCuts = false;
     // The tags, expanded already.
     QString title, author, comment;
     // The done handling looks for the output and counts a missing one as a failure.
@@ -94,6 +96,9 @@ struct Stage {
     // When not empty the run ends here: the message is shown, and no end-of-batch actions
     // follow ("Nothing to burn.").
     QString refusal;
+    // A line the log shows once the stage's steps are over, unless the run was aborted (how
+    // the splitter's parts were cut).
+    QString note;
     // A source opened once as the stage begins (the splitter's): the stage's steps, count
     // and refusal then come from `partsOf` with its whole seconds.
     QString openSource;

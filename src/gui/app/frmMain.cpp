@@ -11,6 +11,7 @@
 #include "core/settings/PathHistory.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
+#include "core/split/SplitRun.h"
 #include "core/text/TextHelpers.h"
 #include "frmAbout2.h"
 #include "frmHelp.h"
@@ -30,6 +31,7 @@
 #include "gui/play/PlayerPanel.h"
 #include "gui/scenarios/ScensCombo.h"
 #include "gui/scenarios/frmConvertProperites.h"
+#include "gui/split/g_frmVideoSplitter.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"
@@ -134,6 +136,10 @@ void frmMain::buildMenus() {
     if (IsOn(e.HasCameraCapture))
         addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
     if (IsOn(e.HasJoiner)) addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64);
+    if (IsOn(e.HasSplitter)) {
+        addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
+        tools->addSeparator();
+    }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -497,6 +503,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Joiner")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasSplitter)) {
+        QAction* a =
+            m_cControlToolBar->addAction(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"));
+        a->setToolTip(QStringLiteral("Video Splitter"));
+        a->setObjectName(QStringLiteral("cControlToolBarSplitter"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -689,7 +703,7 @@ void frmMain::m_cMenu_Click(const QString& key) {
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
         openConverter()->exec();
-    } else if (key == QLatin1String("Joiner")) {
+    } else if (key == QLatin1String("Joiner") || key == QLatin1String("Splitter")) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
         RangeComboLast(m_txtToPath);
@@ -698,7 +712,10 @@ void frmMain::m_cMenu_Click(const QString& key) {
         m_txtToPath->setEditText(keep);
         QGuiApplication::restoreOverrideCursor();
         if (!CheckListNotEmpty()) return;
-        openJoiner()->exec();
+        if (key == QLatin1String("Joiner"))
+            openJoiner()->exec();
+        else
+            openSplitter()->exec();
     } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
                key == QLatin1String("View")) {
         ShowOptions(key);
@@ -889,6 +906,28 @@ g_frmVideoJoiner* frmMain::openJoiner() {
     j->setListName(list ? QFileInfo(list->path()).completeBaseName() : QString());
     connect(j, &g_frmVideoJoiner::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
     return j;
+}
+
+g_frmVideoSplitter* frmMain::openSplitter() {
+    if (m_splitter && m_splitter->isRunning()) return m_splitter;
+    if (m_splitter) {
+        m_splitter->hide();
+        m_splitter->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    // The item split is the one selected when Start is pressed, in the list open then.
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto* s = new g_frmVideoSplitter(
+        std::move(port), std::move(items),
+        [this] { return m_lists ? qMax(1, m_lists->grid()->CurrentRow()) : 1; }, this);
+    m_splitter = s;
+    raw->attach(s->run());
+    s->setMainWindow(this);
+    s->setMainScensList(m_cboScens);
+    connect(s, &g_frmVideoSplitter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    return s;
 }
 
 void frmMain::cmdConvert_Click() {

@@ -28,6 +28,7 @@ class TitleStrip;
 class g_frmVideoConverter;
 class g_frmMicRecorder;
 class g_frmVideoJoiner;
+class g_frmVideoSplitter;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -94,6 +95,8 @@ public:
     g_frmVideoConverter* openConverter();
     // A new joiner window for this opening (shown modal by the "Joiner" command).
     g_frmVideoJoiner* openJoiner();
+    // A new splitter window for this opening; the running one while a run is on.
+    g_frmVideoSplitter* openSplitter();
     void cmdConvert_Click();
     void cmdAbort_Click();
     void OpenScenarioEditor();
@@ -146,6 +149,7 @@ private:
     QMenu* m_helpMenu = nullptr;
     QPointer<g_frmVideoConverter> m_converter;
     QPointer<g_frmVideoJoiner> m_joiner;
+    QPointer<g_frmVideoSplitter> m_splitter;
     bool m_closing = false;
     bool m_asking = false;
     QPointer<QWindow> m_watchedWindow;

@@ -94,6 +94,10 @@ struct ConvertSettings {
     double startSeconds = 0;
     double lengthSeconds = 0;
     int64_t sizeLimitBytes = 0;
+    // A copied picture's range begins and ends at the key frames at or before its start and
+    // its end, so that ranges cut at the same times join up (the splitter's parts). Without
+    // it a copied picture begins at the first key frame it meets and ends at the range's end.
+    bool keyFrameCuts = false;
 
     Tags tags;
 

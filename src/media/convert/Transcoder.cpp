@@ -86,6 +86,7 @@ struct Stream {
     bool ended = false;   // past the end of the range: nothing more goes in
     bool started = false; // a copied stream has reached its first usable packet
     int64_t packetsCopied = 0;
+    int64_t framesEncoded = 0;
 
     const char* kind() const { return video ? "video" : "audio"; }
 };
@@ -284,8 +285,34 @@ private:
                 return fail(kDecodeFailed,
                             Lines({"The sound format of the source is not known.", sourceLine()}));
         }
-        if (m_s.startSeconds > 0) m_in.SeekBefore(m_s.startSeconds); // else read from the start
+        if (m_s.keyFrameCuts) alignCutsToKeyFrames();
+        if (m_t0 > m_in.StartSeconds()) m_in.SeekBefore(m_t0 - m_in.StartSeconds()); // else from the start
         return true;
+    }
+
+    // The time of the key frame at or before `t` (seconds of the file) in a copied picture,
+    // from the file's index; `t` itself when the file has no index to tell.
+    double keyFrameAtOrBefore(const AVStream* st, double t) const {
+        const int64_t ts = av::Timestamp(t, st->time_base);
+        const int i = av_index_search_timestamp(const_cast<AVStream*>(st), ts, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* e = i >= 0 ? avformat_index_get_entry(const_cast<AVStream*>(st), i) : nullptr;
+        return e && (e->flags & AVINDEX_KEYFRAME) ? av::Seconds(e->timestamp, st->time_base) : t;
+    }
+
+    // A copied picture can only begin at a key frame: the range moves to the key frames at or
+    // before its start and its end, so that ranges cut at the same seconds join up without a
+    // gap or a frame twice. The sound follows the same times.
+    void alignCutsToKeyFrames() {
+        for (const auto& st : m_streams) {
+            if (!st->video || !st->copy) continue;
+            if (m_t0 > m_in.StartSeconds())
+                m_t0 = std::max(m_in.StartSeconds(), keyFrameAtOrBefore(st->ist, m_t0));
+            if (m_t1 != kNoEnd) m_t1 = std::max(m_t0, keyFrameAtOrBefore(st->ist, m_t1));
+            const double duration = m_in.DurationSeconds();
+            const double end = m_t1 != kNoEnd ? m_t1 : (duration > 0 ? m_in.StartSeconds() + duration : m_t0);
+            m_rangeSeconds = std::max(0.0, end - m_t0);
+            m_keyCuts = true;
+        }
     }
 
     bool buildGraph(Stream& st, FilterChain chain) {
@@ -640,7 +667,8 @@ private:
                             Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
             AVFrame* f = m_filtered.get();
             if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
-            if (st.video) f->pict_type = AV_PICTURE_TYPE_NONE;
+            // A range begins with a picture of its own: its first frame is a key frame.
+            if (st.video) f->pict_type = st.framesEncoded++ == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
             const bool ok = encodeFrame(st, f);
             av_frame_unref(f);
             if (!ok) return false;
@@ -677,11 +705,17 @@ private:
         if (!st.started && m_s.startSeconds > 0) {
             // A copied picture can only start at a key frame; copied sound starts at the range.
             if (st.video && !(pkt->flags & AV_PKT_FLAG_KEY)) return true;
+            if (st.video && m_keyCuts && pkt->pts != AV_NOPTS_VALUE &&
+                av::Seconds(pkt->pts, tb) < m_t0 - 1e-3)
+                return true; // a key frame before the range's own
             if (!st.video && pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts + pkt->duration, tb) <= m_t0)
                 return true;
             st.started = true;
         }
-        if (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && av::Seconds(ts, tb) >= m_t1) {
+        // Cut at a key frame, the range ends at the key frame the next range begins with.
+        const bool keyEnd = m_keyCuts && st.video && (pkt->flags & AV_PKT_FLAG_KEY) &&
+                            pkt->pts != AV_NOPTS_VALUE && av::Seconds(pkt->pts, tb) >= m_t1 - 1e-3;
+        if (keyEnd || (m_t1 != kNoEnd && ts != AV_NOPTS_VALUE && av::Seconds(ts, tb) >= m_t1)) {
             st.ended = true;
             return true;
         }
@@ -851,6 +885,7 @@ private:
     double m_rangeSeconds = 0;
     double m_bridgeLength = 0;
     int m_bridgeRate = 48000;
+    bool m_keyCuts = false;   // a copied picture's range was moved to its key frames
     bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;

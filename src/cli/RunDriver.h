@@ -1,0 +1,29 @@
+#pragma once
+// Runs one run of a tool's run machine on the command line: a progress bar with the time left
+// on a terminal (plain lines otherwise), the log lines, the overwrite question, and the stop
+// signals (the first of Ctrl-C, a hang-up or a termination request aborts the run cleanly; a
+// second one ends the program at once, taking the unfinished output with it).
+#include "core/run/RunMachine.h"
+
+#include <QTextStream>
+#include <functional>
+
+namespace rb::cli {
+
+struct DrivenRun {
+    bool started = false;     // the start function returned true
+    bool interrupted = false; // a stop signal aborted the run
+    int signal = 0;           // that signal's number
+    bool aborted = false;     // the run ended aborted or failed
+};
+
+// `overwrite` is "ask", "yes" or "no", as `convert --overwrite` takes it. `start` starts the
+// run; the driver waits for its finish step.
+DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, const QString& overwrite,
+                   const QString& inhibitReason, QTextStream& out, QTextStream& err);
+
+// The exit status of a driven run: 128 + the signal when stopped, 1 when it failed, was
+// aborted or any step failed, else 0.
+int ExitStatus(const DrivenRun& r);
+
+} // namespace rb::cli

@@ -1,0 +1,182 @@
+#include "SplitCommand.h"
+
+#include "ListCommands.h"
+#include "RunDriver.h"
+#include "core/convert/cVideo.h"
+#include "core/convert/cVideoPort.h"
+#include "core/files/FileHelpers.h"
+#include "core/lists/AddingRules.h"
+#include "core/lists/ListRunItems.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/PathHistory.h"
+#include "core/split/SplitRun.h"
+#include "core/text/TextHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace rb::cli {
+
+namespace {
+QString usageText() {
+    return QStringLiteral("Usage: reelbatch-cli split (--parts N | --seconds S) --scenario NAME [--to DIR] "
+                          "[--overwrite ask|yes|no] (FILE | --list LIST --row N)\n");
+}
+} // namespace
+
+QString SplitHelp() {
+    return usageText() +
+           QStringLiteral(
+               "\n"
+               "Cuts one file into consecutive parts and converts every part with a converting\n"
+               "scenario into the destination folder as 1.AVI, 2.AVI, ... (the format's short\n"
+               "name), as the splitter window does.\n"
+               "\n"
+               "  --parts N          make N parts of (nearly) equal length\n"
+               "  --seconds S        make parts of S seconds; the last one takes what is left\n"
+               "  --scenario NAME    the converting scenario (see: reelbatch-cli scenarios)\n"
+               "  --to DIR           the destination folder (default: the last one used); it is\n"
+               "                     made when missing\n"
+               "  --overwrite ask    ask before replacing a part (on a terminal; otherwise skip it)\n"
+               "  --overwrite yes    replace existing parts\n"
+               "  --overwrite no     never replace a file\n"
+               "  --list LIST --row N  split the file of row N (from 1) of an items list, with the\n"
+               "                     row's tags\n"
+               "  --help             show this help\n"
+               "\n"
+               "With a scenario that copies the picture as it is (\"Same Video Codec\"), each part\n"
+               "begins at the key frame at or before its start second.\n"
+               "\n"
+               "Exit status: 0 when every part was made (or skipped), 1 when any failed, the\n"
+               "number does not fit the file, or the run was cancelled, 2 on a usage error,\n"
+               "128 + the signal's number when stopped by Ctrl-C (130), a hang-up (129) or a\n"
+               "termination request (143). A second signal ends the program at once.\n");
+}
+
+int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QString scenario, dest, overwrite = QStringLiteral("ask"), list, rowText, parts, seconds;
+    QStringList files;
+    bool haveParts = false, haveSeconds = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--scenario"))
+            ok = value(scenario);
+        else if (a == QLatin1String("--to"))
+            ok = value(dest);
+        else if (a == QLatin1String("--overwrite"))
+            ok = value(overwrite);
+        else if (a == QLatin1String("--list"))
+            ok = value(list);
+        else if (a == QLatin1String("--row"))
+            ok = value(rowText);
+        else if (a == QLatin1String("--parts"))
+            ok = value(parts), haveParts = true;
+        else if (a == QLatin1String("--seconds"))
+            ok = value(seconds), haveSeconds = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << SplitHelp();
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--"))
+            files << args.mid(i + 1), i = static_cast<int>(args.size());
+        else if (a.startsWith(QLatin1String("--")))
+            ok = false;
+        else
+            files << a;
+        if (!ok) {
+            err << "reelbatch-cli split: bad argument '" << a << "'\n" << usageText();
+            return 2;
+        }
+    }
+    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
+                             overwrite == QLatin1String("no");
+    const bool fromList = !list.isEmpty();
+    if (scenario.isEmpty() || !overwriteOk || haveParts == haveSeconds ||
+        (fromList ? (!files.isEmpty() || rowText.isEmpty()) : (files.size() != 1 || !rowText.isEmpty()))) {
+        err << usageText();
+        return 2;
+    }
+
+    CheckScens();
+    if (!ScenExists(scenario)) {
+        err << "No converting scenario named '" << scenario << "'. See: reelbatch-cli scenarios\n";
+        return 2;
+    }
+    ScenarioModel model;
+    QString parseMessage;
+    if (!SelectScen(model, scenario, &parseMessage)) {
+        err << "The scenario '" << scenario << "' cannot be read:\n"
+            << QString(parseMessage).replace("\r\n", "\n") << "\n";
+        return 1;
+    }
+
+    auto items = std::make_shared<ItemsList>();
+    int row = 1;
+    if (fromList) {
+        const QString path = ResolveListPath(list);
+        if (!FileExists(path)) {
+            err << "No items list at " << path << "\n";
+            return 2;
+        }
+        items->setPath(path);
+        const ReadResult<ListLoad> c = items->Load();
+        if (!c.ok() && !c.missing()) {
+            err << "The list " << path << " cannot be read: " << c.error() << "\n";
+            return 1;
+        }
+        bool ok = false;
+        row = rowText.toInt(&ok);
+        if (!ok || row < 1 || row > items->count()) {
+            err << "The list " << path << " has no row " << rowText << " (it holds " << items->count()
+                << " items).\n";
+            return 2;
+        }
+    } else {
+        const QString f = files.first();
+        if (!IsValidUtf8Name(f)) {
+            err << "Cannot split: " << f << "\n" << kNotUtf8Name << "\n";
+            return 1;
+        }
+        const QFileInfo fi(f);
+        items->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
+    }
+    if (dest.isEmpty()) dest = ReadPathHistory().valueOr({}).value(0, DataDir());
+    dest = WithTrailingSlash(QFileInfo(dest).absoluteFilePath());
+
+    ListRunItems runItems(items);
+    runItems.BeginRun();
+    const SplitSource source = SplitSourceOf(runItems, row);
+
+    cVideo video;
+    cVideoPort port(video);
+    SplitRun run(port);
+    port.attach(run);
+
+    SplitSettings settings;
+    settings.destFolder = dest;
+    settings.mode = haveParts ? SplitMode::ByParts : SplitMode::BySeconds;
+    settings.number = haveParts ? parts : seconds;
+    ReadScenarioInto(settings, model);
+
+    const DrivenRun r = DriveRun(
+        run, [&] { return run.Start(settings, source); }, overwrite, QStringLiteral("Splitting"), out, err);
+    if (!r.started) {
+        err << "No split: the destination folder " << dest << " is not there.\n";
+        return 1;
+    }
+    const int failed = run.failedCount();
+    out << run.convertedCount() << " parts of " << GetFileName(source.path) << " made in " << dest << " ("
+        << failed << " failed, " << run.skippedCount() << " skipped)\n";
+    out.flush();
+    return ExitStatus(r);
+}
+
+} // namespace rb::cli

@@ -1,0 +1,552 @@
+#include "g_frmVideoSplitter.h"
+
+#include "core/convert/ConvertPort.h"
+#include "core/convert/EndEvents.h"
+#include "core/convert/PowerControl.h"
+#include "core/files/FileHelpers.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
+#include "core/settings/AppOptions.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
+#include "core/split/SplitRun.h"
+#include "gui/convert/frmTurnOff.h"
+#include "gui/scenarios/ScensCombo.h"
+#include "gui/scenarios/frmConvertProperites.h"
+#include "gui/widgets/AppIcons.h"
+#include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/NumbersOnlyKeyFilter.h"
+#include "gui/widgets/PathHistoryCombo.h"
+#include "gui/widgets/TitleStrip.h"
+#include "gui/widgets/WindowHelpers.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace rb::gui {
+
+namespace {
+
+QProgressBar* makeBar(const QString& name, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setFormat(QStringLiteral("0 %"));
+    bar->setMinimumHeight(20);
+    return bar;
+}
+
+// A bar shows the text it is given, never a computed one.
+void showBar(QProgressBar* bar, int value, const QString& text) {
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+    bar->setFormat(text);
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QLineEdit* numberBox(const QString& name, const QString& text, QWidget* parent) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    NumbersOnlyKeyFilter::Install(box);
+    return box;
+}
+
+} // namespace
+
+g_frmVideoSplitter::g_frmVideoSplitter(ConvertPort& control, RunItems& items, std::function<int()> sourceRow,
+                                       QWidget* parent)
+    : g_frmVideoSplitter(&control, nullptr, &items, nullptr, std::move(sourceRow), parent) {}
+
+g_frmVideoSplitter::g_frmVideoSplitter(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
+                                       std::function<int()> sourceRow, QWidget* parent)
+    : g_frmVideoSplitter(nullptr, std::move(control), nullptr, std::move(items), std::move(sourceRow),
+                         parent) {}
+
+g_frmVideoSplitter::g_frmVideoSplitter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
+                                       RunItems* items, std::unique_ptr<RunItems> ownedItems,
+                                       std::function<int()> sourceRow, QWidget* parent)
+    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+      m_items(items ? *items : *m_ownedItems), m_sourceRow(std::move(sourceRow)) {
+    setObjectName(QStringLiteral("g_frmVideoSplitter"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_run = new SplitRun(control ? *control : *m_ownedControl, this);
+    m_run->setBeforeRun([this](SplitSettings& s) { readScenario(s); });
+    buildWindow();
+    connectRun();
+    LoadWindow();
+}
+
+g_frmVideoSplitter::~g_frmVideoSplitter() {
+    // The run reads the control: it goes first.
+    delete m_run;
+    m_run = nullptr;
+}
+
+void g_frmVideoSplitter::buildWindow() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 10);
+    root->setSpacing(8);
+
+    auto* strip = new TitleStrip(this);
+    m_picTitle = strip;
+    strip->setObjectName(QStringLiteral("picTitle"));
+    strip->setFixedHeight(34);
+    auto* stripLay = new QHBoxLayout(strip);
+    stripLay->setContentsMargins(10, 0, 10, 0);
+    auto* stripIcon = new QLabel(strip);
+    stripIcon->setPixmap(AppIcon(QStringLiteral("replace2")).pixmap(22, 22));
+    stripLay->addWidget(stripIcon);
+    lblTitle = new QLabel(QStringLiteral("Video Splitter"), strip);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = lblTitle->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.25);
+    lblTitle->setFont(tf);
+    stripLay->addWidget(lblTitle, 1);
+    root->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->setSpacing(8);
+    root->addLayout(body, 1);
+
+    cTabControl1 = new QTabBar(this);
+    cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
+    cTabControl1->setDrawBase(false);
+    cTabControl1->setExpanding(false);
+    body->addWidget(cTabControl1);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("fraTabs"));
+    auto* frameLay = new QVBoxLayout(frame);
+    frameLay->setContentsMargins(8, 8, 8, 8);
+    m_panels = new QStackedWidget(frame);
+    frameLay->addWidget(m_panels);
+    body->addWidget(frame, 1);
+
+    TabProperties = new QWidget(m_panels);
+    TabProperties->setObjectName(QStringLiteral("TabProperties"));
+    auto* props = new QGridLayout(TabProperties);
+    props->setContentsMargins(2, 2, 2, 2);
+    props->setHorizontalSpacing(6);
+    props->setVerticalSpacing(4);
+
+    props->addWidget(caption(QStringLiteral("Splitter Mode:"), TabProperties), 0, 0, 1, 2);
+    // Each number box sits inside its option's caption: "Split to [6] parts".
+    auto* modes = new QGridLayout;
+    modes->setHorizontalSpacing(6);
+    ptnSplitByParts = new QRadioButton(QStringLiteral("Split to"), TabProperties);
+    ptnSplitByParts->setObjectName(QStringLiteral("ptnSplitByParts"));
+    ptnSplitByParts->setChecked(true);
+    txtSplitParts = numberBox(QStringLiteral("txtSplitParts"), QStringLiteral("6"), TabProperties);
+    ptnSplitBySecs = new QRadioButton(QStringLiteral("Split each"), TabProperties);
+    ptnSplitBySecs->setObjectName(QStringLiteral("ptnSplitBySecs"));
+    txtSplitSecs = numberBox(QStringLiteral("txtSplitSecs"), QStringLiteral("60"), TabProperties);
+    auto* group = new QButtonGroup(this);
+    group->addButton(ptnSplitByParts);
+    group->addButton(ptnSplitBySecs);
+    modes->addWidget(ptnSplitByParts, 0, 0);
+    modes->addWidget(txtSplitParts, 0, 1);
+    modes->addWidget(new QLabel(QStringLiteral("parts"), TabProperties), 0, 2);
+    modes->addWidget(ptnSplitBySecs, 1, 0);
+    modes->addWidget(txtSplitSecs, 1, 1);
+    modes->addWidget(new QLabel(QStringLiteral("seconds"), TabProperties), 1, 2);
+    modes->setColumnStretch(3, 1);
+    props->addLayout(modes, 1, 0, 1, 2);
+    props->setRowMinimumHeight(2, 8);
+
+    props->addWidget(caption(QStringLiteral("Destination Format:"), TabProperties), 3, 0, 1, 2);
+    cboScens = new QComboBox(TabProperties);
+    cboScens->setObjectName(QStringLiteral("cboScens"));
+    props->addWidget(cboScens, 4, 0);
+    cmdEditScen = new QPushButton(QStringLiteral("Edit"), TabProperties);
+    cmdEditScen->setObjectName(QStringLiteral("cmdEditScen"));
+    cmdEditScen->setToolTip(QStringLiteral("Converting scenario editor"));
+    cmdEditScen->setAutoDefault(false);
+    props->addWidget(cmdEditScen, 4, 1);
+    auto* scenLinks = new QHBoxLayout;
+    scenLinks->setSpacing(18);
+    lblSetAsDefaultFormat = new LinkLabel(QStringLiteral("Set as default"), TabProperties);
+    lblSetAsDefaultFormat->setObjectName(QStringLiteral("lblSetAsDefaultFormat"));
+    scenLinks->addWidget(lblSetAsDefaultFormat);
+    lblScenInfo = new LinkLabel(QStringLiteral("Scenario Properties"), TabProperties);
+    lblScenInfo->setObjectName(QStringLiteral("lblScenInfo"));
+    scenLinks->addWidget(lblScenInfo);
+    scenLinks->addStretch(1);
+    props->addLayout(scenLinks, 5, 0, 1, 2);
+    props->setRowMinimumHeight(6, 8);
+
+    props->addWidget(caption(QStringLiteral("Destination Path:"), TabProperties), 7, 0, 1, 2);
+    txtToPath = new QComboBox(TabProperties);
+    txtToPath->setObjectName(QStringLiteral("txtToPath"));
+    txtToPath->setEditable(true);
+    txtToPath->setInsertPolicy(QComboBox::NoInsert);
+    txtToPath->setMinimumWidth(340);
+    props->addWidget(txtToPath, 8, 0);
+    cmdSelectPath = new QPushButton(QStringLiteral("..."), TabProperties);
+    cmdSelectPath->setObjectName(QStringLiteral("cmdSelectPath"));
+    cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
+    cmdSelectPath->setAutoDefault(false);
+    const int small = cmdSelectPath->fontMetrics().horizontalAdvance(QStringLiteral("Edit")) + 28;
+    cmdSelectPath->setFixedWidth(small);
+    cmdEditScen->setFixedWidth(small);
+    props->addWidget(cmdSelectPath, 8, 1);
+    lblOpenDestinationDestinationFolder =
+        new LinkLabel(QStringLiteral("Open destination folder"), TabProperties);
+    lblOpenDestinationDestinationFolder->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
+    props->addWidget(lblOpenDestinationDestinationFolder, 9, 0, Qt::AlignLeft);
+    props->setRowStretch(10, 1);
+    props->setColumnStretch(0, 1);
+    m_panels->addWidget(TabProperties);
+
+    TabLog = new QWidget(m_panels);
+    TabLog->setObjectName(QStringLiteral("TabLog"));
+    auto* logLay = new QVBoxLayout(TabLog);
+    logLay->setContentsMargins(0, 0, 0, 0);
+    txtLog = new QPlainTextEdit(TabLog);
+    txtLog->setObjectName(QStringLiteral("txtLog"));
+    txtLog->setReadOnly(true);
+    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logLay->addWidget(txtLog);
+    m_panels->addWidget(TabLog);
+
+    auto* progress = new QGridLayout;
+    progress->setHorizontalSpacing(10);
+    progress->setVerticalSpacing(3);
+    lblProgressCurrent = new QLabel(QStringLiteral("Ready"), this);
+    lblProgressCurrent->setObjectName(QStringLiteral("lblProgressCurrent"));
+    lblProgressCurrent->setMinimumWidth(1);
+    progress->addWidget(lblProgressCurrent, 0, 0);
+    lblTimeLeft = new QLabel(QStringLiteral("Time Left: 00:00:00"), this);
+    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
+    progress->addWidget(lblTimeLeft, 0, 1, Qt::AlignRight);
+    XP_ProgressBarCurrent = makeBar(QStringLiteral("XP_ProgressBarCurrent"), this);
+    progress->addWidget(XP_ProgressBarCurrent, 1, 0, 1, 2);
+    progress->setRowMinimumHeight(2, 4);
+    lblProgressTotal = new QLabel(this);
+    lblProgressTotal->setObjectName(QStringLiteral("lblProgressTotal"));
+    progress->addWidget(lblProgressTotal, 3, 0);
+    lblFPS = new QLabel(QStringLiteral("FPS:0"), this);
+    lblFPS->setObjectName(QStringLiteral("lblFPS"));
+    progress->addWidget(lblFPS, 3, 1, Qt::AlignRight);
+    XP_ProgressBar1 = makeBar(QStringLiteral("XP_ProgressBar1"), this);
+    progress->addWidget(XP_ProgressBar1, 4, 0, 1, 2);
+    progress->setColumnStretch(0, 1);
+    body->addLayout(progress);
+
+    lblError = new LinkLabel(QStringLiteral("An error appears, click here for more details."), this);
+    lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setLinkColor(QColor(0xc0, 0x10, 0x10));
+    lblError->hide();
+    body->addWidget(lblError, 0, Qt::AlignLeft);
+
+    auto* events = new QHBoxLayout;
+    events->setSpacing(14);
+    events->addWidget(new QLabel(QStringLiteral("Events when done:"), this));
+    chkPlaySound = new QCheckBox(QStringLiteral("Play sound"), this);
+    chkPlaySound->setObjectName(QStringLiteral("chkPlaySound"));
+    events->addWidget(chkPlaySound);
+    chkOpenDestinationFolder = new QCheckBox(QStringLiteral("Open destination folder"), this);
+    chkOpenDestinationFolder->setObjectName(QStringLiteral("chkOpenDestinationFolder"));
+    events->addWidget(chkOpenDestinationFolder);
+    chkTurnOffComputer = new QCheckBox(QStringLiteral("Turn off computer"), this);
+    chkTurnOffComputer->setObjectName(QStringLiteral("chkTurnOffComputer"));
+    events->addWidget(chkTurnOffComputer);
+    events->addStretch(1);
+    body->addLayout(events);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    body->addWidget(line);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cmdStart = new QPushButton(QStringLiteral("Start"), this);
+    cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    cmdStart->setDefault(true);
+    cmdAbort = new QPushButton(QStringLiteral("Abort"), this);
+    cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
+    cmdAbort->setAutoDefault(false);
+    cmdAbort->setEnabled(false);
+    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setAutoDefault(false);
+    for (QPushButton* b : {cmdStart, cmdAbort, cmdExit}) {
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+    body->addLayout(buttons);
+
+    connect(cmdStart, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdStart_Click);
+    connect(cmdAbort, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdAbort_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdExit_Click);
+    connect(cmdSelectPath, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdSelectPath_Click);
+    connect(lblOpenDestinationDestinationFolder, &LinkLabel::clicked, this,
+            &g_frmVideoSplitter::lblOpenDestinationDestinationFolder_Click);
+    connect(lblSetAsDefaultFormat, &LinkLabel::clicked, this,
+            &g_frmVideoSplitter::lblSetAsDefaultFormat_Click);
+    connect(lblScenInfo, &LinkLabel::clicked, this, &g_frmVideoSplitter::cmdEditScen_Click);
+    connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdEditScen_Click);
+    connect(lblError, &LinkLabel::clicked, this, &g_frmVideoSplitter::lblError_Click);
+    connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoSplitter::cTabControl1_Click);
+    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+}
+
+void g_frmVideoSplitter::connectRun() {
+    connect(m_run, &SplitRun::logLine, this, [this](const QString& line) {
+        txtLog->moveCursor(QTextCursor::End);
+        txtLog->insertPlainText(line + QLatin1Char('\n'));
+        txtLog->moveCursor(QTextCursor::End);
+    });
+    connect(m_run, &SplitRun::currentLabel, lblProgressCurrent, &QLabel::setText);
+    connect(m_run, &SplitRun::totalLabel, lblProgressTotal, &QLabel::setText);
+    connect(m_run, &SplitRun::fpsLabel, lblFPS, &QLabel::setText);
+    connect(m_run, &SplitRun::timeLeftLabel, lblTimeLeft, &QLabel::setText);
+    connect(m_run, &SplitRun::currentBar, this,
+            [this](int value, const QString& text) { showBar(XP_ProgressBarCurrent, value, text); });
+    connect(m_run, &SplitRun::overallBar, this, [this](int value, int maximum, const QString& text) {
+        XP_ProgressBar1->setMaximum(qMax(1, maximum));
+        showBar(XP_ProgressBar1, value, text);
+    });
+    connect(m_run, &SplitRun::errorLinkVisible, lblError, &QWidget::setVisible);
+    connect(m_run, &SplitRun::captionChanged, this, [this](const QString& c) {
+        if (c != AppTitle()) setWindowTitle(c);
+        setMainCaption(c);
+    });
+    connect(m_run, &SplitRun::runningChanged, this, [this](bool running) {
+        if (running) setWindowTitle(SplitRun::RunCaption(QStringLiteral("0 %")));
+        cmdStart->setEnabled(!running);
+        cmdAbort->setEnabled(running);
+        if (running)
+            m_sleepInhibitor = Power().InhibitSleep(QStringLiteral("Splitting"));
+        else
+            m_sleepInhibitor.reset();
+    });
+    connect(m_run, &SplitRun::exitEnabled, cmdExit, &QWidget::setEnabled);
+    connect(m_run, &SplitRun::finished, this, [this](bool aborted) {
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        if (!aborted) DoEndEvents();
+    });
+}
+
+void g_frmVideoSplitter::LoadWindow() {
+    SetFormIcon(this, QStringLiteral("replace2"), false);
+    if (!AppColour.isEmpty()) SetBackColour(this, ColorFromValue(AppColour.toLongLong()));
+    static_cast<TitleStrip*>(m_picTitle)->applyLook(lblTitle);
+    setWindowTitle(SplitRun::RunCaption(QStringLiteral("0 %")));
+
+    chkOpenDestinationFolder->setChecked(g_Options.Events.bOpenDestFolder);
+    chkTurnOffComputer->setChecked(g_Options.Events.bTurnOffComputer);
+    chkPlaySound->setChecked(g_Options.Events.bPlaySound);
+
+    cTabControl1->addTab(QStringLiteral("Properties"));
+    cTabControl1->addTab(QStringLiteral("Log"));
+    m_panels->setCurrentWidget(TabProperties);
+
+    AddToLog(QStringLiteral("Loading properties..."));
+    FillCombInLast(txtToPath);
+    if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DefaultDestinationFolder());
+
+    FillScensCombo(cboScens, 0);
+    const int saved = cboScens->findText(ReadMainScen(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (saved >= 0) cboScens->setCurrentIndex(saved);
+    frmConvertProperites::instance();
+    SetComboDropHeight(cboScens, 50);
+
+    lblProgressTotal->setText(QStringLiteral("Total (0/0)"));
+    AddToLog(QStringLiteral("Ready."));
+    SetDefaultFormatEna();
+    resize(sizeHint().expandedTo(QSize(560, 520)));
+}
+
+void g_frmVideoSplitter::setMainWindow(QWidget* main) {
+    m_mainWindow = main;
+}
+
+void g_frmVideoSplitter::setMainScensList(QComboBox* list) {
+    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
+    m_mainScens = list;
+    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoSplitter::setMainCaption(const QString& caption) {
+    if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
+    emit mainCaptionChanged(caption);
+}
+
+QString g_frmVideoSplitter::mainScenName() const {
+    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
+}
+
+bool g_frmVideoSplitter::isRunning() const {
+    return m_run->isRunning();
+}
+
+void g_frmVideoSplitter::AddToLog(const QString& text) {
+    txtLog->moveCursor(QTextCursor::End);
+    txtLog->insertPlainText(SplitRun::LogLine(text) + QLatin1Char('\n'));
+    txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoSplitter::cmdStart_Click() {
+    if (m_run->isRunning()) return;
+    const QString dest = WithTrailingSlash(txtToPath->currentText());
+    txtToPath->setEditText(dest);
+    SplitSettings settings;
+    settings.destFolder = dest;
+    settings.mode = ptnSplitBySecs->isChecked() ? SplitMode::BySeconds : SplitMode::ByParts;
+    settings.number = settings.mode == SplitMode::ByParts ? txtSplitParts->text() : txtSplitSecs->text();
+    // The item selected now is the one split, as the list holds it now.
+    m_items.BeginRun();
+    const int row = m_sourceRow ? m_sourceRow() : 1;
+    if (row < 1 || row > m_items.ItemCount()) return;
+    m_run->Start(settings, SplitSourceOf(m_items, row));
+}
+
+void g_frmVideoSplitter::readScenario(SplitSettings& settings) {
+    lblSetAsDefaultFormat_Click();
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    editor->openAt(cboScens->currentIndex());
+    ReadScenarioInto(settings, editor->model());
+}
+
+void g_frmVideoSplitter::cmdAbort_Click() {
+    m_run->Abort();
+}
+
+void g_frmVideoSplitter::cmdExit_Click() {
+    close();
+}
+
+void g_frmVideoSplitter::closeEvent(QCloseEvent* event) {
+    if (!cmdExit->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void g_frmVideoSplitter::reject() {
+    if (!cmdExit->isEnabled()) return;
+    QDialog::reject();
+}
+
+void g_frmVideoSplitter::lblSetAsDefaultFormat_Click() {
+    const QString name = cboScens->currentText();
+    SaveMainScen(name);
+    if (m_mainScens) {
+        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pos >= 0)
+            m_mainScens->setCurrentIndex(pos);
+        else if (m_mainScens->isEditable())
+            m_mainScens->setEditText(name);
+    }
+    SetDefaultFormatEna();
+}
+
+void g_frmVideoSplitter::SetDefaultFormatEna() {
+    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+}
+
+void g_frmVideoSplitter::cmdEditScen_Click() {
+    frmConvertProperites* editor = frmConvertProperites::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    editor->openAt(cboScens->currentIndex());
+    QApplication::restoreOverrideCursor();
+    QWidget* before = editor->parentWidget();
+    if (before != this) editor->setParent(this, editor->windowFlags());
+    editor->exec();
+    if (editor->parentWidget() == this) editor->setParent(before, editor->windowFlags());
+    const int mainPos = m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
+    FillScensCombo(cboScens, mainPos);
+    lblSetAsDefaultFormat_Click();
+}
+
+void g_frmVideoSplitter::cmdSelectPath_Click() {
+    SelectDestinationFolder(txtToPath, this);
+}
+
+void g_frmVideoSplitter::lblOpenDestinationDestinationFolder_Click() {
+    OpenDestinationFolder(txtToPath);
+}
+
+void g_frmVideoSplitter::lblError_Click() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(SplitRun::LastErrorFile()));
+}
+
+void g_frmVideoSplitter::cTabControl1_Click(int index) {
+    if (index < 0) return;
+    cTabControl1->setCurrentIndex(index);
+    QWidget* panel = index == 1 ? TabLog : TabProperties;
+    m_panels->setCurrentWidget(panel);
+    if (panel == TabLog) txtLog->moveCursor(QTextCursor::End);
+}
+
+void g_frmVideoSplitter::DoEndEvents() {
+    EndEventChecks checks;
+    checks.playSound = chkPlaySound->isChecked();
+    checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
+    checks.turnOffComputer = chkTurnOffComputer->isChecked();
+    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
+    if (!plan.soundToPlay.isEmpty() && FileExists(plan.soundToPlay)) {
+        if (!m_player) {
+            m_player = new QMediaPlayer(this);
+            m_player->setObjectName(QStringLiteral("EndSoundPlayer"));
+            m_player->setAudioOutput(new QAudioOutput(m_player));
+        }
+        m_player->stop();
+        m_player->setSource(QUrl::fromLocalFile(plan.soundToPlay));
+        m_player->play();
+    }
+    if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
+    if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);
+    if (plan.startCountdown) StartTurnOffCountdown(30);
+}
+
+void g_frmVideoSplitter::StartTurnOffCountdown(int lNumOfSec) {
+    frmTurnOff dlg(this);
+    bool closeApp = false;
+    connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
+    dlg.StartShutDown(lNumOfSec);
+    if (!dlg.shutDownAsked()) dlg.exec();
+    if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
+}
+
+} // namespace rb::gui
