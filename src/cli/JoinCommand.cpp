@@ -2,9 +2,9 @@
 
 #include "CliPrompt.h"
 #include "ListCommands.h"
+#include "RunDriver.h"
 #include "core/convert/ConverterPlan.h"
 #include "core/convert/OutputNaming.h"
-#include "core/convert/PowerControl.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
@@ -15,46 +15,12 @@
 #include "core/scenarios/ScenarioModel.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/text/TextHelpers.h"
-#include "media/convert/OutputFile.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace rb::cli {
 
 namespace {
-
-// The first stop signal aborts the run cleanly; a second ends the program at once.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int g_sigPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_interrupts = 0;
-volatile std::sig_atomic_t g_firstSignal = 0;
-void onStopSignal(int sig) {
-    g_interrupts = g_interrupts + 1;
-    if (g_interrupts >= 2) {
-        media::OutputFile::RemoveOwnNow();
-        ::_exit(128 + sig);
-    }
-    g_firstSignal = sig;
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_sigPipe[1], &c, 1);
-}
-
-void setStopHandlers(bool on) {
-    struct sigaction sa {};
-    sa.sa_handler = on ? onStopSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
-}
 
 QString usageText() {
     return QStringLiteral(
@@ -199,89 +165,16 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     JoinRun run(port, runItems);
     port.attach(run);
 
-    const bool tty = ::isatty(STDOUT_FILENO);
-    QElapsedTimer clock;
-    int stage = 0, overall = 0, overallMax = 1, printed = -1;
+    int stage = 0;
     const QStringList stageNames = {QString(), QStringLiteral("Bridging"), QStringLiteral("Joining"),
                                     QStringLiteral("Converting")};
-    QString current;
+    RunBar bar;
     // The whole join counts three parts: bridging, joining and converting each take a third.
-    auto wholePercent = [&] {
-        const double inStage = double(overall) / qMax(1, overallMax);
+    bar.percent = [&](int value, int maximum) {
+        const double inStage = double(value) / qMax(1, maximum);
         return RoundHalfEven(((qMax(1, stage) - 1) + inStage) * 100.0 / 3.0);
     };
-    auto timeLeft = [&]() -> QString {
-        const int pct = wholePercent();
-        if (pct <= 0) return QStringLiteral("--:--:--");
-        return SecondsAsTimeString(RoundHalfEven(clock.elapsed() / 1000.0 / pct * (100 - pct)));
-    };
-    auto drawBar = [&] {
-        if (!tty) return;
-        const int pct = wholePercent();
-        const int width = 24;
-        const int filled = qBound(0, pct * width / 100, width);
-        out << "\r\033[K[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char('.'))
-            << "] " << pct << "% " << stageNames.value(stage) << " " << current.left(32) << "  left "
-            << timeLeft();
-        out.flush();
-    };
-    QObject::connect(&run, &run::RunMachine::logLine, [&](const QString& line) {
-        if (tty) out << "\r\033[K";
-        out << line << "\n";
-        out.flush();
-        drawBar();
-    });
-    QObject::connect(&run, &run::RunMachine::totalLabel, [&](const QString& t) { current = t; });
-    QObject::connect(&run, &run::RunMachine::overallBar, [&](int value, int maximum, const QString& text) {
-        overall = value;
-        overallMax = maximum;
-        if (tty) {
-            drawBar();
-        } else if (value / 25 != printed / 25) {
-            printed = value;
-            out << stageNames.value(stage) << " " << current << " " << text << ", time left " << timeLeft()
-                << "\n";
-            out.flush();
-        }
-    });
-    run.setOverwritePolicy([&](const QString& path) {
-        if (overwrite == QLatin1String("yes")) return PromptAnswer::Yes;
-        if (overwrite == QLatin1String("no") || !CliPrompt::interactive()) {
-            err << "Exists, skipped: " << path << "\n";
-            err.flush();
-            return PromptAnswer::No;
-        }
-        if (tty) out << "\r\033[K";
-        out.flush();
-        return CliPrompt().ask(OverwriteQuestion(path), QString(), PromptButtons::YesNoCancel);
-    });
-
-    bool interrupted = false;
-    if (::pipe2(g_sigPipe, O_CLOEXEC) == 0) {
-        auto* notifier = new QSocketNotifier(g_sigPipe[0], QSocketNotifier::Read, &run);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
-            char c;
-            [[maybe_unused]] const auto r = ::read(g_sigPipe[0], &c, 1);
-            if (interrupted) return;
-            interrupted = true;
-            if (tty) out << "\r\033[K";
-            out << "Interrupted: stopping (Ctrl-C again to quit at once)\n";
-            out.flush();
-            run.AbortNow();
-        });
-        g_interrupts = 0;
-        g_firstSignal = 0;
-        setStopHandlers(true);
-    }
-
-    QEventLoop loop;
-    bool aborted = false;
-    QObject::connect(&run, &run::RunMachine::finished, [&](bool a) {
-        aborted = a;
-        loop.quit();
-    });
-    const auto inhibitor = Power().InhibitSleep(QStringLiteral("Joining"));
-    clock.start();
+    bar.stageName = [&] { return stageNames.value(stage); };
 
     JoinSettings settings;
     settings.destFolder = dest;
@@ -295,19 +188,16 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.destination = d.control;
     settings.destFormatItem = d.formatItem;
     settings.onStage = [&](JoinStage s) { stage = int(s); };
-    if (!run.Start(settings)) {
-        setStopHandlers(false);
+    const DrivenRun r = DriveRun(
+        run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Joining"), out, err, bar);
+    if (!r.started) {
         err << "No join: the destination folder " << dest << " is not there.\n";
         return 1;
     }
-    if (run.isRunning()) loop.exec();
-    setStopHandlers(false);
-    media::OutputFile::RemoveOwnNow();
     // The temporary files go with the run; the user's files in the work folder stay.
     RemoveJoinTempFiles(run.madeFiles(), JoinWorkFolder(dest));
-    if (tty) out << "\r\033[K";
 
-    const bool made = !aborted && run.end() == run::RunEnd::Completed && run.convertedCount() > 0 &&
+    const bool made = !r.aborted && run.end() == run::RunEnd::Completed && run.convertedCount() > 0 &&
                       run.failedCount() == 0 && !run::RunMachine::RunErrorFlag();
     if (made)
         out << "Joined " << items->count() << " items into " << dest << "\n";
@@ -315,7 +205,7 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << "The items were not joined (" << run.failedCount() << " failed, " << run.skippedCount()
             << " skipped)\n";
     out.flush();
-    if (interrupted) return 128 + (g_firstSignal ? int(g_firstSignal) : SIGINT);
+    if (r.interrupted) return ExitStatus(r);
     return made ? 0 : 1;
 }
 

@@ -48,24 +48,32 @@ void stopHandlers(bool on) {
 } // namespace
 
 DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, const QString& overwrite,
-                   const QString& inhibitReason, QTextStream& out, QTextStream& err) {
+                   const QString& inhibitReason, QTextStream& out, QTextStream& err, const RunBar& bar) {
     DrivenRun result;
     const bool tty = ::isatty(STDOUT_FILENO);
     QElapsedTimer clock;
     int overall = 0, maximum = 100, printed = -1;
     QString current;
+    auto percent = [&] {
+        if (bar.percent) return bar.percent(overall, maximum);
+        return maximum > 0 ? RoundHalfEven(100.0 * overall / maximum) : 0;
+    };
+    auto named = [&](const QString& item) {
+        const QString stage = bar.stageName ? bar.stageName() : QString();
+        return stage.isEmpty() ? item : stage + QLatin1Char(' ') + item;
+    };
     auto left = [&]() -> QString {
-        if (overall <= 0 || maximum <= 0) return QStringLiteral("--:--:--");
-        const double done = double(overall) / maximum;
-        return SecondsAsTimeString(RoundHalfEven(clock.elapsed() / 1000.0 / done * (1.0 - done)));
+        const int pct = percent();
+        if (pct <= 0) return QStringLiteral("--:--:--");
+        return SecondsAsTimeString(RoundHalfEven(clock.elapsed() / 1000.0 / pct * (100 - pct)));
     };
     auto drawBar = [&] {
         if (!tty) return;
-        const int pct = maximum > 0 ? RoundHalfEven(100.0 * overall / maximum) : 0;
+        const int pct = percent();
         const int width = 24;
         const int filled = qBound(0, pct * width / 100, width);
         out << "\r\033[K[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char('.'))
-            << "] " << pct << "% " << current.left(40) << "  left " << left();
+            << "] " << pct << "% " << named(current).left(40) << "  left " << left();
         out.flush();
     };
     QObject::connect(&run, &run::RunMachine::logLine, &run, [&](const QString& line) {
@@ -82,7 +90,7 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
             drawBar();
         } else if (value / 25 != printed / 25) {
             printed = value; // plain output: a line every quarter of a step
-            out << current << " " << text << ", time left " << left() << "\n";
+            out << named(current) << " " << text << ", time left " << left() << "\n";
             out.flush();
         }
     });

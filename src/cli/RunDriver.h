@@ -17,10 +17,18 @@ struct DrivenRun {
     bool aborted = false;     // the run ended aborted or failed
 };
 
+// How the bar reads a run of several stages: the whole run's percent from the overall bar of
+// the stage under way, and the stage's name before the item's. By default the overall bar is
+// the whole run and no stage is named.
+struct RunBar {
+    std::function<int(int value, int maximum)> percent;
+    std::function<QString()> stageName;
+};
+
 // `overwrite` is "ask", "yes" or "no", as `convert --overwrite` takes it. `start` starts the
 // run; the driver waits for its finish step.
 DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, const QString& overwrite,
-                   const QString& inhibitReason, QTextStream& out, QTextStream& err);
+                   const QString& inhibitReason, QTextStream& out, QTextStream& err, const RunBar& bar = {});
 
 // The exit status of a driven run: 128 + the signal when stopped, 1 when it failed, was
 // aborted or any step failed, else 0.

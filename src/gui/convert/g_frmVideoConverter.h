@@ -3,6 +3,8 @@
 // converting scenario into one destination folder. The run itself is a BatchRun (the run
 // machine with the converter's plan) driving the window's conversion control; the window shows
 // what the run reports and performs the end-of-batch actions.
+#include "gui/convert/RunControls.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -31,7 +33,7 @@ class LinkLabel;
 
 // Each opening is a new window: it reads the destination history, the default scenario and
 // the events options as they stand then, and shows no trace of an earlier run.
-class g_frmVideoConverter : public QDialog {
+class g_frmVideoConverter : public QDialog, public RunControls {
     Q_OBJECT
 public:
     // Works on `items` with `control`, which must outlive the window.
@@ -80,7 +82,6 @@ public:
 
     // Controls, named as the window names them.
     QWidget* TabProperties = nullptr;
-    QWidget* TabLog = nullptr;
     QTabBar* cTabControl1 = nullptr;
     QComboBox* txtToPath = nullptr;
     QPushButton* cmdSelectPath = nullptr;
@@ -89,20 +90,6 @@ public:
     LinkLabel* lblSetAsDefaultFormat = nullptr;
     LinkLabel* lblScenInfo = nullptr;
     QPushButton* cmdEditScen = nullptr;
-    QPlainTextEdit* txtLog = nullptr;
-    QLabel* lblProgressCurrent = nullptr;
-    QProgressBar* XP_ProgressBarCurrent = nullptr;
-    QLabel* lblTimeLeft = nullptr;
-    QLabel* lblProgressTotal = nullptr;
-    QProgressBar* XP_ProgressBar1 = nullptr;
-    QLabel* lblFPS = nullptr;
-    LinkLabel* lblError = nullptr;
-    QCheckBox* chkPlaySound = nullptr;
-    QCheckBox* chkOpenDestinationFolder = nullptr;
-    QCheckBox* chkTurnOffComputer = nullptr;
-    QPushButton* cmdStart = nullptr;
-    QPushButton* cmdAbort = nullptr;
-    QPushButton* cmdExit = nullptr;
     QLabel* lblTitle = nullptr;
 
 signals:

@@ -4,6 +4,8 @@
 // file in the destination's "tmp/" folder, the bridge files appended byte for byte, the joined
 // file converted once with the destination scenario. The window shows what the run reports,
 // with the current stage in bold in its title strip.
+#include "gui/convert/RunControls.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -30,7 +32,7 @@ namespace rb::gui {
 
 class LinkLabel;
 
-class g_frmVideoJoiner : public QDialog {
+class g_frmVideoJoiner : public QDialog, public RunControls {
     Q_OBJECT
 public:
     // Works on `items` with `control`, which must outlive the window.
@@ -67,7 +69,6 @@ public:
     void showStage(int stage);
 
     QWidget* TabProperties = nullptr;
-    QWidget* TabLog = nullptr;
     QTabBar* cTabControl1 = nullptr;
     QComboBox* txtToPath = nullptr;
     QPushButton* cmdSelectPath = nullptr;
@@ -79,20 +80,6 @@ public:
     LinkLabel* lblSetAsDefaultFormat = nullptr;
     LinkLabel* lblScenInfo = nullptr;
     QLineEdit* txtJoinedFileName = nullptr;
-    QPlainTextEdit* txtLog = nullptr;
-    QLabel* lblProgressCurrent = nullptr;
-    QProgressBar* XP_ProgressBarCurrent = nullptr;
-    QLabel* lblTimeLeft = nullptr;
-    QLabel* lblProgressTotal = nullptr;
-    QProgressBar* XP_ProgressBar1 = nullptr;
-    QLabel* lblFPS = nullptr;
-    LinkLabel* lblError = nullptr;
-    QCheckBox* chkPlaySound = nullptr;
-    QCheckBox* chkOpenDestinationFolder = nullptr;
-    QCheckBox* chkTurnOffComputer = nullptr;
-    QPushButton* cmdStart = nullptr;
-    QPushButton* cmdAbort = nullptr;
-    QPushButton* cmdExit = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblBridge = nullptr;
     QLabel* lblJoining = nullptr;

@@ -48,24 +48,6 @@ namespace rb::gui {
 
 namespace {
 
-QProgressBar* makeBar(const QString& name, QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setTextVisible(true);
-    bar->setAlignment(Qt::AlignCenter);
-    bar->setFormat(QStringLiteral("0 %"));
-    bar->setMinimumHeight(20);
-    return bar;
-}
-
-// A bar shows the text it is given, never a computed one.
-void showBar(QProgressBar* bar, int value, const QString& text) {
-    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
-    bar->setFormat(text);
-}
-
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -231,86 +213,7 @@ void g_frmVideoSplitter::buildWindow() {
     props->setColumnStretch(0, 1);
     m_panels->addWidget(TabProperties);
 
-    TabLog = new QWidget(m_panels);
-    TabLog->setObjectName(QStringLiteral("TabLog"));
-    auto* logLay = new QVBoxLayout(TabLog);
-    logLay->setContentsMargins(0, 0, 0, 0);
-    txtLog = new QPlainTextEdit(TabLog);
-    txtLog->setObjectName(QStringLiteral("txtLog"));
-    txtLog->setReadOnly(true);
-    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    logLay->addWidget(txtLog);
-    m_panels->addWidget(TabLog);
-
-    auto* progress = new QGridLayout;
-    progress->setHorizontalSpacing(10);
-    progress->setVerticalSpacing(3);
-    lblProgressCurrent = new QLabel(QStringLiteral("Ready"), this);
-    lblProgressCurrent->setObjectName(QStringLiteral("lblProgressCurrent"));
-    lblProgressCurrent->setMinimumWidth(1);
-    progress->addWidget(lblProgressCurrent, 0, 0);
-    lblTimeLeft = new QLabel(QStringLiteral("Time Left: 00:00:00"), this);
-    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
-    progress->addWidget(lblTimeLeft, 0, 1, Qt::AlignRight);
-    XP_ProgressBarCurrent = makeBar(QStringLiteral("XP_ProgressBarCurrent"), this);
-    progress->addWidget(XP_ProgressBarCurrent, 1, 0, 1, 2);
-    progress->setRowMinimumHeight(2, 4);
-    lblProgressTotal = new QLabel(this);
-    lblProgressTotal->setObjectName(QStringLiteral("lblProgressTotal"));
-    progress->addWidget(lblProgressTotal, 3, 0);
-    lblFPS = new QLabel(QStringLiteral("FPS:0"), this);
-    lblFPS->setObjectName(QStringLiteral("lblFPS"));
-    progress->addWidget(lblFPS, 3, 1, Qt::AlignRight);
-    XP_ProgressBar1 = makeBar(QStringLiteral("XP_ProgressBar1"), this);
-    progress->addWidget(XP_ProgressBar1, 4, 0, 1, 2);
-    progress->setColumnStretch(0, 1);
-    body->addLayout(progress);
-
-    lblError = new LinkLabel(QStringLiteral("An error appears, click here for more details."), this);
-    lblError->setObjectName(QStringLiteral("lblError"));
-    lblError->setLinkColor(QColor(0xc0, 0x10, 0x10));
-    lblError->hide();
-    body->addWidget(lblError, 0, Qt::AlignLeft);
-
-    auto* events = new QHBoxLayout;
-    events->setSpacing(14);
-    events->addWidget(new QLabel(QStringLiteral("Events when done:"), this));
-    chkPlaySound = new QCheckBox(QStringLiteral("Play sound"), this);
-    chkPlaySound->setObjectName(QStringLiteral("chkPlaySound"));
-    events->addWidget(chkPlaySound);
-    chkOpenDestinationFolder = new QCheckBox(QStringLiteral("Open destination folder"), this);
-    chkOpenDestinationFolder->setObjectName(QStringLiteral("chkOpenDestinationFolder"));
-    events->addWidget(chkOpenDestinationFolder);
-    chkTurnOffComputer = new QCheckBox(QStringLiteral("Turn off computer"), this);
-    chkTurnOffComputer->setObjectName(QStringLiteral("chkTurnOffComputer"));
-    events->addWidget(chkTurnOffComputer);
-    events->addStretch(1);
-    body->addLayout(events);
-
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    body->addWidget(line);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cmdStart = new QPushButton(QStringLiteral("Start"), this);
-    cmdStart->setObjectName(QStringLiteral("cmdStart"));
-    cmdStart->setDefault(true);
-    cmdAbort = new QPushButton(QStringLiteral("Abort"), this);
-    cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
-    cmdAbort->setAutoDefault(false);
-    cmdAbort->setEnabled(false);
-    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setAutoDefault(false);
-    for (QPushButton* b : {cmdStart, cmdAbort, cmdExit}) {
-        b->setMinimumWidth(88);
-        buttons->addWidget(b);
-    }
-    body->addLayout(buttons);
+    buildRunControls(this, m_panels, body);
 
     connect(cmdStart, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdStart_Click);
     connect(cmdAbort, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdAbort_Click);
@@ -329,9 +232,7 @@ void g_frmVideoSplitter::buildWindow() {
 
 void g_frmVideoSplitter::connectRun() {
     connect(m_run, &SplitRun::logLine, this, [this](const QString& line) {
-        txtLog->moveCursor(QTextCursor::End);
-        txtLog->insertPlainText(line + QLatin1Char('\n'));
-        txtLog->moveCursor(QTextCursor::End);
+        appendLog(line);
     });
     connect(m_run, &SplitRun::currentLabel, lblProgressCurrent, &QLabel::setText);
     connect(m_run, &SplitRun::totalLabel, lblProgressTotal, &QLabel::setText);
@@ -420,9 +321,7 @@ bool g_frmVideoSplitter::isRunning() const {
 }
 
 void g_frmVideoSplitter::AddToLog(const QString& text) {
-    txtLog->moveCursor(QTextCursor::End);
-    txtLog->insertPlainText(SplitRun::LogLine(text) + QLatin1Char('\n'));
-    txtLog->moveCursor(QTextCursor::End);
+    appendLog(SplitRun::LogLine(text));
 }
 
 void g_frmVideoSplitter::cmdStart_Click() {

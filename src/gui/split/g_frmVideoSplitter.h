@@ -4,6 +4,8 @@
 // destination folder. The run is a SplitRun (the run machine with the splitter's plan)
 // driving the window's conversion control; the window shows what the run reports and
 // performs the end-of-batch actions. It never writes into the items list.
+#include "gui/convert/RunControls.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -33,7 +35,7 @@ namespace rb::gui {
 
 class LinkLabel;
 
-class g_frmVideoSplitter : public QDialog {
+class g_frmVideoSplitter : public QDialog, public RunControls {
     Q_OBJECT
 public:
     // Splits the row of `items` that `sourceRow` names when Start is pressed, with `control`;
@@ -65,7 +67,6 @@ public:
     void StartTurnOffCountdown(int lNumOfSec);
 
     QWidget* TabProperties = nullptr;
-    QWidget* TabLog = nullptr;
     QTabBar* cTabControl1 = nullptr;
     QRadioButton* ptnSplitByParts = nullptr;
     QLineEdit* txtSplitParts = nullptr;
@@ -78,20 +79,6 @@ public:
     LinkLabel* lblSetAsDefaultFormat = nullptr;
     LinkLabel* lblScenInfo = nullptr;
     QPushButton* cmdEditScen = nullptr;
-    QPlainTextEdit* txtLog = nullptr;
-    QLabel* lblProgressCurrent = nullptr;
-    QProgressBar* XP_ProgressBarCurrent = nullptr;
-    QLabel* lblTimeLeft = nullptr;
-    QLabel* lblProgressTotal = nullptr;
-    QProgressBar* XP_ProgressBar1 = nullptr;
-    QLabel* lblFPS = nullptr;
-    LinkLabel* lblError = nullptr;
-    QCheckBox* chkPlaySound = nullptr;
-    QCheckBox* chkOpenDestinationFolder = nullptr;
-    QCheckBox* chkTurnOffComputer = nullptr;
-    QPushButton* cmdStart = nullptr;
-    QPushButton* cmdAbort = nullptr;
-    QPushButton* cmdExit = nullptr;
     QLabel* lblTitle = nullptr;
 
 signals:

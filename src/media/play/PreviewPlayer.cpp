@@ -252,12 +252,15 @@ struct PreviewPlayer::Session {
         {
             std::lock_guard lk(m);
             opened = true;
-            if (!ok) state = Stopped;
+            // Failed before stopped: whoever sees the stop also sees why.
+            if (!ok) {
+                openFailed = true;
+                state = Stopped;
+            }
         }
         cv.notify_all();
         if (quit) return nothing;
         if (!ok) {
-            openFailed = true;
             picture->ShowBlack();
             if (events.opened) run.Send([e = events.opened] { e(false); });
             return nothing;

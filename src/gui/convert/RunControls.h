@@ -1,0 +1,45 @@
+#pragma once
+// What every run window shows of its run below its own settings: the log tab, the step's and
+// the whole run's progress, the error link, the events when done, and Start, Abort and Exit.
+// The converter, the joiner and the splitter build them here, the same way and with the same
+// object names; each window wires them to its own run.
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QString;
+class QVBoxLayout;
+class QWidget;
+
+namespace rb::gui {
+
+class LinkLabel;
+
+struct RunControls {
+    QWidget* TabLog = nullptr;
+    QPlainTextEdit* txtLog = nullptr;
+    QLabel* lblProgressCurrent = nullptr;
+    QProgressBar* XP_ProgressBarCurrent = nullptr;
+    QLabel* lblTimeLeft = nullptr;
+    QLabel* lblProgressTotal = nullptr;
+    QProgressBar* XP_ProgressBar1 = nullptr;
+    QLabel* lblFPS = nullptr;
+    LinkLabel* lblError = nullptr;
+    QCheckBox* chkPlaySound = nullptr;
+    QCheckBox* chkOpenDestinationFolder = nullptr;
+    QCheckBox* chkTurnOffComputer = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* cmdAbort = nullptr;
+    QPushButton* cmdExit = nullptr;
+
+    // Adds the log tab to `panels` and the rest to the end of `body`, all owned by `owner`.
+    void buildRunControls(QWidget* owner, QStackedWidget* panels, QVBoxLayout* body);
+    // Appends a line to the log and keeps its end in view.
+    void appendLog(const QString& line);
+    // A bar shows the text it is given ("<n> %"), never one it computes.
+    static void showBar(QProgressBar* bar, int value, const QString& text);
+};
+
+} // namespace rb::gui
