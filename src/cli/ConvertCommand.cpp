@@ -1,6 +1,7 @@
 #include "ConvertCommand.h"
 
 #include "CliPrompt.h"
+#include "RunDriver.h"
 #include "ItemEditOptions.h"
 #include "ListCommands.h"
 #include "core/convert/BatchRun.h"
@@ -159,17 +160,8 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     CheckScens();
-    if (!ScenExists(scenario)) {
-        err << "No converting scenario named '" << scenario << "'. See: reelbatch-cli scenarios\n";
-        return 2;
-    }
     ScenarioModel model;
-    QString parseMessage;
-    if (!SelectScen(model, scenario, &parseMessage)) {
-        err << "The scenario '" << scenario << "' cannot be read:\n"
-            << QString(parseMessage).replace("\r\n", "\n") << "\n";
-        return 1;
-    }
+    if (const int code = ReadScenarioByName(scenario, model, err)) return code;
 
     auto items = std::make_shared<ItemsList>();
     int unusable = 0; // files left out before the run

@@ -28,23 +28,6 @@ QString usageText() {
         "                          [--overwrite ask|yes|no] [--list LIST | FILE...]\n");
 }
 
-// Reads a scenario by name; false (and the reason on `err`) when it is not there or unreadable.
-bool readScenario(const QString& name, ScenarioModel& model, QTextStream& err, int* code) {
-    if (!ScenExists(name)) {
-        err << "No converting scenario named '" << name << "'. See: reelbatch-cli scenarios\n";
-        *code = 2;
-        return false;
-    }
-    QString parseMessage;
-    if (!SelectScen(model, name, &parseMessage)) {
-        err << "The scenario '" << name << "' cannot be read:\n"
-            << QString(parseMessage).replace("\r\n", "\n") << "\n";
-        *code = 1;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString JoinHelp() {
@@ -122,10 +105,9 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     CheckScens();
-    int code = 0;
     ScenarioModel destModel, bridgeModel;
-    if (!readScenario(scenario, destModel, err, &code) || !readScenario(bridge, bridgeModel, err, &code))
-        return code;
+    if (const int code = ReadScenarioByName(scenario, destModel, err)) return code;
+    if (const int code = ReadScenarioByName(bridge, bridgeModel, err)) return code;
 
     auto items = std::make_shared<ItemsList>();
     QString listName = list;

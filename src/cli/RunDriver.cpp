@@ -3,6 +3,8 @@
 #include "CliPrompt.h"
 #include "core/convert/OutputNaming.h"
 #include "core/convert/PowerControl.h"
+#include "core/scenarios/ScenarioModel.h"
+#include "core/scenarios/mdlScens.h"
 #include "core/text/TextHelpers.h"
 #include "media/convert/OutputFile.h"
 
@@ -145,6 +147,20 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
     out.flush();
     if (result.interrupted) result.signal = g_first ? int(g_first) : SIGINT;
     return result;
+}
+
+int ReadScenarioByName(const QString& name, ScenarioModel& model, QTextStream& err) {
+    if (!ScenExists(name)) {
+        err << "No converting scenario named '" << name << "'. See: reelbatch-cli scenarios\n";
+        return 2;
+    }
+    QString parseMessage;
+    if (!SelectScen(model, name, &parseMessage)) {
+        err << "The scenario '" << name << "' cannot be read:\n"
+            << QString(parseMessage).replace("\r\n", "\n") << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int ExitStatus(const DrivenRun& r) {

@@ -8,6 +8,10 @@
 #include <QTextStream>
 #include <functional>
 
+namespace rb {
+class ScenarioModel;
+}
+
 namespace rb::cli {
 
 struct DrivenRun {
@@ -29,6 +33,10 @@ struct RunBar {
 // run; the driver waits for its finish step.
 DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, const QString& overwrite,
                    const QString& inhibitReason, QTextStream& out, QTextStream& err, const RunBar& bar = {});
+
+// Reads the converting scenario called `name` into `model`; 0, or the exit status with the
+// reason on `err`: 2 when there is no such scenario, 1 when it cannot be read.
+int ReadScenarioByName(const QString& name, ScenarioModel& model, QTextStream& err);
 
 // The exit status of a driven run: 128 + the signal when stopped, 1 when it failed, was
 // aborted or any step failed, else 0.
