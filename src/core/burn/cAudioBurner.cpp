@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace rb {
@@ -23,8 +24,11 @@ public:
             const QString date =
                 QLocale().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-'));
             const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
-            path = WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time +
-                   QStringLiteral(".cue");
+            const QString base = WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
+            // Two images made within a second keep both.
+            path = base + QStringLiteral(".cue");
+            for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path.chopped(4) + QStringLiteral(".bin")); ++n)
+                path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
         }
         m_last = path;
         return QFile::encodeName(path).toStdString();

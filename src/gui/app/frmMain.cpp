@@ -33,6 +33,8 @@
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/split/g_frmVideoSplitter.h"
 #include "gui/burn/g_frmVideoCDBurner.h"
+#include "core/burn/BurnRun.h"
+#include "core/burn/cAudioBurner.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"

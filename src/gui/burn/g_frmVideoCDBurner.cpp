@@ -251,6 +251,8 @@ void g_frmVideoCDBurner::connectRun() {
             m_sleepInhibitor.reset();
     });
     connect(m_run, &BurnRun::exitEnabled, cmdExit, &QWidget::setEnabled);
+    // A disc being burnt cannot be stopped.
+    connect(m_run, &BurnRun::abortEnabled, this, [this](bool on) { cmdAbort->setEnabled(on && m_run->isRunning()); });
     connect(m_run, &BurnRun::finished, this, [this](bool aborted) {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
