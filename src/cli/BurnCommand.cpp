@@ -102,7 +102,8 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
             err << usageText();
             return 2;
         }
-        for (int d = 1; d <= burner.DriveCount(); ++d) out << d << ": " << burner.DriveName(d) << "\n";
+        for (int d = 1; d <= burner.DriveCount(); ++d)
+            out << d << ": " << burner.DriveName(d) << "\n";
         out.flush();
         return 0;
     }
@@ -129,7 +130,8 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 2;
         }
     }
-    if (!overwriteOk || list.isEmpty() == files.isEmpty() || (!image.isEmpty() && drive != burner.ImageDrive())) {
+    if (!overwriteOk || list.isEmpty() == files.isEmpty() ||
+        (!image.isEmpty() && drive != burner.ImageDrive())) {
         err << usageText();
         return 2;
     }
@@ -201,7 +203,8 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     });
 
     const DrivenRun r = DriveRun(
-        run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Burning an audio CD"), out, err, bar);
+        run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Burning an audio CD"), out, err,
+        bar);
     // The track files go with the run; the user's files in the temporary folder stay.
     run.RemoveTrackFiles();
     if (!r.started) {

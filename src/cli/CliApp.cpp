@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "BurnCommand.h"
 #include "CaptureCommand.h"
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
@@ -8,7 +9,6 @@
 #include "ListCommands.h"
 #include "ProbeCommand.h"
 #include "RecordCommand.h"
-#include "BurnCommand.h"
 #include "SplitCommand.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"

@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         QDir().mkpath(home.file("in"));
         clip = home.file("in/Trip clip.mp4");
-        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=6", "-f", "lavfi",
-                                     "-i", "sine=frequency=440:sample_rate=22050:duration=6"},
+        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=6", "-f",
+                                     "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=6"},
                                     clip));
         tone = home.file("in/tone.mp3");
         ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=880:duration=5"}, tone));
@@ -28,7 +28,9 @@ protected:
         if (err) *err = e;
         return rc;
     }
-    QStringList files(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 };
 } // namespace
 
@@ -55,8 +57,8 @@ TEST_F(CliBurn, WritesTheImageOfFilesAndOfAListsItems) {
     ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(cue.readAll()).split("\r\n");
     ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString();
-    EXPECT_EQ(lines.mid(0, 4), (QStringList{"FILE \"one.bin\" BINARY", "  TRACK 01 AUDIO", "    INDEX 01 00:00:00",
-                                           "  TRACK 02 AUDIO"}));
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"FILE \"one.bin\" BINARY", "  TRACK 01 AUDIO",
+                                            "    INDEX 01 00:00:00", "  TRACK 02 AUDIO"}));
     ASSERT_TRUE(lines[4].startsWith("    INDEX 01 00:06:")) << lines[4].toStdString();
     const qint64 first = 450 + lines[4].right(2).toInt();
     EXPECT_LE(first, 456);
@@ -69,7 +71,8 @@ TEST_F(CliBurn, WritesTheImageOfFilesAndOfAListsItems) {
     ASSERT_EQ(cli({"list", "add", "trip", clip, tone}, &out, &err), 0) << err.toStdString();
     ASSERT_EQ(cli({"list", "set", "trip", "1", "--start", "00:00:01", "--until", "00:00:03"}, &out, &err), 0)
         << err.toStdString();
-    ASSERT_EQ(cli({"burn", "--drive", "image", "--image", disc + "/two.cue", "--list", "trip"}, &out, &err), 0)
+    ASSERT_EQ(cli({"burn", "--drive", "image", "--image", disc + "/two.cue", "--list", "trip"}, &out, &err),
+              0)
         << out.toStdString() << err.toStdString();
     EXPECT_EQ(QFileInfo(disc + "/two.bin").size(), (300 + second) * 2352);
 }

@@ -32,7 +32,9 @@ public:
     }
     void Stage(media::burn::BurnStage stage, int) override { m_report.Status(BurnStageText(stage)); }
     void Log(const std::string& text) override { m_report.Log(QString::fromStdString(text)); }
-    void Error(int code, const std::string& text) override { m_report.Error(code, QString::fromStdString(text)); }
+    void Error(int code, const std::string& text) override {
+        m_report.Error(code, QString::fromStdString(text));
+    }
 
 private:
     run::JobReport& m_report;
@@ -59,7 +61,8 @@ QString BurnTempFolder(const QString& destFolder) {
 
 QStringList BurnTrackFiles(const RunItems& items, const QString& tempFolder) {
     QStringList out;
-    for (int row = 1; row <= items.ItemCount(); ++row) out << BurnerTrackPath(tempFolder, items.Cell(row, key("File")));
+    for (int row = 1; row <= items.ItemCount(); ++row)
+        out << BurnerTrackPath(tempFolder, items.Cell(row, key("File")));
     return out;
 }
 
@@ -84,7 +87,9 @@ run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const BurnSettings&
         if (!range.unusableSize.isEmpty())
             s.note = QStringLiteral(" - The size limit '") + range.unusableSize +
                      QStringLiteral("' is not a number: the whole file is converted.");
-        auto tag = [&](const char* k) { return ExpandItemPlaceholders(items.Cell(row, key(k)), row, display, kWavFormat); };
+        auto tag = [&](const char* k) {
+            return ExpandItemPlaceholders(items.Cell(row, key(k)), row, display, kWavFormat);
+        };
         s.title = tag("COL_TAG_TITLE");
         s.author = tag("COL_TAG_AUTH");
         s.comment = tag("COL_TAG_COMMENT");

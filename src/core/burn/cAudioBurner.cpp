@@ -21,13 +21,16 @@ public:
         QString path = m_exact;
         if (path.isEmpty()) {
             const QDateTime now = QDateTime::currentDateTime();
-            const QString date =
-                QLocale().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-'));
+            const QString date = QLocale()
+                                     .toString(now.date(), QLocale::ShortFormat)
+                                     .replace(QLatin1Char('/'), QLatin1Char('-'));
             const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
-            const QString base = WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
+            const QString base =
+                WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
             // Two images made within a second keep both.
             path = base + QStringLiteral(".cue");
-            for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(path.chopped(4) + QStringLiteral(".bin")); ++n)
+            for (int n = 2;
+                 QFileInfo::exists(path) || QFileInfo::exists(path.chopped(4) + QStringLiteral(".bin")); ++n)
                 path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
         }
         m_last = path;
@@ -73,7 +76,8 @@ cAudioBurner::~cAudioBurner() {
 void cAudioBurner::addImageDrive() {
     m_target = std::make_shared<Target>();
     m_drives.push_back(media::burn::MakeImageDrive(m_target));
-    for (const auto& d : m_drives) m_names.push_back(d->Name());
+    for (const auto& d : m_drives)
+        m_names.push_back(d->Name());
 }
 
 media::burn::BurnDrive* cAudioBurner::drive(int index) const {
@@ -85,7 +89,8 @@ int cAudioBurner::DriveCount() const {
 }
 
 QString cAudioBurner::DriveName(int index) const {
-    return index >= 1 && index <= int(m_names.size()) ? QString::fromStdString(m_names[size_t(index - 1)]) : QString();
+    return index >= 1 && index <= int(m_names.size()) ? QString::fromStdString(m_names[size_t(index - 1)])
+                                                      : QString();
 }
 
 int cAudioBurner::SpeedCount(int index) {
@@ -136,7 +141,8 @@ bool cAudioBurner::AddTrack(const QString& path) {
     const WaveInfo info = ReadWaveInfo(path);
     if (!info.ok()) return false;
     const WaveFormat& f = info.format;
-    if (f.formatTag != 1 || f.channels != 2 || f.samplesPerSec != 44100 || f.bitsPerSample != 16) return false;
+    if (f.formatTag != 1 || f.channels != 2 || f.samplesPerSec != 44100 || f.bitsPerSample != 16)
+        return false;
     m_tracks.push_back({QFile::encodeName(path).toStdString(), info.dataOffset, info.dataBytes});
     return true;
 }
@@ -147,11 +153,13 @@ int cAudioBurner::TrackCount() const {
 
 double cAudioBurner::TracksSeconds() const {
     std::int64_t sectors = 0;
-    for (const auto& t : m_tracks) sectors += media::burn::TrackSectors(t.dataBytes);
+    for (const auto& t : m_tracks)
+        sectors += media::burn::TrackSectors(t.dataBytes);
     return double(sectors) / media::burn::kSectorsPerSecond;
 }
 
-bool cAudioBurner::BurnTracks(int speed, int index, media::burn::BurnSink& sink, const std::atomic<bool>& abort) {
+bool cAudioBurner::BurnTracks(int speed, int index, media::burn::BurnSink& sink,
+                              const std::atomic<bool>& abort) {
     media::burn::BurnDrive* d = drive(index);
     if (!d) {
         sink.Error(1, "No such drive.");
@@ -160,7 +168,8 @@ bool cAudioBurner::BurnTracks(int speed, int index, media::burn::BurnSink& sink,
     for (size_t i = 0; i < m_tracks.size(); ++i)
         if (m_tracks[i].dataBytes < media::burn::kMinTrackSectors * media::burn::kSectorBytes)
             sink.Log(" - Track " + std::to_string(i + 1) +
-                     " is shorter than four seconds, the least a CD track can be: silence is added to make it four.");
+                     " is shorter than four seconds, the least a CD track can be: silence is added to make "
+                     "it four.");
     return d->Burn(m_tracks, speed, sink, abort);
 }
 
@@ -225,7 +234,8 @@ bool cAudioBurner::Burn(int speed, int index) {
 
 void cAudioBurner::Release() {
     if (m_job.running()) return;
-    for (auto& d : m_drives) d->Release();
+    for (auto& d : m_drives)
+        d->Release();
 }
 
 void cAudioBurner::setImageFolder(const QString& folder) {
@@ -249,11 +259,13 @@ QString cAudioBurner::lastImagePath() const {
 }
 
 QString cAudioBurner::SpeedEntry(int speed) {
-    return QString::number(speed) + QStringLiteral(" KB/s (") + QString::number(speed / 176) + QStringLiteral("x)");
+    return QString::number(speed) + QStringLiteral(" KB/s (") + QString::number(speed / 176) +
+           QStringLiteral("x)");
 }
 
 QString cAudioBurner::CapacityMinutes(qint64 capacity) {
-    return QString::number(RoundHalfEven(double(capacity) / kCapacityPerSecond / 60)) + QStringLiteral(" Min");
+    return QString::number(RoundHalfEven(double(capacity) / kCapacityPerSecond / 60)) +
+           QStringLiteral(" Min");
 }
 
 } // namespace rb

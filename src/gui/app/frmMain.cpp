@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "core/burn/BurnRun.h"
+#include "core/burn/cAudioBurner.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
@@ -18,6 +20,7 @@
 #include "frmNotes.h"
 #include "frmOptions.h"
 #include "g_frmSplash.h"
+#include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/capture/g_frmCamera.h"
 #include "gui/capture/g_frmMicRecorder.h"
 #include "gui/convert/g_frmVideoConverter.h"
@@ -32,9 +35,6 @@
 #include "gui/scenarios/ScensCombo.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/split/g_frmVideoSplitter.h"
-#include "gui/burn/g_frmVideoCDBurner.h"
-#include "core/burn/BurnRun.h"
-#include "core/burn/cAudioBurner.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/CommDialog.h"
 #include "gui/widgets/LinkLabel.h"
@@ -517,8 +517,8 @@ QWidget* frmMain::buildBottomPanel() {
         m_cControlToolBar->addSeparator();
     }
     if (IsOn(Edition().HasAudioCdBurner)) {
-        QAction* a =
-            m_cControlToolBar->addAction(AppIcon(QStringLiteral("CD_MUSIC")), QStringLiteral("Audio CD Burner"));
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("CD_MUSIC")),
+                                                  QStringLiteral("Audio CD Burner"));
         a->setToolTip(QStringLiteral("Audio CD Burner"));
         a->setObjectName(QStringLiteral("cControlToolBarAudioBurner"));
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Burner")); });

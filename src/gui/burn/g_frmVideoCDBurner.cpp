@@ -164,7 +164,8 @@ void g_frmVideoCDBurner::buildWindow() {
     trayRow->addWidget(cmdOpenCD);
     trayRow->addWidget(cmdClose);
     trayRow->addSpacing(12);
-    lblOpenDestinationDestinationFolder = new LinkLabel(QStringLiteral("Browse with explorer"), TabProperties);
+    lblOpenDestinationDestinationFolder =
+        new LinkLabel(QStringLiteral("Browse with explorer"), TabProperties);
     lblOpenDestinationDestinationFolder->setObjectName(QStringLiteral("lblOpenDestinationDestinationFolder"));
     lblOpenDestinationDestinationFolder->setToolTip(QStringLiteral("Browse with the explorer."));
     trayRow->addWidget(lblOpenDestinationDestinationFolder);
@@ -252,7 +253,8 @@ void g_frmVideoCDBurner::connectRun() {
     });
     connect(m_run, &BurnRun::exitEnabled, cmdExit, &QWidget::setEnabled);
     // A disc being burnt cannot be stopped.
-    connect(m_run, &BurnRun::abortEnabled, this, [this](bool on) { cmdAbort->setEnabled(on && m_run->isRunning()); });
+    connect(m_run, &BurnRun::abortEnabled, this,
+            [this](bool on) { cmdAbort->setEnabled(on && m_run->isRunning()); });
     connect(m_run, &BurnRun::finished, this, [this](bool aborted) {
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
@@ -293,7 +295,8 @@ void g_frmVideoCDBurner::LoadWindow() {
     // Images go beside the temporary folder.
     m_burner->setImageFolder(dest);
 
-    for (int d = 1; d <= m_burner->DriveCount(); ++d) cboDrv->addItem(m_burner->DriveName(d));
+    for (int d = 1; d <= m_burner->DriveCount(); ++d)
+        cboDrv->addItem(m_burner->DriveName(d));
     if (cboDrv->count() > 0) {
         cboDrv->setCurrentIndex(0);
         cboDrv_Click();
@@ -316,10 +319,10 @@ void g_frmVideoCDBurner::SetDataSize(int totalSeconds, int itemCount) {
     QFont f = lblDataSize->font();
     f.setBold(tooBig);
     lblDataSize->setFont(f);
-    lblDataSize->setText(tooBig ? QStringLiteral("Data is to big (more then 80 min). Please remove some tracks.")
-                                : QStringLiteral("Data Size: ") + QString::number(itemCount) +
-                                      QStringLiteral(" files, ") + QString::number(shown) +
-                                      QStringLiteral(" Min / 80 Min."));
+    lblDataSize->setText(
+        tooBig ? QStringLiteral("Data is to big (more then 80 min). Please remove some tracks.")
+               : QStringLiteral("Data Size: ") + QString::number(itemCount) + QStringLiteral(" files, ") +
+                     QString::number(shown) + QStringLiteral(" Min / 80 Min."));
 }
 
 void g_frmVideoCDBurner::setMainWindow(QWidget* main) {
@@ -340,9 +343,9 @@ void g_frmVideoCDBurner::AddToLog(const QString& text) {
 }
 
 void g_frmVideoCDBurner::setDriveControlsEnabled(bool on) {
-    for (QWidget* w : {static_cast<QWidget*>(cboDrv), static_cast<QWidget*>(cboSpeed),
-                       static_cast<QWidget*>(cmdOpenCD), static_cast<QWidget*>(cmdClose),
-                       static_cast<QWidget*>(lblOpenDestinationDestinationFolder)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cboDrv), static_cast<QWidget*>(cboSpeed), static_cast<QWidget*>(cmdOpenCD),
+          static_cast<QWidget*>(cmdClose), static_cast<QWidget*>(lblOpenDestinationDestinationFolder)})
         w->setEnabled(on);
 }
 

@@ -30,8 +30,9 @@ bool StartLibburn(std::string* error) {
     std::call_once(once, [] {
         started = burn_initialize() == 1;
         // Messages are fetched and shown by us, not printed on the terminal.
-        if (started) burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
-                                              const_cast<char*>("reelbatch : "));
+        if (started)
+            burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
+                                     const_cast<char*>("reelbatch : "));
     });
     if (!started && error) *error = "The CD writing library could not be started.";
     return started;
@@ -61,7 +62,8 @@ struct Scan {
 
 std::string Trimmed(const char* text, size_t size) {
     std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -212,7 +214,8 @@ public:
         if (ok) ok = Write(disc, int(tracks.size()), speedKBs, sink, abort);
         burn_session_free(session);
         burn_disc_free(disc);
-        for (int fd : fds) ::close(fd);
+        for (int fd : fds)
+            ::close(fd);
         return ok;
     }
 
@@ -247,7 +250,8 @@ private:
         burn_disc_write(opts, disc);
         burn_write_opts_free(opts);
 
-        while (burn_drive_get_status(drive(), nullptr) == BURN_DRIVE_SPAWNING) std::this_thread::sleep_for(100ms);
+        while (burn_drive_get_status(drive(), nullptr) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(100ms);
         burn_progress p{};
         burn_drive_status last = BURN_DRIVE_IDLE;
         int lastTrack = 0, lastPercent = -1;
@@ -317,7 +321,8 @@ std::vector<std::unique_ptr<BurnDrive>> ScanCdWriters(std::string* error) {
     if (!StartLibburn(error)) return drives;
     auto scan = std::make_shared<Scan>();
     // The scan may take a moment while drives spin up.
-    while (!burn_drive_scan(&scan->infos, &scan->count)) std::this_thread::sleep_for(100ms);
+    while (!burn_drive_scan(&scan->infos, &scan->count))
+        std::this_thread::sleep_for(100ms);
     for (unsigned int i = 0; i < scan->count; ++i) {
         const burn_drive_info& info = scan->infos[i];
         // A drive that cannot write CDs makes no audio CD.

@@ -18,7 +18,8 @@ namespace {
 
 std::string Msf(std::int64_t sector) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(sector / (60 * kSectorsPerSecond)),
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld",
+                  static_cast<long long>(sector / (60 * kSectorsPerSecond)),
                   static_cast<long long>(sector / kSectorsPerSecond % 60),
                   static_cast<long long>(sector % kSectorsPerSecond));
     return text;
@@ -91,7 +92,8 @@ public:
     bool CloseTray() override { return true; }
     std::string BrowseFolder() override { return m_target->Folder(); }
 
-    bool Burn(const std::vector<BurnTrack>& tracks, int, BurnSink& sink, const std::atomic<bool>& abort) override {
+    bool Burn(const std::vector<BurnTrack>& tracks, int, BurnSink& sink,
+              const std::atomic<bool>& abort) override {
         const std::string cuePath = m_target->NextCuePath();
         PendingFile bin(BinPathOf(cuePath)), cue(cuePath);
         // The error is told once nothing unfinished is left.
@@ -114,7 +116,8 @@ public:
             std::FILE* in = std::fopen(t.path.c_str(), "rb");
             if (!in) return fail("Cannot read the track", t.path, errno);
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
-            if (::fseeko(in, off_t(t.dataOffset), SEEK_SET) != 0) return fail("Cannot read the track", t.path, errno);
+            if (::fseeko(in, off_t(t.dataOffset), SEEK_SET) != 0)
+                return fail("Cannot read the track", t.path, errno);
 
             sink.Stage(BurnStage::Writing, number);
             const std::int64_t total = TrackSectors(t.dataBytes) * kSectorBytes;
@@ -122,19 +125,23 @@ public:
             int shown = -1;
             while (written < total) {
                 if (abort) {
-                bin.Discard();
-                return false;
-            }
-                const std::size_t chunk = size_t(std::min<std::int64_t>(std::int64_t(buffer.size()), total - written));
+                    bin.Discard();
+                    return false;
+                }
+                const std::size_t chunk =
+                    size_t(std::min<std::int64_t>(std::int64_t(buffer.size()), total - written));
                 std::size_t got = 0;
                 // The sound first, then silence to the track's end.
                 if (written < t.dataBytes) {
-                    const std::size_t want = size_t(std::min<std::int64_t>(std::int64_t(chunk), t.dataBytes - written));
+                    const std::size_t want =
+                        size_t(std::min<std::int64_t>(std::int64_t(chunk), t.dataBytes - written));
                     got = std::fread(buffer.data(), 1, want, in);
-                    if (got < want && std::ferror(in)) return fail("Cannot read the track", t.path, errno ? errno : EIO);
+                    if (got < want && std::ferror(in))
+                        return fail("Cannot read the track", t.path, errno ? errno : EIO);
                 }
                 std::memset(buffer.data() + got, 0, chunk - got);
-                if (!bin.Write(buffer.data(), chunk)) return fail("Cannot write the disc image", bin.path(), errno ? errno : EIO);
+                if (!bin.Write(buffer.data(), chunk))
+                    return fail("Cannot write the disc image", bin.path(), errno ? errno : EIO);
                 written += std::int64_t(chunk);
                 const int percent = int(written * 100 / total);
                 if (percent != shown) {

@@ -35,8 +35,8 @@ QString MakeSource(const test::TempHome& home, const Clip& c) {
     const QString d = QString::number(c.seconds);
     const bool ok = test::RunFfmpeg(
         {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=" + d, "-f", "lavfi", "-i",
-         QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(c.frequency).arg(c.rate).arg(d), "-ac",
-         QString::number(c.channels), "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
+         QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(c.frequency).arg(c.rate).arg(d),
+         "-ac", QString::number(c.channels), "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
         path);
     return ok ? path : QString();
 }
@@ -104,8 +104,8 @@ protected:
 } // namespace
 
 TEST_F(BurnMedia, ThreeItemsMakeAnImageOfTheirSound) {
-    const Clip clips[] = {{"short.avi", 2.5, 440, 22050, 1}, {"three.avi", 3, 880, 48000, 2},
-                          {"seven.avi", 7, 1320, 44100, 2}};
+    const Clip clips[] = {
+        {"short.avi", 2.5, 440, 22050, 1}, {"three.avi", 3, 880, 48000, 2}, {"seven.avi", 7, 1320, 44100, 2}};
     for (const Clip& c : clips) {
         const QString src = MakeSource(home, c);
         ASSERT_FALSE(src.isEmpty()) << c.name;
@@ -148,7 +148,8 @@ TEST_F(BurnMedia, ThreeItemsMakeAnImageOfTheirSound) {
         EXPECT_NEAR(Frequency(expected, 17640, stretch), c.frequency, c.frequency * 0.01);
         // A short track goes on in silence to four seconds.
         if (c.seconds < 4) {
-            const QByteArray pad = image.mid(at + info.dataBytes + 2352, (own * 2352) - info.dataBytes - 2352);
+            const QByteArray pad =
+                image.mid(at + info.dataBytes + 2352, (own * 2352) - info.dataBytes - 2352);
             EXPECT_EQ(pad.count('\0'), pad.size());
         }
         sectors += own;
@@ -243,7 +244,8 @@ TEST_F(BurnMedia, AnItemThatFailsIsLeftOutAndNoTrackIsNothingToBurn) {
 
 TEST_F(BurnMedia, MoreThanACdHoldsIsAskedBeforeConverting) {
     // 100 items of a minute each: too many tracks, and more than 80 minutes.
-    for (int i = 0; i < 100; ++i) items.add(home.file(QStringLiteral("c%1.avi").arg(i)), {{"Time", "00:01:00"}});
+    for (int i = 0; i < 100; ++i)
+        items.add(home.file(QStringLiteral("c%1.avi").arg(i)), {{"Time", "00:01:00"}});
     const QString dest = home.file("out");
     ASSERT_TRUE(QDir().mkpath(dest));
     BurnRun run(port, items, burner);

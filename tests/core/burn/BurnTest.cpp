@@ -23,13 +23,14 @@ std::unique_ptr<cAudioBurner> ImageOnly() {
 }
 
 // A WAV of `seconds` of a sine in the given format, made by ffmpeg.
-QString MakeWav(const test::TempHome& home, const QString& name, double seconds, int rate = 44100, int channels = 2,
-                const char* codec = "pcm_s16le") {
+QString MakeWav(const test::TempHome& home, const QString& name, double seconds, int rate = 44100,
+                int channels = 2, const char* codec = "pcm_s16le") {
     const QString path = home.file(name);
-    const bool ok = test::RunFfmpeg({"-f", "lavfi", "-i",
-                                     QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
-                                     "-ac", QString::number(channels), "-c:a", codec},
-                                    path);
+    const bool ok = test::RunFfmpeg(
+        {"-f", "lavfi", "-i",
+         QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds), "-ac",
+         QString::number(channels), "-c:a", codec},
+        path);
     return ok ? path : QString();
 }
 
@@ -48,15 +49,16 @@ TEST(BurnerTexts, DiscStatesAsShown) {
         {DiscStatus::Empty, 0, "No disc."},
         {DiscStatus::Full, 0x09, "The disc is not blank."},
         {DiscStatus::Full, 0x08, "The disc is not blank."},
-        {DiscStatus::Blank, 0x11, "Not a CD."},  // DVD-R
-        {DiscStatus::Full, 0x40, "Not a CD."},   // BD-ROM
+        {DiscStatus::Blank, 0x11, "Not a CD."},      // DVD-R
+        {DiscStatus::Full, 0x40, "Not a CD."},       // BD-ROM
         {DiscStatus::Appendable, 0x1a, "Not a CD."}, // DVD+RW
         {DiscStatus::Unready, 0, "The disc is not ready."},
         {DiscStatus::Unsuitable, 0x09, "This disc cannot be written."},
         {DiscStatus::Ungrabbed, 0, "The drive is in use by another program."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(media::burn::DiscStateText(c.status, c.profile), c.text) << int(c.status) << " " << c.profile;
+        EXPECT_EQ(media::burn::DiscStateText(c.status, c.profile), c.text)
+            << int(c.status) << " " << c.profile;
 }
 
 TEST(BurnerTexts, SpeedsCapacityAndSectors) {
@@ -110,8 +112,8 @@ TEST(BurnerTracks, OnlyCdSoundIsTaken) {
         const char* codec;
         bool taken;
     } cases[] = {
-        {"cd.wav", 44100, 2, "pcm_s16le", true},   {"dvd.wav", 48000, 2, "pcm_s16le", false},
-        {"mono.wav", 44100, 1, "pcm_s16le", false}, {"eight.wav", 44100, 2, "pcm_u8", false},
+        {"cd.wav", 44100, 2, "pcm_s16le", true},     {"dvd.wav", 48000, 2, "pcm_s16le", false},
+        {"mono.wav", 44100, 1, "pcm_s16le", false},  {"eight.wav", 44100, 2, "pcm_u8", false},
         {"float.wav", 44100, 2, "pcm_f32le", false},
     };
     auto burner = ImageOnly();

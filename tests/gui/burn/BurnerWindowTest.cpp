@@ -6,8 +6,8 @@
 #include "core/convert/cVideoPort.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
-#include "core/settings/Prompt.h"
 #include "core/settings/PathHistory.h"
+#include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
 #include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/widgets/DesktopNotifier.h"
@@ -16,10 +16,10 @@
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -73,7 +73,8 @@ struct Burner : ::testing::Test {
     void open(const QStringList& sources) {
         auto list = std::make_unique<rb::test::ScriptedItems>();
         items = list.get();
-        for (const QString& s : sources) items->add(s);
+        for (const QString& s : sources)
+            items->add(s);
         auto port = std::make_unique<cVideoPort>();
         cVideoPort* raw = port.get();
         win = std::make_unique<g_frmVideoCDBurner>(
@@ -86,14 +87,16 @@ struct Burner : ::testing::Test {
     QString clip(const char* name, double seconds, int frequency) {
         const QString path = home.file(name);
         const QString d = QString::number(seconds);
-        EXPECT_TRUE(rb::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=" + d, "-f",
-                                         "lavfi", "-i", QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(d),
-                                         "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
-                                        path));
+        EXPECT_TRUE(rb::test::RunFfmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=" + d, "-f", "lavfi", "-i",
+             QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(d), "-c:v", "mpeg4", "-c:a",
+             "pcm_s16le"},
+            path));
         return path;
     }
     void waitForIdle() {
-        while (win->isRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (win->isRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     }
     QStringList images() { return QDir(dest).entryList({"*.cue"}, QDir::Files, QDir::Name); }
@@ -169,11 +172,12 @@ TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {
     win->cmdStart->click();
     waitForIdle();
     EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('\n').toStdString();
-    const QStringList burn{"Caching track...", "Writing track...", "Files: 1/2", "Closing track...",
-                           "Caching track...", "Writing track...", "Files: 2/2", "Closing track...",
+    const QStringList burn{"Caching track...",   "Writing track...", "Files: 1/2", "Closing track...",
+                           "Caching track...",   "Writing track...", "Files: 2/2", "Closing track...",
                            "Closing session...", "Finished."};
     ASSERT_GE(labels.size(), burn.size());
-    EXPECT_EQ(labels.mid(labels.indexOf("Caching track..."), burn.size()), burn) << labels.join(" | ").toStdString();
+    EXPECT_EQ(labels.mid(labels.indexOf("Caching track..."), burn.size()), burn)
+        << labels.join(" | ").toStdString();
     EXPECT_TRUE(lockedWhileWriting);
     EXPECT_EQ(win->lblProgressCurrent->text(), "Finished.");
     EXPECT_EQ(win->lblProgressTotal->text(), "Ready.");
