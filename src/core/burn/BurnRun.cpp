@@ -37,7 +37,8 @@ QString BurnRun::TooMuchForCd(int tracks, int seconds, int capacitySeconds) {
     if (tracks > media::burn::kMaxTracks)
         why << QStringLiteral("The list holds ") + QString::number(tracks) +
                    QStringLiteral(" items, and an audio CD takes at most 99 tracks.");
-    if (seconds > capacitySeconds)
+    // No room known (no disc in the drive) is told when the burn begins.
+    if (capacitySeconds > 0 && seconds > capacitySeconds)
         why << QStringLiteral("The items play for ") + SecondsAsTimeString(seconds) +
                    QStringLiteral(", and the disc has room for ") + SecondsAsTimeString(capacitySeconds) +
                    QLatin1Char('.');

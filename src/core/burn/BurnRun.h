@@ -37,7 +37,7 @@ public:
     void RemoveTrackFiles();
 
     // Said before converting when the items hold more than a CD takes: too many tracks, or
-    // more sound than the disc's room (`capacitySeconds`). Empty when they fit.
+    // more sound than the disc's room (`capacitySeconds`, 0 when unknown). Empty when they fit.
     static QString TooMuchForCd(int tracks, int seconds, int capacitySeconds);
 
 private:

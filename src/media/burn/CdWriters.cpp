@@ -1,6 +1,6 @@
 // CD writers through libburn: the scan, the disc's state and speeds, the tray, and an audio
 // session burnt Track-At-Once, its progress polled as libburn's example program does.
-#include "BurnDrive.h"
+#include "LibburnStates.h"
 
 #include <libburn/libburn.h>
 
@@ -92,25 +92,6 @@ std::string MountPointOf(const std::string& device) {
     return std::string();
 }
 
-DiscStatus StatusOf(burn_disc_status s) {
-    switch (s) {
-    case BURN_DISC_BLANK:
-        return DiscStatus::Blank;
-    case BURN_DISC_EMPTY:
-        return DiscStatus::Empty;
-    case BURN_DISC_APPENDABLE:
-        return DiscStatus::Appendable;
-    case BURN_DISC_FULL:
-        return DiscStatus::Full;
-    case BURN_DISC_UNGRABBED:
-        return DiscStatus::Ungrabbed;
-    case BURN_DISC_UNSUITABLE:
-        return DiscStatus::Unsuitable;
-    default:
-        return DiscStatus::Unready;
-    }
-}
-
 class CdWriter : public BurnDrive {
 public:
     CdWriter(std::shared_ptr<Scan> scan, unsigned int index) : m_scan(std::move(scan)), m_index(index) {
@@ -161,7 +142,7 @@ public:
         int profile = 0;
         char name[80] = {0};
         if (burn_disc_get_profile(drive(), &profile, name) <= 0) profile = 0;
-        return DiscStateText(StatusOf(s), profile);
+        return DiscStateText(DiscStatusOfLibburn(s), profile);
     }
 
     bool OpenTray() override {
@@ -182,6 +163,11 @@ public:
               const std::atomic<bool>& abort) override {
         if (!Grab()) {
             sink.Error(1, "The drive " + m_path + " is in use by another program.");
+            return false;
+        }
+        // No disc, a written one, a DVD: said in the window's words before libburn tries.
+        if (const std::string why = State(); !why.empty()) {
+            sink.Error(3, why);
             return false;
         }
         burn_disc* disc = burn_disc_create();
@@ -315,6 +301,25 @@ private:
 };
 
 } // namespace
+
+DiscStatus DiscStatusOfLibburn(int status) {
+    switch (static_cast<burn_disc_status>(status)) {
+    case BURN_DISC_BLANK:
+        return DiscStatus::Blank;
+    case BURN_DISC_EMPTY:
+        return DiscStatus::Empty;
+    case BURN_DISC_APPENDABLE:
+        return DiscStatus::Appendable;
+    case BURN_DISC_FULL:
+        return DiscStatus::Full;
+    case BURN_DISC_UNGRABBED:
+        return DiscStatus::Ungrabbed;
+    case BURN_DISC_UNSUITABLE:
+        return DiscStatus::Unsuitable;
+    default:
+        return DiscStatus::Unready;
+    }
+}
 
 std::vector<std::unique_ptr<BurnDrive>> ScanCdWriters(std::string* error) {
     std::vector<std::unique_ptr<BurnDrive>> drives;

@@ -1,5 +1,5 @@
-// The burner component: the texts it shows, the tracks it takes, the image drive's events and
-// its failures, and libburn's scan on a machine without a CD writer.
+// The burner component: the texts it shows (the disc states are the media layer's), the tracks it takes, the
+// image drive's events and its failures, and libburn's scan on a machine without a CD writer.
 #include "core/burn/BurnRun.h"
 #include "core/burn/cAudioBurner.h"
 #include "media/burn/BurnDrive.h"
@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 
 using namespace rb;
-using media::burn::DiscStatus;
 
 namespace {
 
@@ -36,31 +35,6 @@ QString MakeWav(const test::TempHome& home, const QString& name, double seconds,
 
 } // namespace
 
-TEST(BurnerTexts, DiscStatesAsShown) {
-    const struct {
-        DiscStatus status;
-        int profile;
-        const char* text;
-    } cases[] = {
-        {DiscStatus::Blank, 0x09, ""},
-        {DiscStatus::Blank, 0x0a, ""},
-        {DiscStatus::Appendable, 0x09, ""},
-        {DiscStatus::Appendable, 0x0a, ""},
-        {DiscStatus::Empty, 0, "No disc."},
-        {DiscStatus::Full, 0x09, "The disc is not blank."},
-        {DiscStatus::Full, 0x08, "The disc is not blank."},
-        {DiscStatus::Blank, 0x11, "Not a CD."},      // DVD-R
-        {DiscStatus::Full, 0x40, "Not a CD."},       // BD-ROM
-        {DiscStatus::Appendable, 0x1a, "Not a CD."}, // DVD+RW
-        {DiscStatus::Unready, 0, "The disc is not ready."},
-        {DiscStatus::Unsuitable, 0x09, "This disc cannot be written."},
-        {DiscStatus::Ungrabbed, 0, "The drive is in use by another program."},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(media::burn::DiscStateText(c.status, c.profile), c.text)
-            << int(c.status) << " " << c.profile;
-}
-
 TEST(BurnerTexts, SpeedsCapacityAndSectors) {
     EXPECT_EQ(cAudioBurner::SpeedEntry(1411), "1411 KB/s (8x)");
     EXPECT_EQ(cAudioBurner::SpeedEntry(176), "176 KB/s (1x)");
@@ -80,6 +54,7 @@ TEST(BurnerTexts, SpeedsCapacityAndSectors) {
 
 TEST(BurnerTexts, TooMuchForACd) {
     EXPECT_EQ(BurnRun::TooMuchForCd(99, 4800, 4800), "");
+    EXPECT_EQ(BurnRun::TooMuchForCd(3, 600, 0), ""); // no disc to measure
     EXPECT_TRUE(BurnRun::TooMuchForCd(100, 600, 4800).contains("at most 99 tracks"));
     const QString longer = BurnRun::TooMuchForCd(3, 4801, 4800);
     EXPECT_TRUE(longer.contains("1:20:01")) << longer.toStdString();
