@@ -77,7 +77,7 @@ TEST_F(CliBurn, WritesTheImageOfFilesAndOfAListsItems) {
     EXPECT_EQ(QFileInfo(disc + "/two.bin").size(), (300 + second) * 2352);
 }
 
-TEST_F(CliBurn, BadInputIsSaidWithItsExitStatus) {
+TEST_F(CliBurn, HelpAndBadInputAreSaidWithTheirExitStatus) {
     const QString disc = home.file("disc");
     QDir().mkpath(disc);
     const QString bad = home.file("in/bad.avi");
@@ -90,6 +90,8 @@ TEST_F(CliBurn, BadInputIsSaidWithItsExitStatus) {
         int status;
         const char* says; // in the output or the errors
     } cases[] = {
+        {{"burn", "--help"}, 0, "Exit status: 0 when the disc or image was made"},
+        {{"burn", "--drive", "image", "-h"}, 0, "Usage: reelbatch-cli burn --list-drives"},
         {{"burn"}, 2, "Usage: reelbatch-cli burn"},
         {{"burn", "--drive", "7", clip}, 2, "There is no drive 7"},
         {{"burn", "--speed", "fast", clip}, 2, "The speed must be a number"},
