@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "BurnCommand.h"
 #include "CaptureCommand.h"
 #include "CliPrompt.h"
 #include "ConvertCommand.h"
@@ -44,6 +45,9 @@ void usage(QTextStream& s) {
          "  split (--parts N | --seconds S) --scenario NAME [--to DIR] [--overwrite ask|yes|no]\n"
          "        (FILE | --list LIST --row N)\n"
          "                     cut one file into parts, each converted with a scenario\n"
+         "  burn --list-drives\n"
+         "  burn [--drive N|image] [--speed KBS] [--image OUT.cue] (--list LIST | FILE...)\n"
+         "                     burn the sound of files, or of a list's items, to an audio CD\n"
          "  list add LIST FILE... [--allow-duplicates]\n"
          "  list show LIST     add files to an items list, or show it\n"
          "  list set LIST ROW OPTIONS\n"
@@ -102,13 +106,17 @@ int Run(const QStringList& arguments) {
     // "list set --help" (or add, show) asks for the list commands' help too.
     const bool listHelp = cmd == QLatin1String("list") && asksForHelp(args.mid(2));
     if (asksForHelp(args.mid(1)) || listHelp ||
-        ((cmd == QLatin1String("convert") || cmd == QLatin1String("join") || cmd == QLatin1String("split")) && OptionsAskForHelp(args.mid(1)))) {
+        ((cmd == QLatin1String("convert") || cmd == QLatin1String("join") || cmd == QLatin1String("split") ||
+          cmd == QLatin1String("burn")) &&
+         OptionsAskForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("join")) {
             out() << JoinHelp();
         } else if (cmd == QLatin1String("split")) {
             out() << SplitHelp();
+        } else if (cmd == QLatin1String("burn")) {
+            out() << BurnHelp();
         } else if (cmd == QLatin1String("list")) {
             out() << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n"
                      "       reelbatch-cli list show LIST\n"
@@ -133,7 +141,7 @@ int Run(const QStringList& arguments) {
         return 0;
     }
     if (cmd == QLatin1String("convert") || cmd == QLatin1String("list") || cmd == QLatin1String("join") ||
-        cmd == QLatin1String("split")) {
+        cmd == QLatin1String("split") || cmd == QLatin1String("burn")) {
         SetPromptService(std::make_shared<CliPrompt>());
         PrepareDataFolders();
         EnsureSettingsRoot();
@@ -141,6 +149,7 @@ int Run(const QStringList& arguments) {
         if (cmd == QLatin1String("convert")) return RunConvert(args.mid(1), out(), err());
         if (cmd == QLatin1String("join")) return RunJoin(args.mid(1), out(), err());
         if (cmd == QLatin1String("split")) return RunSplit(args.mid(1), out(), err());
+        if (cmd == QLatin1String("burn")) return RunBurn(args.mid(1), out(), err());
         return RunList(args.mid(1), out(), err());
     }
     if (cmd == QLatin1String("scenarios")) {

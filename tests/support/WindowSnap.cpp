@@ -10,6 +10,11 @@
 //                                     1.5 s before the picture, so the meter shows its level)
 //   rb_window_snap joiner[:bridging|joining|converting] OUT.png DEST CLIP...
 //   (the joiner joins the clips into DEST and is taken as the stage named is under way)
+//   rb_window_snap burner[:writing] OUT.png DEST CLIP...
+//   (the CD burner on the clips, its temporary folder in DEST; taken as it opens, or while
+//   the image drive writes the second track)
+#include "core/burn/BurnRun.h"
+#include "core/burn/cAudioBurner.h"
 #include "core/convert/cVideoPort.h"
 #include "core/join/JoinRun.h"
 //                                     splitter:FILE:DEST (caught while it splits FILE in 6 parts)
@@ -18,16 +23,14 @@
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
+#include "core/settings/PathHistory.h"
 #include "core/settings/UserSettings.h"
 #include "core/split/SplitRun.h"
 #include "gui/app/frmAbout2.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
-#include "gui/lists/ListsPanel.h"
-#include "gui/lists/cGrid.h"
-#include "gui/lists/frmItemProperties.h"
-#include "gui/play/PlayerPanel.h"
+#include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/capture/CaptureAudioFormatDialog.h"
 #include "gui/capture/CaptureCompressionDialog.h"
 #include "gui/capture/CaptureFormatDialog.h"
@@ -36,6 +39,10 @@
 #include "gui/capture/g_frmCamera.h"
 #include "gui/capture/g_frmMicRecorder.h"
 #include "gui/join/g_frmVideoJoiner.h"
+#include "gui/lists/ListsPanel.h"
+#include "gui/lists/cGrid.h"
+#include "gui/lists/frmItemProperties.h"
+#include "gui/play/PlayerPanel.h"
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/scenarios/frmNewScenario.h"
 #include "gui/split/g_frmVideoSplitter.h"
@@ -205,6 +212,46 @@ int main(int argc, char** argv) {
         QObject::connect(&j->run(), &run::RunMachine::finished, &app,
                          [&] { QTimer::singleShot(0, &app, [&] { app.exit(taken ? 0 : 1); }); });
         QTimer::singleShot(300, j, [j] { j->cmdStart->click(); });
+        return app.exec();
+    }
+    if (what == "burner") {
+        if (a.size() < 5) return 2;
+        PutOnTopOfPathHistory(a[3]);
+        auto list = std::make_shared<ItemsList>();
+        int seconds = 0;
+        for (const QString& f : a.mid(4)) {
+            const QFileInfo fi(f);
+            const ProbeTexts t = ProbeForList(fi.absoluteFilePath());
+            list->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), t));
+            seconds += t.DurationSeconds;
+        }
+        auto* port = new cVideoPort();
+        auto* b =
+            new g_frmVideoCDBurner(std::unique_ptr<ConvertPort>(port), std::make_unique<ListRunItems>(list));
+        port->attach(b->run());
+        b->chkTurnOffComputer->setChecked(false);
+        b->chkPlaySound->setChecked(false);
+        b->SetDataSize(seconds, list->count());
+        b->show();
+        if (arg != "writing") {
+            QTimer::singleShot(300, b, [b, &a, &app] {
+                b->grab().save(a[2]);
+                app.quit();
+            });
+            return app.exec();
+        }
+        bool taken = false;
+        // Taken as the second track is written, once the window has shown the report.
+        QObject::connect(&b->run(), &run::RunMachine::currentBar, b,
+                         [b, &a, &taken](int value, const QString&) {
+                             if (taken || value < 40 || !b->lblProgressCurrent->text().startsWith("Files: 2"))
+                                 return;
+                             taken = true;
+                             b->grab().save(a[2]);
+                         });
+        QObject::connect(&b->run(), &run::RunMachine::finished, &app,
+                         [&] { QTimer::singleShot(0, &app, [&] { app.exit(taken ? 0 : 1); }); });
+        QTimer::singleShot(300, b, [b] { b->cmdStart->click(); });
         return app.exec();
     }
     if (what == "splitter") {

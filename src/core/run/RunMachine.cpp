@@ -56,6 +56,9 @@ public:
     void Log(const QString& text) override {
         m_run.Send([m = m_machine, text] { m->onJobLog(text); });
     }
+    void Status(const QString& text) override {
+        m_run.Send([m = m_machine, text] { m->onJobStatus(text); });
+    }
 
 private:
     job::Run& m_run;
@@ -428,6 +431,7 @@ void RunMachine::doneHandling(bool skipped) {
 void RunMachine::startJob(const JobStep& s) {
     m_jobFailed = false;
     emit currentLabel(s.label);
+    if (!s.total.isEmpty()) emit totalLabel(s.total);
     if (!s.startLog.isEmpty()) AddToLog(s.startLog);
     emit currentBar(0, QStringLiteral("0 %"));
     if (m_abort) { // aborted by whoever heard the lines above
@@ -471,6 +475,12 @@ void RunMachine::onJobError(int code, const QString& text) {
 
 void RunMachine::onJobLog(const QString& text) {
     if (m_phase == Phase::Working) AddToLog(text);
+}
+
+void RunMachine::onJobStatus(const QString& text) {
+    if (m_phase != Phase::Working) return;
+    AddToLog(text);
+    emit currentLabel(text);
 }
 
 void RunMachine::onJobDone(bool ok) {

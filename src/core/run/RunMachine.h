@@ -119,6 +119,7 @@ private:
     void onJobProgress(int percent, int unit, const QString& label);
     void onJobError(int code, const QString& text);
     void onJobLog(const QString& text);
+    void onJobStatus(const QString& text);
     void onJobDone(bool ok);
 
     ConvertPort& m_control;

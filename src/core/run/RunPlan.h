@@ -67,12 +67,16 @@ public:
     virtual void Error(int code, const QString& text) = 0;
     // A line for the log.
     virtual void Log(const QString& text) = 0;
+    // A stage of the work ("Writing track..."): a line for the log that is also the current label.
+    virtual void Status(const QString& text) { Log(text); }
 };
 
 // Work that is no conversion, run under the job contract.
 struct JobStep {
     QString label;    // the current label as it starts ("Joining...")
     QString startLog; // the log line before it starts; none when empty
+    // The total label while it works ("Burning... please wait."); "Total (i/n)" when empty.
+    QString total;
     // False where the work cannot be stopped halfway (a disc being burnt): Abort is refused
     // while it runs.
     bool abortable = true;

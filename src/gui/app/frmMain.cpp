@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "core/burn/BurnRun.h"
+#include "core/burn/cAudioBurner.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
@@ -18,6 +20,7 @@
 #include "frmNotes.h"
 #include "frmOptions.h"
 #include "g_frmSplash.h"
+#include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/capture/g_frmCamera.h"
 #include "gui/capture/g_frmMicRecorder.h"
 #include "gui/convert/g_frmVideoConverter.h"
@@ -135,6 +138,8 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Audio Recorder"), QStringLiteral("Audio Recorder"), 20);
     if (IsOn(e.HasCameraCapture))
         addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
+    if (IsOn(e.HasAudioCdBurner))
+        addCommand(tools, QStringLiteral("Audio CD Burner"), QStringLiteral("Audio Burner"), 66);
     if (IsOn(e.HasJoiner)) addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64);
     if (IsOn(e.HasSplitter)) {
         addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
@@ -511,6 +516,14 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasAudioCdBurner)) {
+        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("CD_MUSIC")),
+                                                  QStringLiteral("Audio CD Burner"));
+        a->setToolTip(QStringLiteral("Audio CD Burner"));
+        a->setObjectName(QStringLiteral("cControlToolBarAudioBurner"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Burner")); });
+        m_cControlToolBar->addSeparator();
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -716,6 +729,14 @@ void frmMain::m_cMenu_Click(const QString& key) {
             openJoiner()->exec();
         else
             openSplitter()->exec();
+    } else if (key == QLatin1String("Audio Burner")) {
+        if (!CheckListNotEmpty()) return;
+        g_frmVideoCDBurner* b = openBurner();
+        // The data size display is filled before the window shows.
+        b->SetDataSize(totalSeconds(), grid()->RowCount());
+        b->show();
+        b->raise();
+        b->activateWindow();
     } else if (key == QLatin1String("General") || key == QLatin1String("Events") ||
                key == QLatin1String("View")) {
         ShowOptions(key);
@@ -928,6 +949,24 @@ g_frmVideoSplitter* frmMain::openSplitter() {
     s->setMainScensList(m_cboScens);
     connect(s, &g_frmVideoSplitter::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
     return s;
+}
+
+g_frmVideoCDBurner* frmMain::openBurner() {
+    if (m_cdBurner && m_cdBurner->isVisible()) return m_cdBurner;
+    if (m_cdBurner) {
+        m_cdBurner->hide();
+        m_cdBurner->deleteLater();
+    }
+    auto port = std::make_unique<cVideoPort>();
+    cVideoPort* raw = port.get();
+    auto items = std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto* b = new g_frmVideoCDBurner(std::move(port), std::move(items), nullptr, this);
+    m_cdBurner = b;
+    raw->attach(b->run());
+    b->setMainWindow(this);
+    connect(b, &g_frmVideoCDBurner::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
+    return b;
 }
 
 void frmMain::cmdConvert_Click() {

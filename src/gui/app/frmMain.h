@@ -29,6 +29,7 @@ class g_frmVideoConverter;
 class g_frmMicRecorder;
 class g_frmVideoJoiner;
 class g_frmVideoSplitter;
+class g_frmVideoCDBurner;
 
 // Set when the user confirms the exit question.
 extern bool AppExiting;
@@ -97,6 +98,7 @@ public:
     g_frmVideoJoiner* openJoiner();
     // A new splitter window for this opening; the running one while a run is on.
     g_frmVideoSplitter* openSplitter();
+    g_frmVideoCDBurner* openBurner();
     void cmdConvert_Click();
     void cmdAbort_Click();
     void OpenScenarioEditor();
@@ -150,6 +152,7 @@ private:
     QPointer<g_frmVideoConverter> m_converter;
     QPointer<g_frmVideoJoiner> m_joiner;
     QPointer<g_frmVideoSplitter> m_splitter;
+    QPointer<g_frmVideoCDBurner> m_cdBurner;
     bool m_closing = false;
     bool m_asking = false;
     QPointer<QWindow> m_watchedWindow;

@@ -12,6 +12,7 @@
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
@@ -382,6 +383,30 @@ TEST_F(MainWindow, EditionDecidesTheCommands) {
     EXPECT_FALSE(w->lists()->treePane()->isHidden());
     qunsetenv("REELBATCH_EDITION");
     InitIdentity();
+}
+
+TEST_F(MainWindow, TheAudioCdBurnerOpensBesideTheWindowWithItsDataSize) {
+    EXPECT_FALSE(w->action("Audio Burner")); // not in the standard edition
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full");
+    InitIdentity();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+    ASSERT_TRUE(w->action("Audio Burner"));
+    EXPECT_EQ(w->action("Audio Burner")->text(), "Audio CD Burner");
+    EXPECT_TRUE(w->findChild<QAction*>("cControlToolBarAudioBurner"));
+    w->AddVideoFilesToList({clip("one.mp4"), clip("two.avi")});
+    w->m_cMenu_Click("Audio Burner");
+    auto* b = w->findChild<g_frmVideoCDBurner*>();
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_FALSE(b->isModal());
+    EXPECT_EQ(b->lblDataSize->text(), "Data Size: 2 files, 0 Min / 80 Min.");
+    EXPECT_EQ(b->lblProgressTotal->text(), "Total (0/2)");
+    b->cmdExit->click();
 }
 
 TEST_F(MainWindow, ConvertsEachTimeIntoTheFolderScenarioAndEventsOfTheMoment) {

@@ -1,0 +1,228 @@
+#include "BurnCommand.h"
+
+#include "ListCommands.h"
+#include "RunDriver.h"
+#include "core/burn/BurnRun.h"
+#include "core/burn/cAudioBurner.h"
+#include "core/convert/cVideo.h"
+#include "core/convert/cVideoPort.h"
+#include "core/files/FileHelpers.h"
+#include "core/lists/AddingRules.h"
+#include "core/lists/ListRunItems.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/PathHistory.h"
+#include "core/text/TextHelpers.h"
+
+#include <QFileInfo>
+
+namespace rb::cli {
+
+namespace {
+QString usageText() {
+    return QStringLiteral("Usage: reelbatch-cli burn --list-drives\n"
+                          "       reelbatch-cli burn [--drive N|image] [--speed KBS] [--image OUT.cue] "
+                          "[--overwrite ask|yes|no] (--list LIST | FILE...)\n");
+}
+} // namespace
+
+QString BurnHelp() {
+    return usageText() +
+           QStringLiteral(
+               "\n"
+               "Makes an audio CD of the sound of the files, or of every item of an items list, as\n"
+               "the audio CD burner window does: each is converted into a 44.1 kHz stereo WAV track\n"
+               "in a temporary folder (tmpcd/), and the tracks are burnt in order, Track-At-Once.\n"
+               "\n"
+               "  --list-drives      number the drives: the CD writers found, then the image drive\n"
+               "  --drive N          the drive to burn with (default: the first)\n"
+               "  --drive image      write a BIN/CUE image instead of a disc\n"
+               "  --image OUT.cue    where the image drive writes its cue sheet (the .bin beside\n"
+               "                     it); default: AudioCD-[date]-[time].cue in the folder that\n"
+               "                     holds the temporary folder\n"
+               "  --speed KBS        the write speed in KB/s (1411 is 8x); default: the fastest\n"
+               "  --overwrite ask    ask before replacing a track file that is not the run's own\n"
+               "                     (on a terminal; otherwise skip it)\n"
+               "  --overwrite yes    replace such files\n"
+               "  --overwrite no     never replace a file\n"
+               "  --list LIST        burn the items of an items list, with their ranges and tags\n"
+               "  --help             show this help\n"
+               "\n"
+               "The temporary folder is beside the image (--image), else in the last destination\n"
+               "folder used. The track files the run made are removed at the end.\n"
+               "\n"
+               "Exit status: 0 when the disc or image was made, 1 when it was not (a failed item\n"
+               "is left out and the others are burnt), 2 on a usage error, 128 + the signal's\n"
+               "number when stopped by Ctrl-C (130), a hang-up (129) or a termination request\n"
+               "(143). Ctrl-C stops while converting; a disc being burnt cannot be stopped.\n");
+}
+
+int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QString driveText, speedText, image, list, overwrite = QStringLiteral("ask");
+    QStringList files;
+    bool listDrives = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--drive"))
+            ok = value(driveText);
+        else if (a == QLatin1String("--speed"))
+            ok = value(speedText);
+        else if (a == QLatin1String("--image"))
+            ok = value(image);
+        else if (a == QLatin1String("--list"))
+            ok = value(list);
+        else if (a == QLatin1String("--overwrite"))
+            ok = value(overwrite);
+        else if (a == QLatin1String("--list-drives"))
+            listDrives = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << BurnHelp();
+            out.flush();
+            return 0;
+        } else if (a == QLatin1String("--"))
+            files << args.mid(i + 1), i = static_cast<int>(args.size());
+        else if (a.startsWith(QLatin1String("--")))
+            ok = false;
+        else
+            files << a;
+        if (!ok) {
+            err << "reelbatch-cli burn: bad argument '" << a << "'\n" << usageText();
+            return 2;
+        }
+    }
+
+    cAudioBurner burner;
+    if (listDrives) {
+        if (!files.isEmpty() || !list.isEmpty()) {
+            err << usageText();
+            return 2;
+        }
+        for (int d = 1; d <= burner.DriveCount(); ++d)
+            out << d << ": " << burner.DriveName(d) << "\n";
+        out.flush();
+        return 0;
+    }
+
+    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
+                             overwrite == QLatin1String("no");
+    int drive = 1;
+    if (driveText == QLatin1String("image")) {
+        drive = burner.ImageDrive();
+    } else if (!driveText.isEmpty()) {
+        bool ok = false;
+        drive = driveText.toInt(&ok);
+        if (!ok || drive < 1 || drive > burner.DriveCount()) {
+            err << "There is no drive " << driveText << " (see: reelbatch-cli burn --list-drives).\n";
+            return 2;
+        }
+    }
+    int speed = cAudioBurner::kFastest;
+    if (!speedText.isEmpty()) {
+        bool ok = false;
+        speed = speedText.toInt(&ok);
+        if (!ok || speed < 1) {
+            err << "The speed must be a number of KB/s: " << speedText << "\n";
+            return 2;
+        }
+    }
+    if (!overwriteOk || list.isEmpty() == files.isEmpty() ||
+        (!image.isEmpty() && drive != burner.ImageDrive())) {
+        err << usageText();
+        return 2;
+    }
+
+    auto items = std::make_shared<ItemsList>();
+    if (!list.isEmpty()) {
+        const QString path = ResolveListPath(list);
+        if (!FileExists(path)) {
+            err << "No items list at " << path << "\n";
+            return 2;
+        }
+        items->setPath(path);
+        const ReadResult<ListLoad> c = items->Load();
+        if (!c.ok() && !c.missing()) {
+            err << "The list " << path << " cannot be read: " << c.error() << "\n";
+            return 1;
+        }
+    } else {
+        for (const QString& f : files) {
+            if (!IsValidUtf8Name(f)) {
+                err << "Cannot burn: " << f << "\n" << kNotUtf8Name << "\n";
+                return 1;
+            }
+            const QFileInfo fi(f);
+            items->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
+        }
+    }
+    if (items->count() == 0) {
+        err << "Nothing to burn.\n";
+        return 1;
+    }
+
+    // The temporary folder sits where the image goes, or in the last destination folder.
+    QString home;
+    if (!image.isEmpty()) {
+        const QFileInfo fi(image);
+        image = fi.absoluteFilePath();
+        home = fi.absolutePath();
+    } else {
+        home = QFileInfo(ReadPathHistory().valueOr({}).value(0, DataDir())).absoluteFilePath();
+    }
+    home = WithTrailingSlash(home);
+    if (!FolderExists(home)) {
+        err << "The folder " << home << " is not there.\n";
+        return 1;
+    }
+    burner.setImageFolder(home);
+    if (!image.isEmpty()) burner.setImagePath(image);
+
+    cVideo video;
+    cVideoPort port(video);
+    ListRunItems runItems(items);
+    BurnRun run(port, runItems, burner);
+    port.attach(run);
+
+    BurnSettings settings;
+    settings.tempFolder = BurnTempFolder(home);
+    settings.drive = drive;
+    settings.speed = speed;
+    int stage = 1;
+    RunBar bar;
+    // Converting and burning each take half of the bar.
+    bar.percent = [&](int value, int maximum) {
+        return RoundHalfEven(((stage - 1) + double(value) / qMax(1, maximum)) * 50.0);
+    };
+    bar.stageName = [&] { return stage == 1 ? QStringLiteral("Converting") : QStringLiteral("Burning"); };
+    QObject::connect(&run, &run::RunMachine::totalLabel, &run, [&](const QString& t) {
+        if (t == QLatin1String("Burning... please wait.")) stage = 2;
+    });
+
+    const DrivenRun r = DriveRun(
+        run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Burning an audio CD"), out, err,
+        bar);
+    // The track files go with the run; the user's files in the temporary folder stay.
+    run.RemoveTrackFiles();
+    if (!r.started) {
+        err << "No burn: the temporary folder " << settings.tempFolder << " cannot be made.\n";
+        return 1;
+    }
+    const bool made = !r.aborted && run.end() == run::RunEnd::Completed && run.burnStarted();
+    if (made && drive == burner.ImageDrive())
+        out << "Wrote " << burner.TrackCount() << " tracks into " << burner.lastImagePath() << "\n";
+    else if (made)
+        out << "Burnt " << burner.TrackCount() << " tracks on " << burner.DriveName(drive) << "\n";
+    else
+        out << "Nothing was burnt (" << run.failedCount() << " items failed, " << run.skippedCount()
+            << " skipped)\n";
+    out.flush();
+    burner.Release();
+    if (r.interrupted) return ExitStatus(r);
+    return made ? 0 : 1;
+}
+
+} // namespace rb::cli

@@ -1,0 +1,271 @@
+#include "cAudioBurner.h"
+
+#include "core/capture/WaveFile.h"
+#include "core/convert/ControlSettings.h"
+#include "core/text/TextHelpers.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace rb {
+
+using media::burn::BurnStage;
+
+// Where the image drive writes: an exact path asked for once, else a new name in the folder.
+class cAudioBurner::Target : public media::burn::ImageTarget {
+public:
+    std::string NextCuePath() override {
+        std::lock_guard lock(m_lock);
+        QString path = m_exact;
+        if (path.isEmpty()) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QString date = QLocale()
+                                     .toString(now.date(), QLocale::ShortFormat)
+                                     .replace(QLatin1Char('/'), QLatin1Char('-'));
+            const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
+            const QString base =
+                WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
+            // Two images made within a second keep both.
+            path = base + QStringLiteral(".cue");
+            for (int n = 2;
+                 QFileInfo::exists(path) || QFileInfo::exists(path.chopped(4) + QStringLiteral(".bin")); ++n)
+                path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
+        }
+        m_last = path;
+        return QFile::encodeName(path).toStdString();
+    }
+    std::string Folder() override {
+        std::lock_guard lock(m_lock);
+        return QFile::encodeName(m_folder).toStdString();
+    }
+    std::mutex m_lock;
+    QString m_folder, m_exact, m_last;
+};
+
+QString BurnStageText(BurnStage stage) {
+    switch (stage) {
+    case BurnStage::Caching:
+        return QStringLiteral("Caching track...");
+    case BurnStage::Writing:
+        return QStringLiteral("Writing track...");
+    case BurnStage::Closing:
+        return QStringLiteral("Closing track...");
+    case BurnStage::DiscClosing:
+        return QStringLiteral("Closing session...");
+    }
+    return QString();
+}
+
+cAudioBurner::cAudioBurner(QObject* parent) : QObject(parent) {
+    m_drives = media::burn::ScanCdWriters();
+    addImageDrive();
+}
+
+cAudioBurner::cAudioBurner(std::vector<std::unique_ptr<media::burn::BurnDrive>> writers, QObject* parent)
+    : QObject(parent), m_drives(std::move(writers)) {
+    addImageDrive();
+}
+
+cAudioBurner::~cAudioBurner() {
+    m_job.stop();
+    Release();
+}
+
+void cAudioBurner::addImageDrive() {
+    m_target = std::make_shared<Target>();
+    m_drives.push_back(media::burn::MakeImageDrive(m_target));
+    for (const auto& d : m_drives)
+        m_names.push_back(d->Name());
+}
+
+media::burn::BurnDrive* cAudioBurner::drive(int index) const {
+    return index >= 1 && index <= int(m_drives.size()) ? m_drives[size_t(index - 1)].get() : nullptr;
+}
+
+int cAudioBurner::DriveCount() const {
+    return int(m_drives.size());
+}
+
+QString cAudioBurner::DriveName(int index) const {
+    return index >= 1 && index <= int(m_names.size()) ? QString::fromStdString(m_names[size_t(index - 1)])
+                                                      : QString();
+}
+
+int cAudioBurner::SpeedCount(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    m_speeds = d ? d->Speeds() : std::vector<int>();
+    return int(m_speeds.size());
+}
+
+int cAudioBurner::SpeedAt(int index) const {
+    return index >= 1 && index <= int(m_speeds.size()) ? m_speeds[size_t(index - 1)] : 0;
+}
+
+qint64 cAudioBurner::DiskSize(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d ? d->DiscSectors() * 2048 / (1024 * 1024) : 0;
+}
+
+qint64 cAudioBurner::DiskCapacity(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d ? d->FreeSectors() * kCapacityPerSecond / media::burn::kSectorsPerSecond : 0;
+}
+
+QString cAudioBurner::DiskState(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d ? QString::fromStdString(d->State()) : QStringLiteral("No drive.");
+}
+
+bool cAudioBurner::OpenTray(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d && d->OpenTray();
+}
+
+bool cAudioBurner::CloseTray(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d && d->CloseTray();
+}
+
+QString cAudioBurner::BrowseFolder(int index) {
+    media::burn::BurnDrive* d = drive(index);
+    return d ? QFile::decodeName(QByteArray::fromStdString(d->BrowseFolder())) : QString();
+}
+
+void cAudioBurner::ClearTracks() {
+    m_tracks.clear();
+}
+
+bool cAudioBurner::AddTrack(const QString& path) {
+    const WaveInfo info = ReadWaveInfo(path);
+    if (!info.ok()) return false;
+    const WaveFormat& f = info.format;
+    if (f.formatTag != 1 || f.channels != 2 || f.samplesPerSec != 44100 || f.bitsPerSample != 16)
+        return false;
+    m_tracks.push_back({QFile::encodeName(path).toStdString(), info.dataOffset, info.dataBytes});
+    return true;
+}
+
+int cAudioBurner::TrackCount() const {
+    return int(m_tracks.size());
+}
+
+double cAudioBurner::TracksSeconds() const {
+    std::int64_t sectors = 0;
+    for (const auto& t : m_tracks)
+        sectors += media::burn::TrackSectors(t.dataBytes);
+    return double(sectors) / media::burn::kSectorsPerSecond;
+}
+
+bool cAudioBurner::BurnTracks(int speed, int index, media::burn::BurnSink& sink,
+                              const std::atomic<bool>& abort) {
+    media::burn::BurnDrive* d = drive(index);
+    if (!d) {
+        sink.Error(1, "No such drive.");
+        return false;
+    }
+    for (size_t i = 0; i < m_tracks.size(); ++i)
+        if (m_tracks[i].dataBytes < media::burn::kMinTrackSectors * media::burn::kSectorBytes)
+            sink.Log(" - Track " + std::to_string(i + 1) +
+                     " is shorter than four seconds, the least a CD track can be: silence is added to make "
+                     "it four.");
+    return d->Burn(m_tracks, speed, sink, abort);
+}
+
+bool cAudioBurner::Burn(int speed, int index) {
+    if (!drive(index) || m_tracks.empty() || m_job.running()) return false;
+    // Each report becomes the component's signal, on this object's thread.
+    class Sink : public media::burn::BurnSink {
+    public:
+        Sink(job::Run& run, cAudioBurner* b) : m_run(run), m_b(b) {}
+        void Progress(int percent, int track) override {
+            m_run.Send([b = m_b, percent, track] { emit b->BurnProgress(percent, track); });
+        }
+        void Stage(BurnStage stage, int) override {
+            m_run.Send([b = m_b, stage] {
+                switch (stage) {
+                case BurnStage::Caching:
+                    emit b->TrackCaching();
+                    break;
+                case BurnStage::Writing:
+                    emit b->TrackWriting();
+                    break;
+                case BurnStage::Closing:
+                    emit b->TrackClosing();
+                    break;
+                case BurnStage::DiscClosing:
+                    emit b->DiscClosing();
+                    break;
+                }
+            });
+        }
+        void Log(const std::string&) override {}
+        // Told with the done event, once the drive has cleaned up after itself.
+        void Error(int code, const std::string& text) override {
+            m_failed = true;
+            m_code = code;
+            m_text = QString::fromStdString(text);
+        }
+        bool m_failed = false;
+        int m_code = 0;
+        QString m_text;
+
+    private:
+        job::Run& m_run;
+        cAudioBurner* m_b;
+    };
+    job::Work w;
+    w.body = [this, speed, index](job::Run& run) -> job::Event {
+        Sink sink(run, this);
+        const bool ok = BurnTracks(speed, index, sink, run.AbortFlag());
+        const int code = sink.m_failed ? sink.m_code : 2;
+        const QString text = sink.m_failed ? sink.m_text : QStringLiteral("The disc was not finished.");
+        return [this, ok, code, text] {
+            if (ok)
+                emit BurnDone();
+            else
+                emit BurnError(code, text);
+        };
+    };
+    w.unfinished = [this] { emit BurnError(2, QStringLiteral("The disc was not finished.")); };
+    return m_job.start(std::move(w));
+}
+
+void cAudioBurner::Release() {
+    if (m_job.running()) return;
+    for (auto& d : m_drives)
+        d->Release();
+}
+
+void cAudioBurner::setImageFolder(const QString& folder) {
+    std::lock_guard lock(m_target->m_lock);
+    m_target->m_folder = folder;
+}
+
+QString cAudioBurner::imageFolder() const {
+    std::lock_guard lock(m_target->m_lock);
+    return m_target->m_folder;
+}
+
+void cAudioBurner::setImagePath(const QString& cuePath) {
+    std::lock_guard lock(m_target->m_lock);
+    m_target->m_exact = cuePath;
+}
+
+QString cAudioBurner::lastImagePath() const {
+    std::lock_guard lock(m_target->m_lock);
+    return m_target->m_last;
+}
+
+QString cAudioBurner::SpeedEntry(int speed) {
+    return QString::number(speed) + QStringLiteral(" KB/s (") + QString::number(speed / 176) +
+           QStringLiteral("x)");
+}
+
+QString cAudioBurner::CapacityMinutes(qint64 capacity) {
+    return QString::number(RoundHalfEven(double(capacity) / kCapacityPerSecond / 60)) +
+           QStringLiteral(" Min");
+}
+
+} // namespace rb
