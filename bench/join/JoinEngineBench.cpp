@@ -2,6 +2,9 @@
 // joined with the joiner's 24576-byte buffer, timed in the same run, alternating the two, best
 // of three each. Prints both throughputs, the ratio, and the engine's peak memory growth.
 //   rb-bench-join [MB] [FOLDER]
+// With --join it only joins the files given into OUT, once, so that a timer of whole processes
+// can set it against `cat` over the same files:
+//   rb-bench-join --join OUT FILE...
 #include "core/join/JoinFiles.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,16 @@ void dropCache(const QStringList& files) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 3 && QString(argv[1]) == "--join") {
+        QStringList files;
+        for (int i = 3; i < argc; ++i)
+            files << QString::fromLocal8Bit(argv[i]);
+        NoSink sink;
+        std::atomic<bool> abort{false};
+        const auto r = rb::join::JoinFileList(files, QString::fromLocal8Bit(argv[2]),
+                                              rb::join::kJoinerBufferSize, sink, abort);
+        return r.code == 0 ? 0 : 1;
+    }
     const qint64 mb = argc > 1 ? QString(argv[1]).toLongLong() : 300;
     QTemporaryDir tmp(argc > 2 ? QString(argv[2]) + "/rb-join-XXXXXX" : QDir::tempPath() + "/rb-join-XXXXXX");
     QStringList files;

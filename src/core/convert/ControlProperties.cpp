@@ -46,6 +46,7 @@ media::ConvertSettings ToMediaSettings(const ControlProperties& p) {
     if (p.tagFlag) s.tags = {p.tagTitle, p.tagAuthor, p.tagComment};
     s.bridge = p.bridge;
     s.timelineStart = p.timelineStart;
+    s.joinedSource = p.joinedSource;
     auto invalid = [&s](const std::string& what, const char* number, int position) {
         s.invalidReason = what + "\r\n" + number + std::to_string(position);
         return s;

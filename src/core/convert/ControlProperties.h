@@ -55,6 +55,8 @@ struct ControlProperties {
     // A joining bridge whose timestamps begin at `timelineStart` (media ConvertSettings::bridge).
     bool bridge = false;
     double timelineStart = 0;
+    // A source of joining bridges appended one after another (media ConvertSettings::joinedSource).
+    bool joinedSource = false;
 
     int threadCount = 0; // encoder and decoder threads; 0 uses every core
 

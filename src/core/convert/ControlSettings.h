@@ -29,6 +29,9 @@ struct ControlSettings {
     // The joiner's bridges: each conversion of the stage writes a bridge file whose timeline
     // goes on from where the stage's last one ended (ApplySettings starts it at 0).
     bool Bridge = false;
+    // The joiner's last conversion: its source is bridges appended one after another, read as
+    // one timeline whatever times the bridges began at.
+    bool JoinedSource = false;
 };
 
 // Reads the settings from a scenario through `value(element)` (the 24 element names).

@@ -114,6 +114,9 @@ public:
         m_timeline = 0;
     }
     bool Bridge() const { return m_bridge; }
+    // A source made of joining bridges appended one after another (media ConvertSettings).
+    void SetJoinedSource(bool on) { m_s.joinedSource = on; }
+    bool JoinedSource() const { return m_s.joinedSource; }
     // Encoder and decoder threads; 0 uses every core.
     int ThreadCount() const { return m_s.threadCount; }
     void SetThreadCount(int v) { m_s.threadCount = v; }

@@ -39,6 +39,7 @@ void cVideoPort::ApplySettings(const ControlSettings& s) {
     if (s.AudioBitrate) m_v.SetAudioBitrate(*s.AudioBitrate);
     if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
     m_v.SetBridge(s.Bridge);
+    m_v.SetJoinedSource(s.JoinedSource);
 }
 
 void cVideoPort::OpenSourceAsync(const QString& path) {

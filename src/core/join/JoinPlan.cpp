@@ -127,6 +127,8 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
         if (onStage) onStage(JoinStage::Converting);
         run::Stage converting;
         converting.control = destControl;
+        // Read as one timeline, so a bridge kept from an earlier join fits in as well.
+        converting.control->JoinedSource = true;
         run::ConvertStep s = last;
         s.output = JoinerOutputPath(dest, pattern, format, QDateTime::currentDateTime());
         converting.steps.push_back(std::move(s));

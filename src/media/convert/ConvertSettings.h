@@ -108,6 +108,10 @@ struct ConvertSettings {
     // timestamps run on across every join, and picture and sound stay in step.
     bool bridge = false;
     double timelineStart = 0;
+    // A source made of such bridges appended one after another: each stream's timestamps are
+    // read as one timeline across the joins, whatever times the bridges began at (a bridge
+    // kept from an earlier join began where that join put it).
+    bool joinedSource = false;
 
     int threadCount = 0; // encoder and decoder threads; 0 uses every core
 

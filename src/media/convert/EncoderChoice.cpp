@@ -28,15 +28,16 @@ EncoderChoice choose(const Settings& wanted, const ContainerSettings& container,
                      const AVStream* source, const char* kind, const char* matter) {
     EncoderChoice c;
     c.keep = true;
-    const AVCodecID sourceCodec = source->codecpar->codec_id;
+    // No source stream: a stream the conversion makes itself, which is always encoded.
+    const AVCodecID sourceCodec = source ? source->codecpar->codec_id : AV_CODEC_ID_NONE;
     if (wanted.action == StreamAction::Copy) {
-        if (av::ContainerTakes(format, sourceCodec)) {
+        if (source && av::ContainerTakes(format, sourceCodec)) {
             c.copy = true;
             c.label = avcodec_get_name(sourceCodec);
             return c;
         }
         c.encoder = firstEncoder(wanted.encoders);
-        if (c.encoder)
+        if (c.encoder && source)
             c.notes.push_back("The " + FormatName(container) + " format cannot hold the source's " +
                               avcodec_get_name(sourceCodec) + " " + matter + "; it is converted to " +
                               c.encoder->name + ".");

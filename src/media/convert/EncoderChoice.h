@@ -24,7 +24,8 @@ struct EncoderChoice {
     std::string error;
 };
 
-// For the source's stream `source` (its main picture or sound stream).
+// For the source's stream `source` (its main picture or sound stream), or nullptr for a stream
+// the conversion makes itself (always encoded).
 EncoderChoice ChooseVideoEncoder(const VideoSettings& wanted, const ContainerSettings& container,
                                  const AVOutputFormat* format, const AVStream* source);
 EncoderChoice ChooseAudioEncoder(const AudioSettings& wanted, const ContainerSettings& container,

@@ -4,6 +4,7 @@
 #include "ConvertMessages.h"
 #include "EncoderChoice.h"
 #include "EncoderRules.h"
+#include "JoinedTimeline.h"
 #include "OutputFile.h"
 #include "PictureLayout.h"
 #include "ProgramStreamRepair.h"
@@ -85,6 +86,8 @@ struct Stream {
     av::BsfPtr bsf;       // copied H.264 from MP4-like sources into containers that want start codes
     bool ended = false;   // past the end of the range: nothing more goes in
     bool started = false; // a copied stream has reached its first usable packet
+    // Made here, not read: the silence or black picture of a bridge whose source lacks it.
+    bool blank = false;
     int64_t packetsCopied = 0;
     int64_t framesEncoded = 0;
 
@@ -254,6 +257,24 @@ private:
         return true;
     }
 
+    // A stream of black pictures or silence for a bridge, encoded as the bridge's own would be.
+    bool planBlank(bool video) {
+        EncoderChoice choice = video ? ChooseVideoEncoder(m_s.video, m_s.container, m_oformat, nullptr)
+                                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_oformat, nullptr);
+        for (std::string& note : choice.notes)
+            warn(note);
+        if (choice.errorCode) return fail(choice.errorCode, choice.error);
+        if (!choice.keep) return true;
+        auto st = std::make_unique<Stream>();
+        st->video = video;
+        st->blank = true;
+        m_hasBlank = true;
+        st->encoder = choice.encoder;
+        st->label = choice.label;
+        m_streams.push_back(std::move(st));
+        return true;
+    }
+
     bool planStreams() {
         const int v = m_in.MainStream(AVMEDIA_TYPE_VIDEO);
         const int a = m_in.MainStream(AVMEDIA_TYPE_AUDIO);
@@ -285,6 +306,9 @@ private:
                 return fail(kDecodeFailed,
                             Lines({"The sound format of the source is not known.", sourceLine()}));
         }
+        // Every bridge of a join holds a picture and sound, so that the joined file keeps one
+        // stream layout and its picture and sound stay in step past a source without one.
+        if (m_s.bridge && ((v < 0 && !planBlank(true)) || (a < 0 && !planBlank(false)))) return false;
         if (m_s.keyFrameCuts) alignCutsToKeyFrames();
         if (m_t0 > m_in.StartSeconds()) m_in.SeekBefore(m_t0 - m_in.StartSeconds()); // else from the start
         return true;
@@ -317,7 +341,9 @@ private:
 
     bool buildGraph(Stream& st, FilterChain chain) {
         st.graph = FilterGraph(m_s.threadCount);
-        if (st.video)
+        if (st.blank)
+            chain.inputs.clear(); // the chain's first filter makes the frames
+        else if (st.video)
             st.graph.AddVideoInput("in", st.dec.VideoFormat());
         else
             st.graph.AddAudioInput("in", st.dec.AudioFormat());
@@ -392,13 +418,22 @@ private:
         const AVCodec* enc = st.encoder;
         // The picture as players show it: the container's pixel shape wins over the stream's.
         SourcePicture source;
-        source.width = dec->width;
-        source.height = dec->height;
-        source.pixelFormat = dec->pix_fmt;
-        source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
-        source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
-        if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
-        source.displayMatrix = av::DisplayMatrix(st.ist);
+        if (st.blank) {
+            // Black of the bridge's size and rate; CIF where the settings keep the source's size.
+            source.width = v.width > 0 && v.height > 0 ? v.width : 352;
+            source.height = v.width > 0 && v.height > 0 ? v.height : 288;
+            source.pixelFormat = AV_PIX_FMT_YUV420P;
+            source.frameRate =
+                v.frameRate.IsSet() ? AVRational{v.frameRate.num, v.frameRate.den} : AVRational{25, 1};
+        } else {
+            source.width = dec->width;
+            source.height = dec->height;
+            source.pixelFormat = dec->pix_fmt;
+            source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
+            source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
+            if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
+            source.displayMatrix = av::DisplayMatrix(st.ist);
+        }
         std::vector<std::string> notes;
         PictureLayout layout = LayOutPicture(v, enc, source, &notes);
         for (std::string& note : notes)
@@ -406,12 +441,19 @@ private:
         const AVRational rate = layout.frameRate;
 
         FilterChain chain;
-        chain.Add(rangeFilters(true));
-        FilterStep fps("fps");
-        fps.Arg("fps", av::RatioText(rate));
-        // A bridge's picture starts at 0 even where the source's first frame comes later.
-        if (m_s.bridge) fps.Arg("start_time", "0");
-        chain.Add(std::move(fps));
+        if (st.blank) {
+            chain.Add(FilterStep("color")
+                          .Arg("color", "black")
+                          .Arg("size", std::to_string(source.width) + "x" + std::to_string(source.height))
+                          .Arg("rate", av::RatioText(rate)));
+        } else {
+            chain.Add(rangeFilters(true));
+            FilterStep fps("fps");
+            fps.Arg("fps", av::RatioText(rate));
+            // A bridge's picture starts at 0 even where the source's first frame comes later.
+            if (m_s.bridge) fps.Arg("start_time", "0");
+            chain.Add(std::move(fps));
+        }
         chain.Add(std::move(layout.steps));
         chain.Add(bridgeFilters(true));
         if (!buildGraph(st, std::move(chain))) return false;
@@ -431,7 +473,8 @@ private:
             if (m_oformat->codec_tag && av_codec_get_id(m_oformat->codec_tag, tag) == enc->id)
                 e.codecTag = tag;
         }
-        ChooseVideoRate(v, v.sourceBitrate ? sourceVideoBitrate(st) : 0, sizeBudget(av_q2d(e.frameRate)), &e);
+        ChooseVideoRate(v, v.sourceBitrate && !st.blank ? sourceVideoBitrate(st) : 0,
+                        sizeBudget(av_q2d(e.frameRate)), &e);
         e.options = v.options;
         if (std::string(enc->name) == "mpeg4") {
             // The stream says which Simple Profile level it keeps to; left alone the encoder
@@ -455,9 +498,11 @@ private:
         const AVCodecContext* dec = st.dec.Context();
         const AVCodec* enc = st.encoder;
         std::string note;
-        const av::ChannelLayout source = av::ChannelLayout::Named(dec->ch_layout);
+        // Silence is made as 48 kHz stereo where the settings keep the source's.
+        const av::ChannelLayout source =
+            st.blank ? av::ChannelLayout::Default(2) : av::ChannelLayout::Named(dec->ch_layout);
 
-        int rate = a.sampleRate > 0 ? a.sampleRate : dec->sample_rate;
+        int rate = a.sampleRate > 0 ? a.sampleRate : (st.blank ? 48000 : dec->sample_rate);
         rate = av::AdaptSampleRate(enc, m_oformat, rate, &note);
         warn(note);
 
@@ -465,21 +510,27 @@ private:
         av::ChannelLayout layout;
         av::AdaptChannels(enc, m_oformat, wanted.get(), layout.ptr(), &note);
         warn(note);
-        const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt, packedFormat(a.sampleFormat));
+        const AVSampleFormat fmt = av::ChooseSampleFormat(enc, st.blank ? AV_SAMPLE_FMT_S16 : dec->sample_fmt,
+                                                          packedFormat(a.sampleFormat));
         if (m_s.bridge) {
             m_bridgeRate = rate;
             alignBridge(audioFrameSize(enc, rate, layout, fmt), rate);
         }
 
         FilterChain chain;
-        chain.Add(rangeFilters(false));
-        FilterStep resample("aresample");
-        resample.Arg("sample_rate", rate);
-        // A bridge's sound starts at 0 and runs without gaps (sound that begins before the
-        // picture is cut, sound that begins after it waits in silence), so that it meets the
-        // bridges on either side exactly.
-        if (m_s.bridge) resample.Arg("async", 1).Arg("first_pts", 0);
-        chain.Add(std::move(resample));
+        if (st.blank) {
+            chain.Add(
+                FilterStep("anullsrc").Arg("sample_rate", rate).Arg("channel_layout", layout.Describe()));
+        } else {
+            chain.Add(rangeFilters(false));
+            FilterStep resample("aresample");
+            resample.Arg("sample_rate", rate);
+            // A bridge's sound starts at 0 and runs without gaps (sound that begins before the
+            // picture is cut, sound that begins after it waits in silence), so that it meets the
+            // bridges on either side exactly.
+            if (m_s.bridge) resample.Arg("async", 1).Arg("first_pts", 0);
+            chain.Add(std::move(resample));
+        }
         chain.Add(FilterStep("aformat")
                       .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
                       .Arg("sample_rates", rate)
@@ -665,15 +716,44 @@ private:
             if (r < 0)
                 return fail(kEncodeFailed,
                             Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
-            AVFrame* f = m_filtered.get();
-            if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
-            // A range begins with a picture of its own: its first frame is a key frame.
-            if (st.video) f->pict_type = st.framesEncoded++ == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-            const bool ok = encodeFrame(st, f);
-            av_frame_unref(f);
-            if (!ok) return false;
+            if (!encodeFiltered(st, sinkTb, encTb)) return false;
         }
         return true;
+    }
+
+    // Encodes the frame just pulled from the stream's filters.
+    bool encodeFiltered(Stream& st, AVRational sinkTb, AVRational encTb) {
+        AVFrame* f = m_filtered.get();
+        if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
+        // A range begins with a picture of its own: its first frame is a key frame.
+        if (st.video) f->pict_type = st.framesEncoded++ == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        const bool ok = encodeFrame(st, f);
+        av_frame_unref(f);
+        return ok;
+    }
+
+    // Made frames up to `upTo` seconds of the output, so that they go into the file beside the
+    // source's own; to the end of the bridge when `upTo` is past it.
+    bool feedBlanks(double upTo) {
+        for (auto& st : m_streams) {
+            if (!st->blank || st->ended) continue;
+            const AVRational sinkTb = st->graph.OutputTimeBase(0);
+            const AVRational encTb = st->enc.Context()->time_base;
+            while (!m_limitReached && !aborted()) {
+                const int r = st->graph.Pull(0, m_filtered.get());
+                if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) {
+                    st->ended = true;
+                    break;
+                }
+                if (r < 0)
+                    return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
+                                                      av::ErrorText(r)}));
+                const double at = av::Seconds(m_filtered->pts, sinkTb);
+                if (!encodeFiltered(*st, sinkTb, encTb)) return false;
+                if (at >= upTo) break;
+            }
+        }
+        return !aborted();
     }
 
     bool filterFrame(Stream& st, AVFrame* frame) {
@@ -751,6 +831,8 @@ private:
     void reportEarlyEnd() {
         const double stated = m_in.DurationSeconds();
         const double reached = m_in.Reached();
+        // Across joins that were taken out, the reader's figures count the jumps too.
+        if (m_timeline.Joins() > 0) return;
         if (!m_readToEnd || reached <= 0 || stated <= 0 || m_in.DurationGuessed()) // a guess, not a statement
             return;
         const double expected = m_t1 != kNoEnd ? std::min(m_t1 - m_in.StartSeconds(), stated) : stated;
@@ -764,7 +846,7 @@ private:
 
     bool allEnded() const {
         for (const auto& st : m_streams)
-            if (!st->ended) return false;
+            if (!st->ended && !st->blank) return false;
         return true;
     }
 
@@ -780,6 +862,7 @@ private:
                 m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }
+            if (m_s.joinedSource) m_timeline.Mend(pkt);
             auto it = m_byInput.find(pkt->stream_index);
             Stream* st = it != m_byInput.end() ? it->second : nullptr;
             bool ok = true;
@@ -793,13 +876,14 @@ private:
             }
             av_packet_unref(pkt);
             if (!ok) return false;
+            if (m_hasBlank && !feedBlanks(m_outSeconds)) return false;
         }
         return !aborted();
     }
 
     bool drain() {
         for (auto& st : m_streams) {
-            if (st->copy) continue;
+            if (st->copy || st->blank) continue;
             if (!st->ended) {
                 st->dec.Send(nullptr);
                 if (!receiveFrames(*st)) return false;
@@ -813,6 +897,12 @@ private:
             if (m_limitReached || aborted()) break;
             if (!encodeFrame(*st, nullptr)) return false;
             if (m_limitReached || aborted()) break;
+        }
+        // Made frames last: to the bridge's end, or as far as the source's reached without one.
+        if (m_hasBlank && !m_limitReached && !aborted()) {
+            if (!feedBlanks(m_bridgeLength > 0 ? kNoEnd : m_outSeconds)) return false;
+            for (auto& st : m_streams)
+                if (st->blank && !m_limitReached && !encodeFrame(*st, nullptr)) return false;
         }
         return !aborted();
     }
@@ -879,6 +969,7 @@ private:
     av::PacketPtr m_packet, m_outPacket;
     av::FramePtr m_frame, m_filtered;
     SizeBudget m_budget;
+    JoinedTimeline m_timeline;
 
     double m_t0 = 0;
     double m_t1 = kNoEnd;
@@ -890,6 +981,7 @@ private:
     double m_outSeconds = 0;
     int64_t m_videoFrames = 0;
     bool m_failed = false;
+    bool m_hasBlank = false;
     bool m_limitReached = false;
     bool m_wroteAny = false;
     std::set<std::string> m_warned;

@@ -237,6 +237,42 @@ TEST(Engine, SourceOverFourGiBJoinsWithItsWholeSize) {
         EXPECT_GE(p[i].percent, p[i - 1].percent) << "the percent never wraps";
 }
 
+// Sources of several blocks, joined in the kernel within one file system and read and written
+// across two (a tmpfs beside the test's folder), come out whole, and every chunk is told.
+TEST(Engine, LargeSourcesJoinWholeWithinAndAcrossFileSystems) {
+    QTemporaryDir dir;
+    const std::vector<int> sizes{3 * 1048576 + 17, 0, 1048576 + 24576, 5};
+    QStringList files;
+    QByteArray whole;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QByteArray b = bytes(sizes[i], char('k' + i));
+        files << dir.filePath(QStringLiteral("s%1").arg(i));
+        QFile f(files.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        whole += b;
+    }
+    QStringList destinations{dir.path()};
+    QTemporaryDir shm(QStringLiteral("/dev/shm/rb-join-XXXXXX"));
+    if (shm.isValid()) destinations << shm.path();
+    for (const QString& folder : destinations) {
+        SCOPED_TRACE(folder.toStdString());
+        std::atomic<bool> abort{false};
+        RecordingSink sink;
+        const QString out = folder + "/out.bin";
+        ASSERT_EQ(JoinFileList(files, out, kJoinerBufferSize, sink, abort).code, 0);
+        EXPECT_TRUE(readAll(out) == whole) << "the sources in order, byte for byte";
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const auto p = sink.progressOf(int(i + 1));
+            EXPECT_EQ(qint64(p.size()), (sizes[i] + kJoinerBufferSize - 1) / kJoinerBufferSize)
+                << "one per chunk";
+            if (!p.empty()) {
+                EXPECT_EQ(p.back().position, sizes[i]);
+            }
+        }
+    }
+}
+
 // The engine object: its work on a worker, its events on the owner's thread in the order
 // they were raised, Aborted before Done, no Done after an error.
 TEST(Engine, ObjectRaisesItsEventsInOrderOnTheOwnersThread) {
