@@ -30,7 +30,8 @@ EncoderChoice choose(const Settings& wanted, const ContainerSettings& container,
     c.keep = true;
     const AVCodecID sourceCodec = source->codecpar->codec_id;
     if (wanted.action == StreamAction::Copy) {
-        if (av::ContainerTakes(format, sourceCodec)) {
+        // An effects script's frames are already decoded: there is nothing to copy.
+        if (sourceCodec != AV_CODEC_ID_WRAPPED_AVFRAME && av::ContainerTakes(format, sourceCodec)) {
             c.copy = true;
             c.label = avcodec_get_name(sourceCodec);
             return c;
