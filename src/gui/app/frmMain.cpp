@@ -15,6 +15,7 @@
 #include "core/text/TextHelpers.h"
 #include "frmAbout2.h"
 #include "frmHelp.h"
+#include "gui/effects/gavs_frmMain.h"
 #include "frmNotes.h"
 #include "frmOptions.h"
 #include "g_frmSplash.h"
@@ -140,6 +141,11 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
         tools->addSeparator();
     }
+    if (IsOn(e.HasVideoEffects)) {
+        tools->addSeparator();
+        addCommand(tools, QStringLiteral("Video Effects (AVS Creator)"), QStringLiteral("Video Effects (AVS Creator)"), 19);
+        tools->addSeparator();
+    }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -164,6 +170,12 @@ void frmMain::buildMenus() {
     itemEdit->addSeparator();
     addCommand(itemEdit, QStringLiteral("Range To Convert"), QStringLiteral("Range To Convert"), 23);
     addCommand(itemEdit, QStringLiteral("IDv Tags"), QStringLiteral("IDv Tags"), 14);
+    if (IsOn(e.HasVideoEffects)) {
+        QAction* line = itemEdit->addSeparator();
+        line->setObjectName(QStringLiteral("mnuEditEffectsLine"));
+        m_actions.insert(QStringLiteral("Edit Effects Line"), line);
+        addCommand(itemEdit, QStringLiteral("Edit Effects"), QStringLiteral("Edit Effects"), 19);
+    }
     // Its drop-down arrow opens it only over items.
     connect(itemEdit, &QMenu::aboutToShow, this, [this, itemEdit] {
         if (grid()->RowCount() == 0) QTimer::singleShot(0, itemEdit, &QMenu::close);
@@ -183,6 +195,11 @@ void frmMain::buildMenus() {
         addCommand(addMenu, QStringLiteral("Add from Microphone"), QStringLiteral("AddFromMic"), 20);
     if (IsOn(e.HasCameraCapture))
         addCommand(addMenu, QStringLiteral("Add from Camera"), QStringLiteral("AddFromCamera"), 21);
+    if (IsOn(e.HasVideoEffects)) {
+        QAction* line = addMenu->addSeparator();
+        line->setObjectName(QStringLiteral("mnuAddWithEffectsLine"));
+        addCommand(addMenu, QStringLiteral("Add with Effects"), QStringLiteral("AddWithEffects"), 19);
+    }
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
     auto* filesList = new QMenu(this);
@@ -511,6 +528,12 @@ QWidget* frmMain::buildBottomPanel() {
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
         m_cControlToolBar->addSeparator();
     }
+    if (IsOn(Edition().HasVideoEffects)) {
+        QAction* a = m_cControlToolBar->addAction(ListsMenuImage(19), QStringLiteral("Video Effects"));
+        a->setToolTip(QStringLiteral("Video Effects"));
+        a->setObjectName(QStringLiteral("cControlToolBarVideoEffects"));
+        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Video Effects (AVS Creator)")); });
+    }
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -612,6 +635,12 @@ void frmMain::afterTopClick() {
 void frmMain::showItemEditMenu() {
     if (grid()->RowCount() == 0) return;
     QMenu* menu = m_popups.value(QStringLiteral("mnuItemEdit"));
+    // The effects items only for an effects script.
+    const int row = grid()->CurrentRow();
+    const bool script = IsOn(Edition().HasVideoEffects) && row >= 1 &&
+                        grid()->CellText(row, ColumnKey::File).endsWith(QLatin1String(".avs"));
+    for (const char* key : {"Edit Effects Line", "Edit Effects"})
+        if (QAction* a = m_actions.value(QLatin1String(key))) a->setVisible(script);
     const QPoint at = m_cmdTopEdit && m_cmdTopEdit->isVisible()
                           ? m_cmdTopEdit->mapToGlobal(QPoint(0, m_cmdTopEdit->height()))
                           : QCursor::pos();
@@ -729,6 +758,10 @@ void frmMain::m_cMenu_Click(const QString& key) {
         ShowCamera();
     } else if (key == QLatin1String("Audio Recorder") || key == QLatin1String("AddFromMic")) {
         ShowAudioRecorder();
+    } else if (key == QLatin1String("Video Effects (AVS Creator)") || key == QLatin1String("AddWithEffects")) {
+        ShowVideoEffects();
+    } else if (key == QLatin1String("Edit Effects") || key == QLatin1String("RCEdit Effects")) {
+        if (g->RowCount() > 0) ShowVideoEffects(currentSource());
     } else if (key == QLatin1String("HelpTopic")) {
         ShowHelp();
     } else if (key == QLatin1String("Support")) {
@@ -984,6 +1017,15 @@ void frmMain::ShowCamera() {
     }
     camera->show();
     camera->raise();
+}
+
+gavs_frmMain* frmMain::ShowVideoEffects(const QString& script) {
+    auto* effects = new gavs_frmMain(this);
+    effects->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
+    if (!script.isEmpty()) effects->GetAVSFile(script);
+    CentreOn(effects, this);
+    effects->show();
+    return effects;
 }
 
 g_frmMicRecorder* frmMain::ShowAudioRecorder() {
