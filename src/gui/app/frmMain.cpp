@@ -143,7 +143,8 @@ void frmMain::buildMenus() {
     }
     if (IsOn(e.HasVideoEffects)) {
         tools->addSeparator();
-        addCommand(tools, QStringLiteral("Video Effects (AVS Creator)"), QStringLiteral("Video Effects (AVS Creator)"), 19);
+        addCommand(tools, QStringLiteral("Video Effects (AVS Creator)"), QStringLiteral("Video Effects (AVS Creator)"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
         tools->addSeparator();
     }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
@@ -174,7 +175,8 @@ void frmMain::buildMenus() {
         QAction* line = itemEdit->addSeparator();
         line->setObjectName(QStringLiteral("mnuEditEffectsLine"));
         m_actions.insert(QStringLiteral("Edit Effects Line"), line);
-        addCommand(itemEdit, QStringLiteral("Edit Effects"), QStringLiteral("Edit Effects"), 19);
+        addCommand(itemEdit, QStringLiteral("Edit Effects"), QStringLiteral("Edit Effects"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
     }
     // Its drop-down arrow opens it only over items.
     connect(itemEdit, &QMenu::aboutToShow, this, [this, itemEdit] {
@@ -198,7 +200,8 @@ void frmMain::buildMenus() {
     if (IsOn(e.HasVideoEffects)) {
         QAction* line = addMenu->addSeparator();
         line->setObjectName(QStringLiteral("mnuAddWithEffectsLine"));
-        addCommand(addMenu, QStringLiteral("Add with Effects"), QStringLiteral("AddWithEffects"), 19);
+        addCommand(addMenu, QStringLiteral("Add with Effects"), QStringLiteral("AddWithEffects"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
     }
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
@@ -529,7 +532,7 @@ QWidget* frmMain::buildBottomPanel() {
         m_cControlToolBar->addSeparator();
     }
     if (IsOn(Edition().HasVideoEffects)) {
-        QAction* a = m_cControlToolBar->addAction(ListsMenuImage(19), QStringLiteral("Video Effects"));
+        QAction* a = m_cControlToolBar->addAction(gavs_frmMain::EffectImage(19), QStringLiteral("Video Effects"));
         a->setToolTip(QStringLiteral("Video Effects"));
         a->setObjectName(QStringLiteral("cControlToolBarVideoEffects"));
         connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Video Effects (AVS Creator)")); });

@@ -149,7 +149,7 @@ void gavs_frmFilters::buildWindow() {
     m_cTreeView1->hide();
     for (const effects::EffectPage& p : effects::EffectPages()) {
         auto* node = new QTreeWidgetItem(m_cTreeView1, {QString::fromLatin1(p.name)});
-        node->setIcon(0, ListsMenuImage(p.icon));
+        node->setIcon(0, gavs_frmMain::EffectImage(p.icon));
     }
 
     m_pages = new QStackedWidget(this);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -79,7 +80,111 @@ private:
     std::function<void()> m_click;
 };
 
+QPixmap drawEffectImage(int number) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2a, 0x4d, 0x8f), warm(0xc0, 0x50, 0x20);
+    auto glyph = [&](const QString& text, const QColor& c, double size) {
+        QFont f = p.font();
+        f.setPixelSize(int(size));
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(c);
+        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, text);
+    };
+    switch (number) {
+    case 19: // the effects themselves
+        glyph(QStringLiteral("fx"), warm, 15);
+        break;
+    case 21: // turn
+        p.setPen(QPen(ink, 2.2));
+        p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 270 * 16);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(14, 2), QPointF(19, 6), QPointF(13, 9)}));
+        break;
+    case 22: // subtitle
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xe0, 0xe0, 0xe0));
+        p.drawRect(QRectF(2, 4, 20, 16));
+        glyph(QStringLiteral("T"), ink, 14);
+        break;
+    case 23: // reverse
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(12, 6), QPointF(12, 18), QPointF(3, 12)}));
+        p.drawPolygon(QPolygonF({QPointF(21, 6), QPointF(21, 18), QPointF(12, 12)}));
+        break;
+    case 24: // flip
+        p.setPen(QPen(ink, 1.2, Qt::DashLine));
+        p.drawLine(QPointF(12, 3), QPointF(12, 21));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(10, 6), QPointF(10, 18), QPointF(3, 18)}));
+        p.setBrush(QColor(0xa0, 0xb4, 0xd8));
+        p.drawPolygon(QPolygonF({QPointF(14, 6), QPointF(14, 18), QPointF(21, 18)}));
+        break;
+    case 25: // borders
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(2, 4, 20, 16));
+        p.setBrush(QColor(0x80, 0xb0, 0xe8));
+        p.drawRect(QRectF(6, 8, 12, 8));
+        break;
+    case 26: // crop
+        p.setPen(QPen(ink, 2.2));
+        p.drawPolyline(QPolygonF({QPointF(7, 2), QPointF(7, 17), QPointF(22, 17)}));
+        p.drawPolyline(QPolygonF({QPointF(2, 7), QPointF(17, 7), QPointF(17, 22)}));
+        break;
+    case 27: // letterbox
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x80, 0xb0, 0xe8));
+        p.drawRect(QRectF(2, 4, 20, 16));
+        p.setBrush(Qt::black);
+        p.drawRect(QRectF(2, 4, 20, 4));
+        p.drawRect(QRectF(2, 16, 20, 4));
+        break;
+    case 28: { // blur
+        QRadialGradient g(QPointF(12, 12), 10);
+        g.setColorAt(0, ink);
+        g.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QRectF(2, 2, 20, 20));
+        break;
+    }
+    case 29: // sharpen
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(QColor(0xa0, 0xb4, 0xd8));
+        p.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(21, 21), QPointF(3, 21)}));
+        break;
+    case 30: { // fade
+        QLinearGradient g(QPointF(2, 0), QPointF(22, 0));
+        g.setColorAt(0, Qt::black);
+        g.setColorAt(1, QColor(0xd0, 0xe4, 0xff));
+        p.setPen(QPen(Qt::gray, 1));
+        p.setBrush(g);
+        p.drawRect(QRectF(2, 5, 20, 14));
+        break;
+    }
+    case 17: // the sound track
+        glyph(QString(QChar(0x266B)), warm, 18);
+        break;
+    default:
+        break;
+    }
+    return pm;
+}
+
 } // namespace
+
+QIcon gavs_frmMain::EffectImage(int number) {
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(number);
+    if (it == cache.end()) it = cache.insert(number, QIcon(drawEffectImage(number)));
+    return *it;
+}
 
 gavs_frmMain::gavs_frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("gavs_frmMain"));
@@ -91,6 +196,9 @@ gavs_frmMain::gavs_frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::M
     buildWindow();
     // Load.
     m_picTitle->applyLook(m_lblTitle);
+    // The description under the title reads in the title's colour.
+    if (auto* sub = findChild<QLabel*>(QStringLiteral("lblDescription")))
+        sub->setPalette(m_lblTitle->palette());
     sbStatusBar->showMessage(kReady);
     tmrMsg->start();
     tmrMsg_Timer();
@@ -111,7 +219,7 @@ void gavs_frmMain::buildWindow() {
     auto* strip = new QHBoxLayout(m_picTitle);
     strip->setContentsMargins(10, 2, 10, 2);
     auto* icon = new QLabel(m_picTitle);
-    icon->setPixmap(ListsMenuImage(19).pixmap(32, 32));
+    icon->setPixmap(EffectImage(19).pixmap(32, 32));
     strip->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -215,7 +323,7 @@ void gavs_frmMain::buildWindow() {
     m_effectsButton->setObjectName(QStringLiteral("cToolbar10"));
     m_effectsButton->setText(QStringLiteral("Effects"));
     m_effectsButton->setToolTip(QStringLiteral("Effects List"));
-    m_effectsButton->setIcon(ListsMenuImage(19));
+    m_effectsButton->setIcon(EffectImage(19));
     m_effectsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_effectsButton->setMenu(mnuEffects);
     // The button and its arrow alike show the menu.
@@ -305,7 +413,7 @@ void gavs_frmMain::buildEffectsMenu() {
     mnuEffects->setObjectName(QStringLiteral("mnuEffects"));
     for (const effects::EffectPage& p : effects::EffectPages()) {
         const QString name = QString::fromLatin1(p.name);
-        QAction* a = mnuEffects->addAction(ListsMenuImage(p.icon), name);
+        QAction* a = mnuEffects->addAction(EffectImage(p.icon), name);
         a->setData(name);
         a->setObjectName(QStringLiteral("mnuEffects") + name);
         connect(a, &QAction::triggered, this, [this, name] { OpenEffectEditor(name, true); });
@@ -385,7 +493,7 @@ QString gavs_frmMain::GetAVSFile(const QString& sFile) {
 
 void gavs_frmMain::setEffectRow(int row, const QString& line) {
     if (row >= cGrid2->rowCount()) cGrid2->setRowCount(row + 1);
-    auto* iconItem = new QTableWidgetItem(ListsMenuImage(GetIconEffectIdByName(line)), QString());
+    auto* iconItem = new QTableWidgetItem(EffectImage(GetIconEffectIdByName(line)), QString());
     iconItem->setData(Qt::UserRole, GetIconEffectIdByName(line));
     cGrid2->setItem(row, 0, iconItem);
     cGrid2->setItem(row, 1, new QTableWidgetItem(line));
@@ -546,12 +654,12 @@ void gavs_frmMain::ApplyEffectLine(const QString& line, int icon, bool edit) {
     Q_UNUSED(icon);
     if (edit && cGrid2->currentRow() >= 0) {
         setEffectRow(cGrid2->currentRow(), line);
-        cGrid2->item(cGrid2->currentRow(), 0)->setIcon(ListsMenuImage(icon));
+        cGrid2->item(cGrid2->currentRow(), 0)->setIcon(EffectImage(icon));
         cGrid2->item(cGrid2->currentRow(), 0)->setData(Qt::UserRole, icon);
     } else {
         const int row = cGrid2->rowCount();
         setEffectRow(row, line);
-        cGrid2->item(row, 0)->setIcon(ListsMenuImage(icon));
+        cGrid2->item(row, 0)->setIcon(EffectImage(icon));
         cGrid2->item(row, 0)->setData(Qt::UserRole, icon);
         cGrid2->setCurrentCell(row, 1);
     }

@@ -3,6 +3,7 @@
 // effects script (.avs) that is saved, played in the program's own preview ("Run"), or added
 // to the main window's items list. The script's text is core/effects/AvsScript's; the lists
 // live only as long as the window.
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 
@@ -37,6 +38,8 @@ public:
     // Loads both lists from a script and returns its text (each line followed by CR LF).
     QString GetAVSFile(const QString& sFile);
     static int GetIconEffectIdByName(const QString& sName);
+    // The window's image list: the effect kinds' pictures by their numbers (17, 19, 21 to 30).
+    static QIcon EffectImage(int number);
     // Whether the program can run the scripts it writes: its own script reader is built in.
     static bool IsAviSynthInstalled();
 
