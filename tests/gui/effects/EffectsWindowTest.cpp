@@ -351,10 +351,18 @@ TEST_F(EffectsWindow, AddedScriptsConvertWithTheirEffects) {
         addEffect("Fade", [](gavs_frmFilters* e) { e->box("txtFadeFrames")->setText("10"); });
         const QString script = home.file(QString("effects%1.avs").arg(++n));
         fx->AddWithPath(script);
-        QTest::qWait(0);
-        EXPECT_FALSE(fx); // closed once added
+        waitUntil([&] { return !fx; }); // closed once added
         ASSERT_EQ(g->RowCount(), 1);
         EXPECT_EQ(g->CellText(1, "File"), QFileInfo(script).fileName());
+        // "Edit Effects" on the item opens the window on the script's lists.
+        g->SetCurrentRow(1);
+        main->m_cMenu_Click("Edit Effects");
+        QPointer<gavs_frmMain> reopened = main->findChild<gavs_frmMain*>();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->VideoSources(), r.clips);
+        EXPECT_EQ(reopened->EffectLines().size(), 2);
+        reopened->close();
+        waitUntil([&] { return !reopened; });
 
         const QString dest = home.file(r.folder);
         QDir().mkpath(dest);
