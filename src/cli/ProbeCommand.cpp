@@ -15,7 +15,8 @@ QString ProbeHelp() {
         "Prints, for each file, what the main window's information panel shows: its time,\n"
         "size, video codec, resolution, frame rate and bitrate, and its audio codec, sample\n"
         "rate and bitrate, as \"Name: value\" lines, an empty line between files. A file that\n"
-        "cannot be read gets \"Format is not supported.\" instead.\n"
+        "cannot be read gets \"Format is not supported.\" instead; for an effects script (.avs)\n"
+        "a \"Reason:\" line follows with the script's line at fault and why.\n"
         "\n"
         "  --      everything after it is a file, also names that begin with \"-\"\n"
         "  --help  show this help\n"
@@ -46,6 +47,10 @@ int RunProbe(const QStringList& args, QTextStream& out) {
         }
         if (video.OpenSource(path) != 0) {
             out << "Format is not supported.\n";
+            // An effects script says which of its lines could not be read, and why.
+            if (path.endsWith(QLatin1String(".avs"), Qt::CaseInsensitive) &&
+                !video.SourceInfo().errorText.empty())
+                out << "Reason: " << QString::fromStdString(video.SourceInfo().errorText) << '\n';
             anyFailed = true;
             continue;
         }

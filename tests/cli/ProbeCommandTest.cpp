@@ -59,3 +59,24 @@ TEST(ProbeCommand, PrintsTheInformationPanelPerFile) {
 }
 
 } // namespace
+
+TEST(ProbeCommand, EffectsScriptsShowTheirResultOrTheLineAtFault) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(MakeClip(dir.filePath("clip.mp4"), 1, true, true, {"-pix_fmt", "yuv420p"}));
+    auto write = [&](const QString& name, const QString& effect) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#The files:\r\nFile1 = Directshowsource(\"" + dir.filePath("clip.mp4") +
+                 "\")\r\nvideoclip = File1\r\n\r\n#The effects:\r\nvideoclip = " + effect +
+                 "\r\n\r\n#Return the results:\r\nreturn videoclip\r\n")
+                    .toUtf8());
+    };
+    write("turned.avs", "TurnLeft (videoclip)");
+    write("levels.avs", "Levels (videoclip, 0, 1, 255, 0, 255)");
+    const Result r = runProbe(dir.path(), {"turned.avs", "levels.avs"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("\nVideo Resolution: 240x320\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("File Name: levels.avs\nFormat is not supported.\n"
+                               "Reason: line 6: unknown function Levels\n"))
+        << r.out.toStdString();
+}

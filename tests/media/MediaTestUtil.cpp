@@ -122,6 +122,28 @@ QByteArray FirstFrameLuma(const QString& file) {
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
+QByteArray FrameLuma(const QString& file, int index) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {"-v", "error", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index), "-frames:v", "1",
+             "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
+double MeanLuma(const QByteArray& luma, int width, int x, int y, int w, int h) {
+    double sum = 0;
+    int n = 0;
+    for (int r = y; r < y + h; ++r)
+        for (int c = x; c < x + w; ++c) {
+            const qsizetype i = qsizetype(r) * width + c;
+            if (i >= luma.size()) continue;
+            sum += static_cast<unsigned char>(luma[i]);
+            ++n;
+        }
+    return n ? sum / n : -1;
+}
+
 bool MakeMedia(const QString& path, const QStringList& args) { return RunFfmpeg(args, path); }
 
 QStringList Leftovers(const QString& folder) {

@@ -53,6 +53,10 @@ Summary Summarize(const QString& path);
 // The luma of the first frame, one byte a pixel, as ffmpeg decodes it (turned upright by the
 // display matrix, as players show it).
 QByteArray FirstFrameLuma(const QString& file);
+// The luma of frame `index` (counted from 0), as above; empty when there is no such frame.
+QByteArray FrameLuma(const QString& file, int index);
+// The average of a luma picture's bytes in the box (x, y, w, h).
+double MeanLuma(const QByteArray& luma, int width, int x, int y, int w, int h);
 
 // Makes a clip with the ffmpeg tool: lavfi inputs and output options given as they are.
 bool MakeMedia(const QString& path, const QStringList& args);

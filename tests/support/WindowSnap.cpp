@@ -16,8 +16,13 @@
 #include "core/burn/BurnRun.h"
 #include "core/burn/cAudioBurner.h"
 #include "core/convert/cVideoPort.h"
+#include <functional>
 #include "core/join/JoinRun.h"
 //                                     splitter:FILE:DEST (caught while it splits FILE in 6 parts)
+//   rb_window_snap effects OUT.png CLIP...  (the effects window with the clips and three effects)
+//   rb_window_snap effectseditor:PAGE OUT.png (the effect editor on a page, a few fields set)
+//   rb_window_snap effectsrun OUT.png CLIP  ("Run" playing the clip turned and faded, two
+//                                     seconds in)
 #include "core/lists/AddingRules.h"
 #include "core/lists/ListRunItems.h"
 #include "core/settings/AppOptions.h"
@@ -31,6 +36,12 @@
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
 #include "gui/burn/g_frmVideoCDBurner.h"
+#include "gui/effects/gavs_frmFilters.h"
+#include "gui/effects/gavs_frmMain.h"
+#include "gui/lists/ListsPanel.h"
+#include "gui/lists/cGrid.h"
+#include "gui/lists/frmItemProperties.h"
+#include "gui/play/PlayerPanel.h"
 #include "gui/capture/CaptureAudioFormatDialog.h"
 #include "gui/capture/CaptureCompressionDialog.h"
 #include "gui/capture/CaptureFormatDialog.h"
@@ -280,6 +291,64 @@ int main(int argc, char** argv) {
         });
         QTimer::singleShot(100, s, [s] { s->cmdStart_Click(); });
         return app.exec();
+    }
+    if (what == "effects" || what == "effectsrun") {
+        auto* fx = new gavs_frmMain;
+        fx->AddVideoPaths(a.mid(3));
+        auto effect = [fx](const QString& page, std::function<void(gavs_frmFilters*)> fill) {
+            gavs_frmFilters* e = fx->OpenEffectEditor(page, false);
+            if (fill) fill(e);
+            e->cmdOK_Click();
+        };
+        effect("Rotates", {});
+        effect("SubTitle", [](gavs_frmFilters* e) {
+            e->box("txtSubTitleText")->setText("Holiday, day one");
+            e->box("txtSubTitleSize")->setText("28");
+            e->TakeColour(e->box("txtSubTitleColor"), 0xFFFFFF);
+        });
+        effect("Fade", [](gavs_frmFilters* e) { e->box("txtFadeFrames")->setText("25"); });
+        fx->show();
+        if (what == "effects") {
+            QTimer::singleShot(400, &app, [fx, &a, &app] {
+                fx->grab().save(a[2]);
+                app.quit();
+            });
+            return app.exec();
+        }
+        fx->cmdRun_Click();
+        auto* preview = fx->findChild<QWidget*>("frmEffectsPreview");
+        auto* player = preview ? preview->findChild<PlayerPanel*>() : nullptr;
+        if (!player) return 1;
+        auto* poll = new QTimer(&app);
+        QElapsedTimer since;
+        since.start();
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            if (player->slider()->value() < 2 && since.elapsed() < 20000) return;
+            poll->stop();
+            preview->grab().save(a[2]);
+            player->PlayStop();
+            app.quit();
+        });
+        poll->start(50);
+        return app.exec();
+    }
+    if (what == "effectseditor") {
+        auto* fx = new gavs_frmMain;
+        gavs_frmFilters* e = fx->OpenEffectEditor(arg, false);
+        if (arg == "SubTitle") {
+            e->box("txtSubTitleText")->setText("Holiday, day one");
+            e->box("txtSubTitleX")->setText("20");
+            e->box("txtSubTitleSize")->setText("28");
+            e->TakeColour(e->box("txtSubTitleColor"), 0x00FFFF);
+            e->box("txtSubTitleLastFrame")->setText("100");
+        } else if (arg == "Letterbox") {
+            e->box("txtLetterboxTop")->setText("40");
+            e->box("txtLetterboxBottom")->setText("40");
+            e->box("txtLetterboxX2")->setText("16");
+        } else if (arg == "Fade") {
+            e->box("txtFadeFps")->setText("29.97");
+        }
+        w = e;
     }
     if (!w) return 2;
     w->show();

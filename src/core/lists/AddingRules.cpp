@@ -15,7 +15,10 @@ ProbeTexts ProbeForList(const QString& path, const std::atomic<bool>* abort) {
     const media::ProbeResult r = media::ProbeMedia(QFile::encodeName(path).toStdString(), abort);
     ProbeTexts t;
     t.ok = r.ok;
-    if (!r.ok) return t;
+    if (!r.ok) {
+        t.Error = QString::fromStdString(r.errorText);
+        return t;
+    }
     auto q = [](const std::string& s) { return QString::fromStdString(s); };
     t.DurationSeconds = static_cast<int>(std::lround(r.durationSeconds));
     t.DurationText = SecondsAsTimeString(t.DurationSeconds);

@@ -17,6 +17,7 @@ struct ProbeTexts {
     QString VideoCodec, VideoResolution, VideoFps, VideoBitrate;
     QString AudioCodec, AudioSample, AudioBitrate;
     int AudioChannels = 0;
+    QString Error; // why not ok: an effects script's line and fault among others
 };
 
 // Probes a file with the media engine; safe to call from any thread. Setting `abort` ends the

@@ -86,6 +86,10 @@ void FileAdder::handle(const Probed& p) {
         return;
     }
     if (!p.supported || !p.probe.ok) {
+        // The box says only that the format is not supported; the log says why, which for an
+        // effects script is the line at fault.
+        if (!p.probe.Error.isEmpty())
+            qWarning("Cannot add %s: %s", qPrintable(path), qPrintable(p.probe.Error));
         if (Ask(CannotAddMessage(path), PromptButtons::OkCancel) != PromptAnswer::Ok) {
             m_cancel = true;
             return;

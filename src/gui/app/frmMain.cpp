@@ -17,6 +17,7 @@
 #include "core/text/TextHelpers.h"
 #include "frmAbout2.h"
 #include "frmHelp.h"
+#include "gui/effects/gavs_frmMain.h"
 #include "frmNotes.h"
 #include "frmOptions.h"
 #include "g_frmSplash.h"
@@ -145,6 +146,12 @@ void frmMain::buildMenus() {
         addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
         tools->addSeparator();
     }
+    if (IsOn(e.HasVideoEffects)) {
+        tools->addSeparator();
+        addCommand(tools, QStringLiteral("Video Effects (AVS Creator)"), QStringLiteral("Video Effects (AVS Creator)"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
+        tools->addSeparator();
+    }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
@@ -169,6 +176,13 @@ void frmMain::buildMenus() {
     itemEdit->addSeparator();
     addCommand(itemEdit, QStringLiteral("Range To Convert"), QStringLiteral("Range To Convert"), 23);
     addCommand(itemEdit, QStringLiteral("IDv Tags"), QStringLiteral("IDv Tags"), 14);
+    if (IsOn(e.HasVideoEffects)) {
+        QAction* line = itemEdit->addSeparator();
+        line->setObjectName(QStringLiteral("mnuEditEffectsLine"));
+        m_actions.insert(QStringLiteral("Edit Effects Line"), line);
+        addCommand(itemEdit, QStringLiteral("Edit Effects"), QStringLiteral("Edit Effects"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
+    }
     // Its drop-down arrow opens it only over items.
     connect(itemEdit, &QMenu::aboutToShow, this, [this, itemEdit] {
         if (grid()->RowCount() == 0) QTimer::singleShot(0, itemEdit, &QMenu::close);
@@ -188,6 +202,12 @@ void frmMain::buildMenus() {
         addCommand(addMenu, QStringLiteral("Add from Microphone"), QStringLiteral("AddFromMic"), 20);
     if (IsOn(e.HasCameraCapture))
         addCommand(addMenu, QStringLiteral("Add from Camera"), QStringLiteral("AddFromCamera"), 21);
+    if (IsOn(e.HasVideoEffects)) {
+        QAction* line = addMenu->addSeparator();
+        line->setObjectName(QStringLiteral("mnuAddWithEffectsLine"));
+        addCommand(addMenu, QStringLiteral("Add with Effects"), QStringLiteral("AddWithEffects"), 19)
+            ->setIcon(gavs_frmMain::EffectImage(19));
+    }
     m_popups.insert(QStringLiteral("mnuAddMenu"), addMenu);
 
     auto* filesList = new QMenu(this);
@@ -478,52 +498,38 @@ QWidget* frmMain::buildBottomPanel() {
     m_cControlToolBar->setObjectName(QStringLiteral("cControlToolBar"));
     m_cControlToolBar->setIconSize(QSize(26, 26));
     m_cControlToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    if (IsOn(Edition().HasConverter)) {
-        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Convert"));
-        a->setToolTip(QStringLiteral("Video Converter"));
-        a->setObjectName(QStringLiteral("cControlToolBarConverter"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Converter")); });
+    // One button per tool whose switch is on, each followed by a separator.
+    const auto addTool = [this](const QIcon& icon, const QString& caption, const QString& tip, const QString& name,
+                                const QString& key) {
+        QAction* a = m_cControlToolBar->addAction(icon, caption);
+        a->setToolTip(tip);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, key] { m_cMenu_Click(key); });
         m_cControlToolBar->addSeparator();
-    }
-    if (IsOn(Edition().HasCameraCapture)) {
-        QAction* a =
-            m_cControlToolBar->addAction(AppIcon(QStringLiteral("camera")), QStringLiteral("Camera Capture"));
-        a->setToolTip(QStringLiteral("Camera Capture"));
-        a->setObjectName(QStringLiteral("cControlToolBarCameraCapture"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Camera Capture")); });
-    }
-    if (IsOn(Edition().HasAudioRecorder)) {
-        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("MICROPHONE2")),
-                                                  QStringLiteral("Audio Recorder"));
-        a->setToolTip(QStringLiteral("Audio Recorder"));
-        a->setObjectName(QStringLiteral("cControlToolBarAudioRecorder"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Recorder")); });
-        m_cControlToolBar->addSeparator();
-    }
-    if (IsOn(Edition().HasJoiner)) {
-        QAction* a =
-            m_cControlToolBar->addAction(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Joiner"));
-        a->setToolTip(QStringLiteral("Video Joiner"));
-        a->setObjectName(QStringLiteral("cControlToolBarJoiner"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Joiner")); });
-        m_cControlToolBar->addSeparator();
-    }
-    if (IsOn(Edition().HasSplitter)) {
-        QAction* a =
-            m_cControlToolBar->addAction(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"));
-        a->setToolTip(QStringLiteral("Video Splitter"));
-        a->setObjectName(QStringLiteral("cControlToolBarSplitter"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Splitter")); });
-        m_cControlToolBar->addSeparator();
-    }
-    if (IsOn(Edition().HasAudioCdBurner)) {
-        QAction* a = m_cControlToolBar->addAction(AppIcon(QStringLiteral("CD_MUSIC")),
-                                                  QStringLiteral("Audio CD Burner"));
-        a->setToolTip(QStringLiteral("Audio CD Burner"));
-        a->setObjectName(QStringLiteral("cControlToolBarAudioBurner"));
-        connect(a, &QAction::triggered, this, [this] { m_cMenu_Click(QStringLiteral("Audio Burner")); });
-        m_cControlToolBar->addSeparator();
-    }
+    };
+    const EditionSwitches& e = Edition();
+    if (IsOn(e.HasConverter))
+        addTool(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Convert"), QStringLiteral("Video Converter"),
+                QStringLiteral("cControlToolBarConverter"), QStringLiteral("Converter"));
+    if (IsOn(e.HasJoiner))
+        addTool(AppIcon(QStringLiteral("REPLACE2")), QStringLiteral("Video Joiner"), QStringLiteral("Video Joiner"),
+                QStringLiteral("cControlToolBarJoiner"), QStringLiteral("Joiner"));
+    if (IsOn(e.HasSplitter))
+        addTool(AppIcon(QStringLiteral("CUT")), QStringLiteral("Video Splitter"), QStringLiteral("Video Splitter"),
+                QStringLiteral("cControlToolBarSplitter"), QStringLiteral("Splitter"));
+    if (IsOn(e.HasVideoEffects))
+        addTool(gavs_frmMain::EffectImage(19), QStringLiteral("Video Effects"), QStringLiteral("Video Effects"),
+                QStringLiteral("cControlToolBarVideoEffects"), QStringLiteral("Video Effects (AVS Creator)"));
+    if (IsOn(e.HasCameraCapture))
+        addTool(AppIcon(QStringLiteral("camera")), QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"),
+                QStringLiteral("cControlToolBarCameraCapture"), QStringLiteral("Camera Capture"));
+    if (IsOn(e.HasAudioRecorder))
+        addTool(AppIcon(QStringLiteral("MICROPHONE2")), QStringLiteral("Audio Recorder"),
+                QStringLiteral("Audio Recorder"), QStringLiteral("cControlToolBarAudioRecorder"),
+                QStringLiteral("Audio Recorder"));
+    if (IsOn(e.HasAudioCdBurner))
+        addTool(AppIcon(QStringLiteral("CD_MUSIC")), QStringLiteral("Audio CD Burner"), QStringLiteral("Audio CD Burner"),
+                QStringLiteral("cControlToolBarAudioBurner"), QStringLiteral("Audio Burner"));
     buttons->addWidget(m_cControlToolBar);
     lay->addLayout(buttons, 3, 0, 1, 4);
     lay->setColumnStretch(1, 1);
@@ -625,6 +631,12 @@ void frmMain::afterTopClick() {
 void frmMain::showItemEditMenu() {
     if (grid()->RowCount() == 0) return;
     QMenu* menu = m_popups.value(QStringLiteral("mnuItemEdit"));
+    // The effects items only for an effects script.
+    const int row = grid()->CurrentRow();
+    const bool script = IsOn(Edition().HasVideoEffects) && row >= 1 &&
+                        grid()->CellText(row, ColumnKey::File).endsWith(QLatin1String(".avs"));
+    for (const char* key : {"Edit Effects Line", "Edit Effects"})
+        if (QAction* a = m_actions.value(QLatin1String(key))) a->setVisible(script);
     const QPoint at = m_cmdTopEdit && m_cmdTopEdit->isVisible()
                           ? m_cmdTopEdit->mapToGlobal(QPoint(0, m_cmdTopEdit->height()))
                           : QCursor::pos();
@@ -750,6 +762,10 @@ void frmMain::m_cMenu_Click(const QString& key) {
         ShowCamera();
     } else if (key == QLatin1String("Audio Recorder") || key == QLatin1String("AddFromMic")) {
         ShowAudioRecorder();
+    } else if (key == QLatin1String("Video Effects (AVS Creator)") || key == QLatin1String("AddWithEffects")) {
+        ShowVideoEffects();
+    } else if (key == QLatin1String("Edit Effects") || key == QLatin1String("RCEdit Effects")) {
+        if (g->RowCount() > 0) ShowVideoEffects(currentSource());
     } else if (key == QLatin1String("HelpTopic")) {
         ShowHelp();
     } else if (key == QLatin1String("Support")) {
@@ -1023,6 +1039,15 @@ void frmMain::ShowCamera() {
     }
     camera->show();
     camera->raise();
+}
+
+gavs_frmMain* frmMain::ShowVideoEffects(const QString& script) {
+    auto* effects = new gavs_frmMain(this);
+    effects->setAddToList([this](const QStringList& paths) { AddVideoFilesToList(paths); });
+    if (!script.isEmpty()) effects->GetAVSFile(script);
+    CentreOn(effects, this);
+    effects->show();
+    return effects;
 }
 
 g_frmMicRecorder* frmMain::ShowAudioRecorder() {

@@ -27,6 +27,7 @@ class LinkLabel;
 class TitleStrip;
 class g_frmVideoConverter;
 class g_frmMicRecorder;
+class gavs_frmMain;
 class g_frmVideoJoiner;
 class g_frmVideoSplitter;
 class g_frmVideoCDBurner;
@@ -85,6 +86,8 @@ public:
     void ShowCamera();
     // Opens the audio recorder, not modal.
     g_frmMicRecorder* ShowAudioRecorder();
+    // Opens the effects window, not modal; with a script, its lists are loaded from it first.
+    gavs_frmMain* ShowVideoEffects(const QString& script = QString());
     void ShowAbout();
     void ShowHelp();
     // Applies the view options of g_Options (colours, grid look, title strips).

@@ -31,7 +31,8 @@ EncoderChoice choose(const Settings& wanted, const ContainerSettings& container,
     // No source stream: a stream the conversion makes itself, which is always encoded.
     const AVCodecID sourceCodec = source ? source->codecpar->codec_id : AV_CODEC_ID_NONE;
     if (wanted.action == StreamAction::Copy) {
-        if (source && av::ContainerTakes(format, sourceCodec)) {
+        // An effects script's frames are already decoded: there is nothing to copy.
+        if (source && sourceCodec != AV_CODEC_ID_WRAPPED_AVFRAME && av::ContainerTakes(format, sourceCodec)) {
             c.copy = true;
             c.label = avcodec_get_name(sourceCodec);
             return c;

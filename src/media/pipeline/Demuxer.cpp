@@ -2,8 +2,10 @@
 
 #include "media/av/StreamChoice.h"
 #include "media/av/Timestamps.h"
+#include "media/script/ScriptSource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -13,10 +15,140 @@ extern "C" {
 
 namespace rb::media {
 
+Demuxer::Demuxer() = default;
+Demuxer::~Demuxer() = default;
+Demuxer::Demuxer(Demuxer&&) noexcept = default;
+Demuxer& Demuxer::operator=(Demuxer&&) noexcept = default;
+
+namespace {
+
+void freeWrappedFrame(void*, uint8_t* data) {
+    auto* frame = reinterpret_cast<AVFrame*>(data);
+    av_frame_free(&frame);
+}
+
+// The PCM codec whose packets hold samples of this packed format.
+AVCodecID pcmCodec(AVSampleFormat f) {
+    switch (f) {
+    case AV_SAMPLE_FMT_U8:
+        return AV_CODEC_ID_PCM_U8;
+    case AV_SAMPLE_FMT_S16:
+        return AV_CODEC_ID_PCM_S16LE;
+    case AV_SAMPLE_FMT_S32:
+        return AV_CODEC_ID_PCM_S32LE;
+    case AV_SAMPLE_FMT_DBL:
+        return AV_CODEC_ID_PCM_F64LE;
+    default:
+        return AV_CODEC_ID_PCM_F32LE;
+    }
+}
+
+} // namespace
+
+int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort) {
+    m_script = std::make_unique<script::ScriptSource>();
+    m_scriptError.clear();
+    m_scriptFailed = 0;
+    if (!m_script->Open(path, abort)) {
+        m_scriptError = m_script->Error();
+        m_script.reset();
+        return abort && abort->load() ? AVERROR_EXIT : AVERROR_INVALIDDATA;
+    }
+    // A context of the script's own: no file behind it, one stream for its picture and one
+    // for its sound, both of frames wrapped in packets.
+    av::InputPtr ic(avformat_alloc_context());
+    if (!ic) return AVERROR(ENOMEM);
+    const double seconds = m_script->DurationSeconds();
+    ic->duration = std::llround(seconds * AV_TIME_BASE);
+    ic->start_time = 0;
+    if (m_script->HasVideo()) {
+        const VideoFrameFormat f = m_script->VideoFormat();
+        AVStream* st = avformat_new_stream(ic.get(), nullptr);
+        if (!st) return AVERROR(ENOMEM);
+        st->time_base = f.timeBase;
+        st->avg_frame_rate = st->r_frame_rate = f.frameRate;
+        st->sample_aspect_ratio = f.sampleAspect;
+        st->duration = av_rescale_q(ic->duration, AV_TIME_BASE_Q, f.timeBase);
+        st->disposition = AV_DISPOSITION_DEFAULT;
+        AVCodecParameters* par = st->codecpar;
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_WRAPPED_AVFRAME;
+        par->width = f.width;
+        par->height = f.height;
+        par->format = f.pixelFormat;
+        par->sample_aspect_ratio = f.sampleAspect;
+    }
+    if (m_script->HasAudio()) {
+        const AudioFrameFormat f = m_script->AudioFormat();
+        AVStream* st = avformat_new_stream(ic.get(), nullptr);
+        if (!st) return AVERROR(ENOMEM);
+        st->time_base = f.timeBase;
+        st->duration = av_rescale_q(ic->duration, AV_TIME_BASE_Q, f.timeBase);
+        st->disposition = AV_DISPOSITION_DEFAULT;
+        AVCodecParameters* par = st->codecpar;
+        // The sound goes as PCM (the frame-passing codec carries only pictures); the script
+        // gives it packed, in a format a PCM codec holds.
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = pcmCodec(f.sampleFormat);
+        par->sample_rate = f.sampleRate;
+        par->format = f.sampleFormat;
+        av_channel_layout_copy(&par->ch_layout, &f.layout.get());
+        par->bits_per_coded_sample = av_get_bytes_per_sample(f.sampleFormat) * 8;
+        par->block_align = av_get_bytes_per_sample(f.sampleFormat) * f.layout.Channels();
+    }
+    m_in = std::move(ic);
+    m_start = 0;
+    return 0;
+}
+
+int Demuxer::readScript(AVPacket* pkt) {
+    if (m_scriptFailed) return m_scriptFailed;
+    av::FramePtr frame = av::MakeFrame();
+    if (!frame) return AVERROR(ENOMEM);
+    bool video = false;
+    const int r = m_script->Read(frame.get(), &video);
+    if (r < 0) {
+        if (r != AVERROR_EOF) m_scriptFailed = r;
+        return r;
+    }
+    const int index = video || !m_script->HasVideo() ? 0 : 1;
+    const AVStream* st = m_in->streams[index];
+    AVFrame* f = frame.get();
+    if (!video) {
+        const int size = f->nb_samples * st->codecpar->block_align;
+        int e = av_new_packet(pkt, size);
+        if (e < 0) return e;
+        std::memcpy(pkt->data, f->data[0], size_t(size));
+        pkt->stream_index = index;
+        pkt->pts = pkt->dts = f->pts;
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        if (f->sample_rate > 0)
+            pkt->duration = av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate}, st->time_base);
+        return 0;
+    }
+    AVBufferRef* buf =
+        av_buffer_create(reinterpret_cast<uint8_t*>(f), sizeof(AVFrame), freeWrappedFrame, nullptr, 0);
+    if (!buf) return AVERROR(ENOMEM);
+    frame.release();
+    av_packet_unref(pkt);
+    pkt->buf = buf;
+    pkt->data = buf->data;
+    pkt->size = sizeof(AVFrame);
+    pkt->stream_index = index;
+    pkt->pts = pkt->dts = f->pts;
+    // The frame-passing decoder takes only packets marked as made in this process.
+    pkt->flags |= AV_PKT_FLAG_KEY | AV_PKT_FLAG_TRUSTED;
+    const AVRational rate = st->avg_frame_rate;
+    pkt->duration = av::Valid(rate) ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+    return 0;
+}
+
 int Demuxer::Open(const std::string& path, const std::atomic<bool>* abort) {
     av::InitLibav();
     m_abort = abort;
     m_reached = 0;
+    m_script.reset();
+    if (script::IsEffectsScript(path)) return openScript(path, abort);
     int err = 0;
     m_in = av::OpenInput(path, abort, &err);
     if (!m_in) return err < 0 ? err : AVERROR_UNKNOWN;
@@ -72,9 +204,12 @@ bool Demuxer::DurationGuessed() const {
 
 int Demuxer::Read(AVPacket* pkt) {
     int r;
-    do {
-        r = av_read_frame(m_in.get(), pkt);
-    } while (r == AVERROR(EAGAIN) && !(m_abort && m_abort->load(std::memory_order_relaxed)));
+    if (m_script)
+        r = readScript(pkt);
+    else
+        do {
+            r = av_read_frame(m_in.get(), pkt);
+        } while (r == AVERROR(EAGAIN) && !(m_abort && m_abort->load(std::memory_order_relaxed)));
     if (r < 0) return r;
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE && pkt->stream_index < int(m_in->nb_streams))
@@ -85,10 +220,15 @@ int Demuxer::Read(AVPacket* pkt) {
 }
 
 bool Demuxer::ReadFailed(int err) const {
+    if (m_script) return err != AVERROR_EOF;
     return err != AVERROR_EOF && m_in->pb && m_in->pb->error < 0;
 }
 
 int Demuxer::SeekBefore(double seconds) {
+    if (m_script) {
+        m_scriptFailed = 0;
+        return m_script->SeekTo(seconds);
+    }
     const int64_t ts = std::llround((m_start + seconds) * AV_TIME_BASE);
     return avformat_seek_file(m_in.get(), -1, std::numeric_limits<int64_t>::min(), ts, ts, 0);
 }

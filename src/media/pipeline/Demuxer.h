@@ -2,19 +2,36 @@
 // Inside rb_media only: reading a media file packet by packet. The abort flag given to Open
 // reaches every read, one that waits on a pipe or a hung drive included (the file is read
 // through libav's interrupt callback and a reader that never blocks for long).
+//
+// An effects script (.avs) opens here like a file: its result's picture and sound are
+// streams of decoded frames, each handed on in a packet that the decoder unwraps, so that
+// everything that reads a file reads a script the same way.
 #include "media/av/Libav.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace rb::media {
 
+namespace script {
+class ScriptSource;
+}
+
 class Demuxer {
 public:
+    Demuxer();
+    ~Demuxer();
+    Demuxer(Demuxer&&) noexcept;
+    Demuxer& operator=(Demuxer&&) noexcept;
+
     // Opens the file and reads its stream information; libav's error number, 0 when open.
+    // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError().
     int Open(const std::string& path, const std::atomic<bool>* abort);
+    bool IsScript() const { return m_script != nullptr; }
+    const std::string& ScriptError() const { return m_scriptError; }
     // Opens a device through libavdevice: `format` is its input ("v4l2", "lavfi", "pulse"),
     // `url` what that input reads, `options` what it is opened with (a camera's
     // "video_size"). The abort flag ends a read that waits for the device. libav's error
@@ -52,6 +69,12 @@ public:
     int SeekBefore(double seconds);
 
 private:
+    int openScript(const std::string& path, const std::atomic<bool>* abort);
+    int readScript(AVPacket* packet);
+
+    std::unique_ptr<script::ScriptSource> m_script;
+    std::string m_scriptError;
+    int m_scriptFailed = 0;
     av::InputPtr m_in;
     const std::atomic<bool>* m_abort = nullptr;
     double m_start = 0;

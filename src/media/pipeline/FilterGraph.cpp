@@ -189,6 +189,16 @@ int FilterGraph::Pull(size_t output, AVFrame* frame) {
     return av_buffersink_get_frame(m_outputs[output].ctx, frame);
 }
 
+int FilterGraph::Close(size_t input, int64_t endPts) {
+    if (!m_built || input >= m_inputs.size()) return AVERROR(EINVAL);
+    return av_buffersrc_close(m_inputs[input].ctx, endPts, AV_BUFFERSRC_FLAG_PUSH);
+}
+
+unsigned FilterGraph::FailedRequests(size_t input) const {
+    if (!m_built || input >= m_inputs.size()) return 0;
+    return av_buffersrc_get_nb_failed_requests(m_inputs[input].ctx);
+}
+
 AVRational FilterGraph::OutputTimeBase(size_t o) const {
     return av_buffersink_get_time_base(m_outputs.at(o).ctx);
 }

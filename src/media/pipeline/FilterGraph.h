@@ -55,9 +55,15 @@ public:
     // Hands a frame to an input (the graph takes its data; the frame is left blank); nullptr
     // ends the input. libav's error number, 0 when taken.
     int Push(size_t input, AVFrame* frame);
+    // Ends an input at a time of its time base: the end of its last frame, so that filters
+    // that count frames by time (fps) keep that frame too, as pushing nullptr may not.
+    int Close(size_t input, int64_t endPts);
     // The next frame of an output: 0, AVERROR(EAGAIN) while the filters wait for more input,
     // AVERROR_EOF once every input feeding it has ended and all is out.
     int Pull(size_t output, AVFrame* frame);
+    // How often the filters asked an input for a frame it did not have: the input to feed
+    // next is the one asked most.
+    unsigned FailedRequests(size_t input) const;
 
     // What an output gives, once built.
     AVRational OutputTimeBase(size_t output) const;

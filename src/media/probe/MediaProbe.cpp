@@ -2,6 +2,8 @@
 
 #include "media/av/Libav.h"
 #include "media/av/StreamChoice.h"
+#include "media/pipeline/Demuxer.h"
+#include "media/script/ScriptPlan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,6 +104,42 @@ std::map<int, bool> decodeFirstFrames(AVFormatContext* ic, std::initializer_list
     return decoded;
 }
 
+// An effects script: what its result is, as the script reader makes it. A script that cannot
+// be read says which line and why.
+ProbeResult probeScript(const std::string& path, ProbeResult r, const std::atomic<bool>* abort) {
+    Demuxer in;
+    const int err = in.Open(path, abort);
+    if (err < 0) {
+        r.errorText =
+            !in.ScriptError().empty() ? in.ScriptError() : "The file cannot be opened: " + av::ErrorText(err);
+        return r;
+    }
+    const AVFormatContext* ic = in.Context();
+    r.ok = true;
+    r.formatName = "avs";
+    r.durationSeconds = in.DurationSeconds();
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            r.hasVideo = true;
+            r.videoCodec = "AVS script";
+            r.width = par->width;
+            r.height = par->height;
+            r.videoResolution = std::to_string(par->width) + "x" + std::to_string(par->height);
+            r.fps = streamFps(st);
+            r.videoFps = fpsText(r.fps);
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            r.hasAudio = true;
+            r.audioCodec = "AVS script";
+            r.sampleRate = par->sample_rate;
+            r.audioSample = std::to_string(par->sample_rate) + " Hz";
+            r.audioChannels = par->ch_layout.nb_channels;
+        }
+    }
+    return r;
+}
+
 } // namespace
 
 std::string ReadableCodecName(const std::string& name) {
@@ -193,6 +231,11 @@ ProbeResult ProbeMedia(const std::string& path, const std::atomic<bool>* abort) 
     }
     if (r.fileSize == 0) {
         r.errorText = "The file is empty.";
+        return r;
+    }
+    if (script::IsEffectsScript(path)) {
+        r = probeScript(path, std::move(r), abort);
+        if (stopped()) return r;
         return r;
     }
     int err = 0;

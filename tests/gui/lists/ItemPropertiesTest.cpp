@@ -354,11 +354,13 @@ TEST_F(ItemProperties, TheMainWindowOpensIt) {
     ASSERT_TRUE(itemEdit);
     QStringList items;
     for (QAction* a : itemEdit->actions()) items << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(items, (QStringList{"Information", "-", "Range To Convert", "IDv Tags"}));
+    EXPECT_EQ(items, (QStringList{"Information", "-", "Range To Convert", "IDv Tags", "-", "Edit Effects"}));
     auto* editButton = w->findChild<QToolButton*>("tlbrTopEdit");
     ASSERT_TRUE(editButton);
     QTest::mouseClick(editButton, Qt::LeftButton);
     EXPECT_TRUE(itemEdit->isVisible());
+    // The effects items show only for an effects script.
+    EXPECT_FALSE(itemEdit->actions().last()->isVisible());
     itemEdit->close();
 
     // A double click on the Range column of row 2: that row, on the range tab. Twice, on

@@ -1,0 +1,64 @@
+#pragma once
+// Inside rb_media only, and free of libav's types: what an effects script means. The
+// statements are followed from the top, each variable standing for the clip it was last
+// given, and the returned expression becomes a tree of steps: sources at the leaves, then
+// joins, effects and the sound dubbing. Every function's arguments are bound here, by
+// position or by name, with their defaults, so that a wrong count or a wrong kind of value is
+// told with its line before any file is opened.
+#include "ScriptText.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rb::media::script {
+
+struct Step;
+using StepPtr = std::shared_ptr<const Step>;
+
+struct Step {
+    enum class Kind {
+        Video,    // DirectShowSource: a file's picture and sound
+        Wav,      // WavSource: a file's sound
+        Join,     // clip ++ clip ++ ...
+        Effect,   // one of the effects below, applied to inputs[0]
+        AudioDub, // the picture of inputs[0] with the sound of inputs[1]
+    };
+    Kind kind = Kind::Video;
+    int line = 0;
+    std::string function; // as the table spells it: "Crop", "FadeIn"
+    std::string path;     // a source's file, made absolute against the script's folder
+    std::vector<StepPtr> inputs;
+    // An effect's arguments after the clip, by the table's names; those not given hold their
+    // default, or are missing when the effect has none.
+    std::map<std::string, Value> args;
+
+    bool Has(const std::string& name) const { return args.count(name) > 0; }
+    double Number(const std::string& name, double otherwise = 0) const {
+        auto it = args.find(name);
+        return it == args.end() ? otherwise : it->second.number;
+    }
+    std::string Text(const std::string& name, const std::string& otherwise = {}) const {
+        auto it = args.find(name);
+        return it == args.end() ? otherwise : it->second.text;
+    }
+};
+
+struct ScriptPlan {
+    StepPtr result;
+    std::string error; // "line 4: unknown function Levels"
+    bool Ok() const { return error.empty() && result; }
+};
+
+// `scriptPath` places relative source paths, and lets a script that reads itself be told.
+ScriptPlan PlanScript(const ScriptText& text, const std::string& scriptPath);
+
+// Reads the file and plans it; the error names the line at fault, or says why the file could
+// not be read.
+ScriptPlan PlanScriptFile(const std::string& scriptPath);
+
+// Whether a path names an effects script (by its ".avs" ending, in any case).
+bool IsEffectsScript(const std::string& path);
+
+} // namespace rb::media::script

@@ -1,0 +1,685 @@
+#include "ScriptSource.h"
+
+#include "media/av/Timestamps.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace rb::media::script {
+
+namespace {
+
+// AviSynth writes colours as $AARRGGBB numbers, the alpha counted as transparency (0 opaque).
+std::string colourText(int64_t value) {
+    char buf[32];
+    const unsigned v = static_cast<unsigned>(value);
+    std::snprintf(buf, sizeof buf, "0x%06X@%.3f", v & 0xFFFFFFu, (255 - ((v >> 24) & 0xFFu)) / 255.0);
+    return buf;
+}
+
+std::string numberText(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+} // namespace
+
+// What a step of the plan gives: the labels its picture and sound come out under, and what
+// they are.
+struct ScriptSource::Clip {
+    std::string v, a; // empty when the clip has no picture, or no sound
+    int width = 0, height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    AVRational sar{1, 1};
+    AVRational fps{25, 1};
+    int64_t frames = 0;
+    int sampleRate = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
+    av::ChannelLayout layout;
+    double soundSeconds = 0;
+
+    double Seconds() const { return v.empty() ? soundSeconds : frames * av_q2d(av_inv_q(fps)); }
+};
+
+// Turns the plan into the graph's chains, checking each effect against the clip it is given.
+class ScriptSource::Builder {
+public:
+    explicit Builder(ScriptSource& s) : m_s(s) {}
+
+    bool Build(const StepPtr& step, bool video, bool audio, Clip* out) {
+        if (!m_built.insert(step.get()).second)
+            return fail(step->line,
+                        "the clip made here is used more than once, which this reader does not do");
+        switch (step->kind) {
+        case Step::Kind::Video:
+        case Step::Kind::Wav:
+            return source(*step, video, audio, out);
+        case Step::Kind::Join:
+            return join(*step, video, audio, out);
+        case Step::Kind::AudioDub:
+            return dub(*step, video, audio, out);
+        case Step::Kind::Effect:
+            return effect(*step, video, audio, out);
+        }
+        return false;
+    }
+
+    FilterDescription description;
+    std::string error;
+
+private:
+    bool fail(int line, const std::string& why) {
+        if (error.empty()) error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+
+    std::string label() { return "s" + std::to_string(m_next++); }
+
+    // A chain from `from` through `steps`; the label it writes to. Without steps the label
+    // stays as it is.
+    std::string chain(const std::string& from, std::vector<FilterStep> steps) {
+        if (steps.empty()) return from;
+        FilterChain c;
+        c.inputs = {from};
+        c.steps = std::move(steps);
+        c.outputs = {label()};
+        const std::string out = c.outputs[0];
+        description.chains.push_back(std::move(c));
+        return out;
+    }
+
+    bool source(const Step& step, bool video, bool audio, Clip* out) {
+        auto in = std::make_unique<Input>();
+        in->path = step.path;
+        const int r = in->demuxer.Open(step.path, m_s.m_abort);
+        if (r < 0) return fail(step.line, "the file " + step.path + " cannot be opened: " + av::ErrorText(r));
+        if (step.kind == Step::Kind::Video) in->stream[0] = in->demuxer.MainStream(AVMEDIA_TYPE_VIDEO);
+        in->stream[1] = in->demuxer.MainStream(AVMEDIA_TYPE_AUDIO);
+        if (step.kind == Step::Kind::Wav && in->stream[1] < 0)
+            return fail(step.line, "the file " + step.path + " has no sound");
+        if (in->stream[0] < 0 && in->stream[1] < 0)
+            return fail(step.line, "the file " + step.path + " has no picture or sound that can be read");
+        const double seconds = in->demuxer.DurationSeconds();
+        if (!(seconds > 0)) return fail(step.line, "the length of the file " + step.path + " is not known");
+        const bool want[2] = {video, audio};
+        for (int k = 0; k < 2; ++k) {
+            if (!want[k] || in->stream[k] < 0) continue;
+            const int e = in->decoder[k].Open(in->demuxer, in->stream[k], k == 0 ? 0 : 1);
+            if (e < 0)
+                return fail(step.line, std::string("the ") + (k ? "sound" : "picture") + " of " + step.path +
+                                           " cannot be decoded: " + av::ErrorText(e));
+            in->graphInput[k] = int(m_s.m_graphInputs.size());
+            m_s.m_graphInputs.emplace_back(in.get(), k);
+        }
+        if (in->graphInput[0] >= 0) {
+            const AVCodecContext* dec = in->decoder[0].Context();
+            if (dec->width <= 0 || dec->height <= 0 || dec->pix_fmt == AV_PIX_FMT_NONE)
+                return fail(step.line, "the picture size of " + step.path + " is not known");
+            const AVStream* st = in->demuxer.Stream(in->stream[0]);
+            AVRational fps = av_guess_frame_rate(in->demuxer.Context(), const_cast<AVStream*>(st), nullptr);
+            if (!av::Valid(fps) || av_q2d(fps) > 240) fps = {25, 1};
+            out->width = dec->width;
+            out->height = dec->height;
+            out->pixelFormat = dec->pix_fmt;
+            AVRational sar =
+                av_guess_sample_aspect_ratio(in->demuxer.Context(), const_cast<AVStream*>(st), nullptr);
+            out->sar = av::Valid(sar) ? sar : AVRational{1, 1};
+            out->fps = fps;
+            out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
+            // DirectShowSource gives a picture at one steady rate, from time 0.
+            out->v = chain("in" + std::to_string(in->graphInput[0]),
+                           {FilterStep("setpts").Arg("expr", "PTS-STARTPTS"),
+                            FilterStep("fps").Arg("fps", av::RatioText(fps))});
+        } else if (video && step.kind == Step::Kind::Video) {
+            return fail(step.line, "the file " + step.path + " has no picture");
+        }
+        if (in->graphInput[1] >= 0) {
+            const AVCodecContext* dec = in->decoder[1].Context();
+            out->sampleRate = dec->sample_rate;
+            out->sampleFormat = dec->sample_fmt;
+            out->layout = av::ChannelLayout::Named(dec->ch_layout);
+            out->soundSeconds = seconds;
+            out->a = chain("in" + std::to_string(in->graphInput[1]),
+                           {FilterStep("asetpts").Arg("expr", "PTS-STARTPTS")});
+        }
+        m_s.m_inputs.push_back(std::move(in));
+        return true;
+    }
+
+    bool join(const Step& step, bool video, bool audio, Clip* out) {
+        std::vector<Clip> parts(step.inputs.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!Build(step.inputs[i], video, audio, &parts[i])) return false;
+        const Clip& first = parts[0];
+        bool anySound = false;
+        for (const Clip& c : parts) {
+            if (video && c.v.empty()) return fail(step.line, "a clip joined with ++ has no picture");
+            anySound = anySound || !c.a.empty();
+        }
+        anySound = anySound && audio;
+        int rate = first.sampleRate;
+        AVSampleFormat sfmt = first.sampleFormat;
+        av::ChannelLayout layout = first.layout;
+        for (const Clip& c : parts)
+            if (rate <= 0 && !c.a.empty()) {
+                rate = c.sampleRate;
+                sfmt = c.sampleFormat;
+                layout = c.layout;
+            }
+        FilterChain concat;
+        concat.inputs.clear();
+        int64_t frames = 0;
+        double soundSeconds = 0;
+        for (Clip& c : parts) {
+            if (video) {
+                // Each part is brought to the first one's size, shape, rate and pixel format.
+                std::vector<FilterStep> steps;
+                if (c.width != first.width || c.height != first.height)
+                    steps.push_back(FilterStep("scale").Arg("w", first.width).Arg("h", first.height));
+                steps.push_back(FilterStep("setsar").Arg("sar", av::RatioText(first.sar)));
+                if (av_cmp_q(c.fps, first.fps) != 0)
+                    steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(first.fps)));
+                if (c.pixelFormat != first.pixelFormat)
+                    steps.push_back(
+                        FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(first.pixelFormat)));
+                concat.inputs.push_back(chain(c.v, std::move(steps)));
+                frames += c.frames * av_q2d(first.fps) / av_q2d(c.fps) + 0.5;
+            }
+            if (anySound) {
+                const std::string format = av_get_sample_fmt_name(sfmt);
+                if (c.a.empty()) {
+                    // A part without sound is silent for as long as its picture.
+                    FilterChain silence;
+                    silence.inputs.clear();
+                    silence.steps = {FilterStep("anullsrc")
+                                         .Arg("channel_layout", layout.Describe())
+                                         .Arg("sample_rate", rate),
+                                     FilterStep("atrim").Arg("duration", av::SecondsText(c.Seconds())),
+                                     FilterStep("aformat").Arg("sample_fmts", format)};
+                    silence.outputs = {label()};
+                    concat.inputs.push_back(silence.outputs[0]);
+                    description.chains.push_back(std::move(silence));
+                } else {
+                    concat.inputs.push_back(chain(c.a, {FilterStep("aresample").Arg("sample_rate", rate),
+                                                        FilterStep("aformat")
+                                                            .Arg("sample_fmts", format)
+                                                            .Arg("sample_rates", rate)
+                                                            .Arg("channel_layouts", layout.Describe())}));
+                }
+                soundSeconds += video ? c.Seconds() : c.soundSeconds;
+            }
+        }
+        concat.steps = {FilterStep("concat")
+                            .Arg("n", int64_t(parts.size()))
+                            .Arg("v", video ? 1 : 0)
+                            .Arg("a", anySound ? 1 : 0)};
+        *out = first;
+        out->v.clear();
+        out->a.clear();
+        if (video)
+            out->v = label(), concat.outputs = {out->v};
+        else
+            concat.outputs.clear();
+        if (anySound) {
+            out->a = label();
+            concat.outputs.push_back(out->a);
+            out->sampleRate = rate;
+            out->sampleFormat = sfmt;
+            out->layout = layout;
+            out->soundSeconds = soundSeconds;
+        }
+        out->frames = frames;
+        if (video || anySound) description.chains.push_back(std::move(concat));
+        return true;
+    }
+
+    bool dub(const Step& step, bool video, bool audio, Clip* out) {
+        Clip picture, sound;
+        if (!Build(step.inputs[0], video, false, &picture)) return false;
+        if (!Build(step.inputs[1], false, audio, &sound)) return false;
+        if (video && picture.v.empty())
+            return fail(step.line, step.function + ": the first clip has no picture");
+        if (audio && sound.a.empty())
+            return fail(step.line, step.function + ": the second clip has no sound");
+        *out = picture;
+        if (audio) {
+            // The sound lasts as long as the picture: cut where it is longer, silence where
+            // it is shorter.
+            out->a =
+                chain(sound.a, {FilterStep("apad"),
+                                FilterStep("atrim").Arg("duration", av::SecondsText(picture.Seconds()))});
+            out->sampleRate = sound.sampleRate;
+            out->sampleFormat = sound.sampleFormat;
+            out->layout = sound.layout;
+            out->soundSeconds = picture.Seconds();
+        }
+        return true;
+    }
+
+    // Each effect keeps the meaning AviSynth's documentation gives its arguments; the notes
+    // below say which where there is a choice.
+    bool effect(const Step& step, bool video, bool audio, Clip* out) {
+        Clip c;
+        if (!Build(step.inputs[0], video, audio, &c)) return false;
+        const std::string& f = step.function;
+        const int line = step.line;
+        if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse")
+            return fail(line, f + " is given a clip without a picture");
+        *out = c;
+        auto v = [&](std::vector<FilterStep> steps) {
+            if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
+        };
+        if (f == "TurnLeft") {
+            v({FilterStep("transpose").Arg("dir", "cclock")});
+            std::swap(out->width, out->height);
+            out->sar = av_inv_q(c.sar);
+        } else if (f == "TurnRight") {
+            v({FilterStep("transpose").Arg("dir", "clock")});
+            std::swap(out->width, out->height);
+            out->sar = av_inv_q(c.sar);
+        } else if (f == "Turn180") {
+            v({FilterStep("hflip"), FilterStep("vflip")});
+        } else if (f == "FlipHorizontal") {
+            v({FilterStep("hflip")});
+        } else if (f == "FlipVertical") {
+            v({FilterStep("vflip")});
+        } else if (f == "Reverse") {
+            v({FilterStep("reverse")});
+            if (audio && !c.a.empty()) out->a = chain(c.a, {FilterStep("areverse")});
+        } else if (f == "Crop") {
+            // Crop(left, top, width, height): a width or height of 0 or less counts from the
+            // right or bottom edge (Crop(8, 8, -8, -8) takes 8 pixels off every side).
+            const int64_t left = step.Number("left"), top = step.Number("top");
+            int64_t w = step.Number("width"), h = step.Number("height");
+            if (w <= 0) w = c.width - left + w;
+            if (h <= 0) h = c.height - top + h;
+            if (left < 0 || top < 0 || w <= 0 || h <= 0 || left + w > c.width || top + h > c.height)
+                return fail(line, "Crop does not fit in the " + std::to_string(c.width) + "x" +
+                                      std::to_string(c.height) + " picture");
+            v({FilterStep("crop").Arg("w", w).Arg("h", h).Arg("x", left).Arg("y", top).Arg("exact", 1)});
+            out->width = int(w);
+            out->height = int(h);
+        } else if (f == "AddBorders") {
+            // AddBorders(left, top, right, bottom, color): black unless a colour is given.
+            const int64_t l = step.Number("left"), t = step.Number("top"), r = step.Number("right"),
+                          b = step.Number("bottom");
+            if (l < 0 || t < 0 || r < 0 || b < 0) return fail(line, "AddBorders takes no negative widths");
+            if (c.width + l + r > 16384 || c.height + t + b > 16384)
+                return fail(line, "AddBorders makes the picture larger than 16384 pixels");
+            v({FilterStep("pad")
+                   .Arg("w", c.width + l + r)
+                   .Arg("h", c.height + t + b)
+                   .Arg("x", l)
+                   .Arg("y", t)
+                   .Arg("color", colourText(int64_t(step.Number("color", 0))))});
+            out->width = int(c.width + l + r);
+            out->height = int(c.height + t + b);
+        } else if (f == "Letterbox") {
+            // Letterbox(top, bottom, x1, x2, color): bands of `top` and `bottom` rows, and of
+            // x1 columns on the left and x2 on the right when given, painted over the picture;
+            // the size stays.
+            const int64_t t = step.Number("top"), b = step.Number("bottom"), x1 = step.Number("x1"),
+                          x2 = step.Number("x2");
+            if (t < 0 || b < 0 || x1 < 0 || x2 < 0 || t + b > c.height || x1 + x2 > c.width)
+                return fail(line, "Letterbox does not fit in the " + std::to_string(c.width) + "x" +
+                                      std::to_string(c.height) + " picture");
+            const std::string colour = colourText(int64_t(step.Number("color", 0)));
+            std::vector<FilterStep> steps;
+            auto band = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
+                if (w > 0 && h > 0)
+                    steps.push_back(FilterStep("drawbox")
+                                        .Arg("x", x)
+                                        .Arg("y", y)
+                                        .Arg("w", w)
+                                        .Arg("h", h)
+                                        .Arg("color", colour)
+                                        .Arg("t", "fill"));
+            };
+            band(0, 0, c.width, t);
+            band(0, c.height - b, c.width, b);
+            band(0, 0, x1, c.height);
+            band(c.width - x2, 0, x2, c.height);
+            v(std::move(steps));
+        } else if (f == "Blur" || f == "Sharpen") {
+            return blur(step, c, out, video);
+        } else if (f.rfind("Fade", 0) == 0) {
+            return fade(step, c, out, video, audio);
+        } else if (f == "Subtitle") {
+            return subtitle(step, c, out, video);
+        } else {
+            return fail(line, "unknown function " + f);
+        }
+        return true;
+    }
+
+    // Blur(amount, amountV): a 3x3 kernel, separable, whose middle weight is 2^-amount and
+    // whose two side weights share the rest: 1.0 gives (1/4, 1/2, 1/4), 1.58 about
+    // (1/3, 1/3, 1/3), 0 leaves the picture as it is and a negative amount sharpens.
+    // Sharpen(amount) is Blur(-amount). amountV, when given, is the vertical amount.
+    bool blur(const Step& step, const Clip& c, Clip* out, bool video) {
+        const bool sharpen = step.function == "Sharpen";
+        const double lo = sharpen ? -1.58 : -1.0, hi = sharpen ? 1.0 : 1.58;
+        double h = step.Number("amount"), vert = step.Has("amountV") ? step.Number("amountV") : h;
+        for (double a : {h, vert})
+            if (!(a >= lo - 1e-9 && a <= hi + 1e-9))
+                return fail(step.line, step.function + "'s amount must lie between " + numberText(lo) +
+                                           " and " + numberText(hi));
+        if (sharpen) h = -h, vert = -vert;
+        auto kernel = [](double a) {
+            const double mid = std::pow(2.0, -a);
+            return std::array<double, 3>{(1 - mid) / 2, mid, (1 - mid) / 2};
+        };
+        const auto kh = kernel(h), kv = kernel(vert);
+        constexpr double kScale = 65536;
+        std::string matrix;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                matrix += (matrix.empty() ? "" : " ") + std::to_string(std::llround(kv[i] * kh[j] * kScale));
+        FilterStep conv("convolution");
+        for (const char* plane : {"0", "1", "2", "3"})
+            conv.Arg(std::string(plane) + "m", matrix)
+                .Arg(std::string(plane) + "rdiv", numberText(1 / kScale));
+        *out = c;
+        if (video && !c.v.empty()) out->v = chain(c.v, {conv});
+        return true;
+    }
+
+    // FadeIn(num_frames, color, fps) fades from the colour (black unless given) over
+    // num_frames frames, and the sound from silence with it; like AviSynth it adds one frame
+    // of the colour before the first (FadeIn0 none, FadeIn2 two), so the clip grows by that
+    // frame. FadeOut does the same at the end. fps is the rate for a clip without a picture
+    // (24 unless given).
+    bool fade(const Step& step, const Clip& c, Clip* out, bool video, bool audio) {
+        const std::string& f = step.function;
+        const bool in = f.rfind("FadeIn", 0) == 0;
+        const int extra = f.back() == '0' ? 0 : f.back() == '2' ? 2 : 1;
+        const int64_t n = step.Number("num_frames");
+        const AVRational fps = !c.v.empty() ? c.fps : av_d2q(step.Number("fps", 24.0), 100000);
+        if (!av::Valid(fps)) return fail(step.line, f + ": fps must be more than 0");
+        const int64_t frames = !c.v.empty() ? c.frames : std::llround(c.soundSeconds * av_q2d(fps));
+        if (n < 0) return fail(step.line, f + " takes no negative number of frames");
+        if (n > frames)
+            return fail(step.line, f + " is " + std::to_string(n) + " frames long, longer than the clip's " +
+                                       std::to_string(frames) + " frames");
+        const std::string colour = colourText(int64_t(step.Number("color", 0)));
+        const int64_t length = std::max<int64_t>(1, n + extra); // frames from the colour to the clip
+        const double frame = av_q2d(av_inv_q(fps));
+        *out = c;
+        if (video && !c.v.empty()) {
+            FilterStep pad("tpad");
+            pad.Arg(in ? "start" : "stop", extra).Arg("color", colour);
+            FilterStep fadeStep("fade");
+            fadeStep.Arg("type", in ? "in" : "out")
+                .Arg("start_frame", in ? int64_t(0) : frames + extra - length)
+                .Arg("nb_frames", length)
+                .Arg("color", colour);
+            std::vector<FilterStep> steps;
+            if (extra) steps.push_back(std::move(pad));
+            steps.push_back(std::move(fadeStep));
+            out->v = chain(c.v, std::move(steps));
+            out->frames = frames + extra;
+        }
+        if (audio && !c.a.empty()) {
+            std::vector<FilterStep> steps;
+            const double total = (c.v.empty() ? frames * frame : c.Seconds());
+            if (extra && in)
+                steps.push_back(
+                    FilterStep("adelay").Arg("delays", numberText(extra * frame * 1000)).Arg("all", 1));
+            if (extra && !in)
+                steps.push_back(FilterStep("apad").Arg("pad_dur", av::SecondsText(extra * frame)));
+            steps.push_back(
+                FilterStep("afade")
+                    .Arg("type", in ? "in" : "out")
+                    .Arg("start_time", av::SecondsText(in ? 0.0 : total + extra * frame - length * frame))
+                    .Arg("duration", av::SecondsText(length * frame)));
+            out->a = chain(c.a, std::move(steps));
+            out->soundSeconds = c.soundSeconds + extra * frame;
+        }
+        return true;
+    }
+
+    // Subtitle(text, x, y, first_frame, last_frame, font, size, text_color, halo_color,
+    // align): AviSynth's defaults are kept: Arial, 18 pixels, yellow ($FFFF00) with a black
+    // halo, on every frame, placed with its baseline's left end at (8, size) so that it sits
+    // in the top left corner. align picks which point of the text (x, y) is, as on a number
+    // pad: 7 8 9 its top, 4 5 6 its baseline, 1 2 3 its bottom; left, centre, right.
+    bool subtitle(const Step& step, const Clip& c, Clip* out, bool video) {
+        const double size = step.Number("size", 18);
+        if (!(size > 0)) return fail(step.line, "Subtitle's size must be more than 0");
+        const int64_t first = step.Number("first_frame", 0);
+        int64_t last = step.Has("last_frame") ? int64_t(step.Number("last_frame")) : c.frames - 1;
+        if (first < 0 || last < first)
+            return fail(step.line, "Subtitle's frames " + std::to_string(first) + " to " +
+                                       std::to_string(last) + " are not a range");
+        const int align = step.Has("align") ? int(step.Number("align")) : 4;
+        if (align < 1 || align > 9) return fail(step.line, "Subtitle's align must be 1 to 9");
+        const std::string x = numberText(step.Number("x", 8)), y = numberText(step.Number("y", size));
+        const int column = (align - 1) % 3, row = (align - 1) / 3; // row 0 bottom, 1 baseline, 2 top
+        const std::string xExpr = column == 0 ? x : column == 1 ? x + "-text_w/2" : x + "-text_w";
+        const std::string yExpr = row == 2 ? y : row == 1 ? y + "-ascent" : y + "-text_h";
+        FilterStep text("drawtext");
+        text.Arg("text", step.Text("text"))
+            .Arg("expansion", "none")
+            .Arg("font", step.Text("font", "Arial"))
+            .Arg("fontsize", numberText(size))
+            .Arg("fontcolor", colourText(int64_t(step.Number("text_color", 0xFFFF00))))
+            .Arg("bordercolor", colourText(int64_t(step.Number("halo_color", 0))))
+            .Arg("borderw", 1)
+            .Arg("x", xExpr)
+            .Arg("y", yExpr)
+            .Arg("enable", "between(n," + std::to_string(first) + "," + std::to_string(last) + ")");
+        *out = c;
+        if (video && !c.v.empty()) out->v = chain(c.v, {text});
+        return true;
+    }
+
+    ScriptSource& m_s;
+    std::set<const Step*> m_built;
+    int m_next = 0;
+};
+
+bool ScriptSource::Open(const std::string& path, const std::atomic<bool>* abort) {
+    m_path = path;
+    m_abort = abort;
+    m_plan = PlanScriptFile(path);
+    if (!m_plan.Ok()) {
+        m_error = m_plan.error;
+        return false;
+    }
+    return build();
+}
+
+bool ScriptSource::build() {
+    m_inputs.clear();
+    m_graphInputs.clear();
+    m_graph.reset();
+    m_videoOut = m_audioOut = -1;
+    m_outEnded[0] = m_outEnded[1] = false;
+    m_outTime[0] = m_outTime[1] = 0;
+    Builder b(*this);
+    Clip result;
+    if (!b.Build(m_plan.result, true, true, &result)) {
+        m_error = b.error;
+        return false;
+    }
+    m_graph = std::make_unique<FilterGraph>(0);
+    for (size_t i = 0; i < m_graphInputs.size(); ++i) {
+        auto [in, kind] = m_graphInputs[i];
+        if (kind == 0)
+            m_graph->AddVideoInput("in" + std::to_string(i), in->decoder[0].VideoFormat());
+        else
+            m_graph->AddAudioInput("in" + std::to_string(i), in->decoder[1].AudioFormat());
+    }
+    FilterDescription d = b.description;
+    // The result's ends: a chain without filters names each output after the clip's label.
+    auto end = [&](const std::string& from, const char* name, bool video) {
+        FilterChain c;
+        c.inputs = {from};
+        if (video) {
+            c.steps = {FilterStep("null")};
+        } else {
+            // Sound leaves packed, as the demuxer passes it on as PCM.
+            const AVSampleFormat packed = av_get_packed_sample_fmt(result.sampleFormat);
+            const bool pcm = packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S16 ||
+                             packed == AV_SAMPLE_FMT_S32 || packed == AV_SAMPLE_FMT_FLT ||
+                             packed == AV_SAMPLE_FMT_DBL;
+            c.steps = {FilterStep("aformat").Arg("sample_fmts",
+                                                 av_get_sample_fmt_name(pcm ? packed : AV_SAMPLE_FMT_FLT))};
+        }
+        c.outputs = {name};
+        d.chains.push_back(std::move(c));
+        m_graph->AddOutput(name, video);
+    };
+    int outputs = 0;
+    if (!result.v.empty()) end(result.v, "vout", true), m_videoOut = outputs++;
+    if (!result.a.empty()) end(result.a, "aout", false), m_audioOut = outputs++;
+    if (outputs == 0) {
+        m_error = "the script gives neither a picture nor sound";
+        return false;
+    }
+    if (!m_graph->Build(d)) {
+        m_error = "the effects cannot be set up: " + m_graph->Error();
+        return false;
+    }
+    if (m_videoOut >= 0) {
+        m_video.width = m_graph->OutputWidth(m_videoOut);
+        m_video.height = m_graph->OutputHeight(m_videoOut);
+        m_video.pixelFormat = static_cast<AVPixelFormat>(m_graph->OutputFormat(m_videoOut));
+        m_video.sampleAspect = m_graph->OutputSampleAspect(m_videoOut);
+        m_video.timeBase = m_graph->OutputTimeBase(m_videoOut);
+        m_video.frameRate = m_graph->OutputFrameRate(m_videoOut);
+        if (!av::Valid(m_video.frameRate)) m_video.frameRate = result.fps;
+    } else {
+        m_outEnded[0] = true;
+    }
+    if (m_audioOut >= 0) {
+        m_audio.sampleRate = m_graph->OutputSampleRate(m_audioOut);
+        m_audio.sampleFormat = static_cast<AVSampleFormat>(m_graph->OutputFormat(m_audioOut));
+        m_audio.layout = m_graph->OutputLayout(m_audioOut);
+        m_audio.timeBase = m_graph->OutputTimeBase(m_audioOut);
+    } else {
+        m_outEnded[1] = true;
+    }
+    m_seconds = result.Seconds();
+    m_packet = av::MakePacket();
+    m_decoded = av::MakeFrame();
+    return true;
+}
+
+int ScriptSource::feed(Input& in) {
+    AVPacket* pkt = m_packet.get();
+    if (in.ended) return AVERROR_EOF;
+    const int r = in.demuxer.Read(pkt);
+    auto drain = [&](int k) -> int {
+        while (in.decoder[k].Receive(m_decoded.get()) == 0) {
+            const AVFrame* f = m_decoded.get();
+            const AVRational tb = in.decoder[k].Stream()->time_base;
+            int64_t length = f->pkt_duration;
+            if (k == 1 && f->sample_rate > 0)
+                length = av_rescale_q(f->nb_samples, AVRational{1, f->sample_rate}, tb);
+            if (length <= 0 && k == 0 && in.decoder[0].Context()->framerate.num > 0)
+                length = av_rescale_q(1, av_inv_q(in.decoder[0].Context()->framerate), tb);
+            in.end[k] =
+                std::max(in.end[k] == AV_NOPTS_VALUE ? 0 : in.end[k], f->pts + std::max<int64_t>(length, 0));
+            const int e = m_graph->Push(size_t(in.graphInput[k]), m_decoded.get());
+            av_frame_unref(m_decoded.get());
+            if (e < 0 && e != AVERROR_EOF) return e;
+        }
+        return 0;
+    };
+    if (r < 0) {
+        if (in.demuxer.ReadFailed(r) || (m_abort && m_abort->load())) return r;
+        in.ended = true;
+        for (int k = 0; k < 2; ++k) {
+            if (in.graphInput[k] < 0) continue;
+            in.decoder[k].Send(nullptr);
+            if (const int e = drain(k); e < 0) return e;
+            if (in.end[k] != AV_NOPTS_VALUE)
+                m_graph->Close(size_t(in.graphInput[k]), in.end[k]);
+            else
+                m_graph->Push(size_t(in.graphInput[k]), nullptr);
+        }
+        return 0;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (in.graphInput[k] < 0 || pkt->stream_index != in.stream[k]) continue;
+        in.decoder[k].Send(pkt);
+        if (const int e = drain(k); e < 0) {
+            av_packet_unref(pkt);
+            return e;
+        }
+    }
+    av_packet_unref(pkt);
+    return 0;
+}
+
+int ScriptSource::pull(int kind, AVFrame* frame) {
+    const int output = kind == 0 ? m_videoOut : m_audioOut;
+    for (;;) {
+        const int r = m_graph->Pull(size_t(output), frame);
+        if (r == AVERROR_EOF) m_outEnded[kind] = true;
+        if (r < 0) return r;
+        const AVRational tb = m_graph->OutputTimeBase(size_t(output));
+        const double t = av::Seconds(frame->pts, tb);
+        double length = 0;
+        if (kind == 0)
+            length = av_q2d(av_inv_q(m_video.frameRate));
+        else if (frame->sample_rate > 0)
+            length = double(frame->nb_samples) / frame->sample_rate;
+        if (t + length <= m_skipBefore + 1e-9 && m_skipBefore > 0) {
+            av_frame_unref(frame);
+            continue; // before the place a seek asked for
+        }
+        m_outTime[kind] = t;
+        return 0;
+    }
+}
+
+int ScriptSource::Read(AVFrame* frame, bool* video) {
+    if (!m_graph) return AVERROR(EINVAL);
+    for (;;) {
+        if (m_abort && m_abort->load()) return AVERROR_EXIT;
+        // The output that is behind goes first, so that picture and sound come interleaved.
+        int order[2] = {0, 1};
+        if (m_outTime[1] < m_outTime[0]) std::swap(order[0], order[1]);
+        bool waiting = false;
+        for (int kind : order) {
+            if (m_outEnded[kind]) continue;
+            const int r = pull(kind, frame);
+            if (r == 0) {
+                *video = kind == 0;
+                return 0;
+            }
+            if (r == AVERROR(EAGAIN))
+                waiting = true;
+            else if (r != AVERROR_EOF)
+                return r;
+        }
+        if (!waiting) return AVERROR_EOF;
+        // Feed the file whose frames the filters asked for most; a join asks only for the
+        // part it is at, so the later parts are not read ahead.
+        Input* neediest = nullptr;
+        unsigned most = 0;
+        for (size_t i = 0; i < m_graphInputs.size(); ++i) {
+            Input* in = m_graphInputs[i].first;
+            if (in->ended) continue;
+            const unsigned asked = m_graph->FailedRequests(i);
+            if (!neediest || asked > most) neediest = in, most = asked;
+        }
+        if (!neediest) return AVERROR_EOF; // every file has ended and the filters hold nothing
+        if (const int r = feed(*neediest); r < 0) return r;
+    }
+}
+
+int ScriptSource::SeekTo(double seconds) {
+    if (!build()) return AVERROR(EINVAL);
+    m_skipBefore = std::max(0.0, seconds);
+    return 0;
+}
+
+} // namespace rb::media::script

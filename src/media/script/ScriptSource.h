@@ -1,0 +1,78 @@
+#pragma once
+// Inside rb_media only: an effects script opened as a source. Its files are opened and
+// decoded, and one filter graph over them (the joins, the effects, the dubbed sound) gives the
+// script's picture and sound as decoded frames, with their formats and the result's length.
+// The demuxer hands these frames on, so that the converter, the prober and the preview engine
+// read a script exactly where they read a file.
+#include "ScriptPlan.h"
+#include "media/av/ChannelLayout.h"
+#include "media/av/Libav.h"
+#include "media/pipeline/Decoder.h"
+#include "media/pipeline/Demuxer.h"
+#include "media/pipeline/FilterGraph.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rb::media::script {
+
+class ScriptSource {
+public:
+    // Reads, plans and opens the script; false with Error() ("line 4: unknown function
+    // Levels") when it cannot be.
+    bool Open(const std::string& path, const std::atomic<bool>* abort);
+    const std::string& Error() const { return m_error; }
+
+    bool HasVideo() const { return m_videoOut >= 0; }
+    bool HasAudio() const { return m_audioOut >= 0; }
+    // The result's frames: size, pixel format, pixel shape, rate and time base; the sound's
+    // rate, layout, sample format and time base.
+    VideoFrameFormat VideoFormat() const { return m_video; }
+    AudioFrameFormat AudioFormat() const { return m_audio; }
+    // The result's length: its picture's frames at its rate, or its sound's.
+    double DurationSeconds() const { return m_seconds; }
+
+    // The next frame of the result, picture and sound interleaved by time; `*video` tells
+    // which. 0, AVERROR_EOF after the last, another error when a file failed part-way.
+    int Read(AVFrame* frame, bool* video);
+    // Starts again so that the next frames are those from `seconds` on.
+    int SeekTo(double seconds);
+
+private:
+    struct Input {
+        std::string path;
+        Demuxer demuxer;
+        Decoder decoder[2]; // picture, sound
+        int stream[2] = {-1, -1};
+        int graphInput[2] = {-1, -1};
+        int64_t end[2] = {AV_NOPTS_VALUE, AV_NOPTS_VALUE}; // where the last frame given ends
+        bool ended = false;
+    };
+    struct Clip;
+    class Builder;
+
+    bool build();
+    int feed(Input& in);
+    int pull(int output, AVFrame* frame);
+
+    std::string m_path;
+    const std::atomic<bool>* m_abort = nullptr;
+    ScriptPlan m_plan;
+    std::vector<std::unique_ptr<Input>> m_inputs;
+    std::vector<std::pair<Input*, int>> m_graphInputs; // graph input -> file and kind
+    std::unique_ptr<FilterGraph> m_graph;
+    int m_videoOut = -1, m_audioOut = -1;
+    bool m_outEnded[2] = {false, false};
+    double m_outTime[2] = {0, 0};
+    VideoFrameFormat m_video;
+    AudioFrameFormat m_audio;
+    double m_seconds = 0;
+    double m_skipBefore = 0;
+    av::PacketPtr m_packet;
+    av::FramePtr m_decoded;
+    std::string m_error;
+};
+
+} // namespace rb::media::script

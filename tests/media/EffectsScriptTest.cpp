@@ -1,0 +1,236 @@
+// Effects scripts converted by the engine as any video: each effect checked on the picture
+// and sound the output really has, and scripts that cannot be read refused with their line.
+#include "MediaTestUtil.h"
+#include "media/probe/MediaProbe.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace rb;
+using namespace rb::test;
+
+namespace {
+
+class EffectsScript : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new QTemporaryDir;
+        // A wide white picture whose left quarter is black, with a 440 Hz tone.
+        ASSERT_TRUE(MakeMedia(path("marked.mp4"),
+                              {"-f", "lavfi", "-i", "color=white:size=320x180:rate=25:duration=1", "-f",
+                               "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-vf",
+                               "drawbox=x=0:y=0:w=80:h=180:color=black:t=fill", "-ac", "2", "-pix_fmt",
+                               "yuv420p", "-c:v", "libx264", "-c:a", "aac", "-shortest"}));
+        // Half a second of black, then half a second of white.
+        ASSERT_TRUE(
+            MakeMedia(path("dark-then-light.mp4"),
+                      {"-f", "lavfi", "-i", "color=black:size=160x120:rate=25:duration=0.5", "-f", "lavfi",
+                       "-i", "color=white:size=160x120:rate=25:duration=0.5", "-filter_complex",
+                       "[0][1]concat=n=2:v=1:a=0", "-pix_fmt", "yuv420p", "-c:v", "libx264"}));
+        // Black all through, 1.5 s, another size and rate, without sound.
+        ASSERT_TRUE(MakeMedia(path("black.mp4"),
+                              {"-f", "lavfi", "-i", "color=black:size=200x100:rate=30:duration=1.5",
+                               "-pix_fmt", "yuv420p", "-c:v", "libx264"}));
+        ASSERT_TRUE(
+            MakeMedia(path("mono.wav"),
+                      {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=22050:duration=3", "-ac", "1"}));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QString path(const QString& name) { return s_dir->filePath(name); }
+
+    // A script in the builder's form over the given files and effect lines.
+    static QString script(const QString& name, const QStringList& files, const QStringList& effects,
+                          const QString& last = "return videoclip") {
+        QString text = "#The files:\r\n";
+        QStringList names;
+        for (int i = 0; i < files.size(); ++i) {
+            text += QString("File%1 = Directshowsource(\"%2\")\r\n").arg(i + 1).arg(files[i]);
+            names << QString("File%1").arg(i + 1);
+        }
+        text += "videoclip = " + names.join(" ++ ") + "\r\n\r\n#The effects:\r\n";
+        for (const QString& e : effects)
+            text += (e.startsWith("WavSource") ? "audio = " : "videoclip = ") + e + "\r\n";
+        text += "\r\n#Return the results:\r\n" + last + "\r\n";
+        const QString p = path(name);
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        return p;
+    }
+
+    static QString convert(const QString& avs) {
+        const QString out = avs + ".mp4";
+        const Outcome o = Convert(Settings(avs, out, 7));
+        EXPECT_TRUE(o.produced) << o.describe();
+        return out;
+    }
+
+    static QTemporaryDir* s_dir;
+};
+QTemporaryDir* EffectsScript::s_dir = nullptr;
+
+TEST_F(EffectsScript, EachEffectShowsInTheConvertedPicture) {
+    const QString marked = path("marked.mp4");
+    const struct {
+        const char* name;
+        QString effect;
+        const char* size;
+        // The mean luma of the first frame in a box, or of a frame given by its number.
+        int frame;
+        int x, y, w, h;
+        double low, high;
+    } cases[] = {
+        {"turnleft", "TurnLeft (videoclip)", "180x320", 0, 0, 240, 180, 80, 0,
+         40}, // the black quarter at the bottom
+        {"turnright", "TurnRight (videoclip)", "180x320", 0, 0, 0, 180, 80, 0, 40}, // at the top
+        {"crop", "Crop (videoclip, 100, 20, 120, 60)", "120x60", 0, 0, 0, 120, 60, 200, 255},
+        {"crop-edges", "Crop (videoclip, 40, 8, -8, -8)", "272x164", 0, 0, 0, 40, 164, 0, 40},
+        {"borders", "AddBorders (videoclip, 10, 20, 30, 40, color=16777215)", "360x240", 0, 340, 0, 20, 240,
+         200, 255},
+        {"flip", "FlipHorizontal (videoclip)", "320x180", 0, 250, 0, 70, 180, 0, 40}, // black on the right
+        {"flip-v", "FlipVertical (videoclip)", "320x180", 0, 0, 0, 70, 180, 0, 40},   // still on the left
+        {"letterbox", "Letterbox (videoclip, 30, 0, x2=40)", "320x180", 0, 100, 0, 100, 30, 0, 40},
+        {"letterbox-side", "Letterbox (videoclip, 30, 0, x2=40)", "320x180", 0, 285, 60, 35, 100, 0, 40},
+        {"fadein", "FadeIn (videoclip, 10, color=0, fps=24.0)", "320x180", 0, 100, 0, 200, 180, 0, 25},
+        {"fadein-late", "FadeIn (videoclip, 10, color=0, fps=24.0)", "320x180", 20, 100, 0, 200, 180, 200,
+         255},
+        {"fadeout-white", "FadeOut (videoclip, 5, color=16777215)", "320x180", 23, 0, 0, 70, 180, 100, 255},
+        {"blur", "Blur (videoclip, 1.58)", "320x180", 0, 78, 40, 4, 100, 60, 200}, // the edge is softened
+        {"sharpen", "Sharpen (videoclip, 0)", "320x180", 0, 78, 40, 4, 100, 0, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = convert(script(QString(c.name) + ".avs", {marked}, {c.effect}));
+        const Summary s = Summarize(out);
+        EXPECT_EQ(s.size, c.size);
+        const QByteArray luma = FrameLuma(out, c.frame);
+        const int width = s.size.section('x', 0, 0).toInt();
+        const double mean = MeanLuma(luma, width, c.x, c.y, c.w, c.h);
+        EXPECT_GE(mean, c.low);
+        EXPECT_LE(mean, c.high);
+    }
+}
+
+TEST_F(EffectsScript, TimeEffects) {
+    // Reverse plays the last frame first: white now comes before black.
+    const QString reversed =
+        convert(script("reverse.avs", {path("dark-then-light.mp4")}, {"Reverse (videoclip)"}));
+    EXPECT_GT(MeanLuma(FirstFrameLuma(reversed), 160, 0, 0, 160, 120), 200);
+    EXPECT_LT(MeanLuma(FrameLuma(reversed, 24), 160, 0, 0, 160, 120), 40);
+    EXPECT_NEAR(ProbeDuration(reversed), 1.0, 0.1);
+
+    // FadeIn adds a frame of its colour before the clip.
+    const QString plain = convert(script("plain.avs", {path("marked.mp4")}, {}));
+    const QString faded =
+        convert(script("fade-length.avs", {path("marked.mp4")}, {"FadeIn (videoclip, 10)"}));
+    EXPECT_EQ(Probe(faded, "stream=nb_frames", "v").toInt(),
+              Probe(plain, "stream=nb_frames", "v").toInt() + 1);
+
+    // Two clips joined last as long as both, at the first one's size.
+    const QString joined = convert(script("join.avs", {path("marked.mp4"), path("black.mp4")}, {}));
+    EXPECT_NEAR(ProbeDuration(joined), 2.5, 0.15);
+    EXPECT_EQ(Summarize(joined).size, "320x180");
+    EXPECT_LT(MeanLuma(FrameLuma(joined, 40), 320, 100, 0, 200, 180), 40); // the black clip, scaled up
+    EXPECT_EQ(Codecs(joined, "a"), "aac");                                 // its silence joined to the tone
+}
+
+TEST_F(EffectsScript, SubtitleOnlyInItsFrames) {
+    const QString out = convert(script("subtitle.avs", {path("black.mp4")},
+                                       {"Subtitle (videoclip, \"Hi, there\", x=20, y=60, size=40, "
+                                        "text_color=16777215, first_frame=10, last_frame=19)"}));
+    auto bright = [&](int frame) {
+        const QByteArray luma = FrameLuma(out, frame);
+        int n = 0;
+        for (char b : luma)
+            n += static_cast<unsigned char>(b) > 128;
+        return n;
+    };
+    EXPECT_EQ(bright(5), 0);
+    EXPECT_GT(bright(15), 50);
+    EXPECT_EQ(bright(25), 0);
+}
+
+TEST_F(EffectsScript, AudioDubTakesTheWavsSound) {
+    for (const char* last : {"return AudioDub(videoclip, audio)", "return AudioDubEx(videoclip, audio)"}) {
+        SCOPED_TRACE(last);
+        const QString out =
+            convert(script(QString(last).contains("Ex") ? "dubex.avs" : "dub.avs", {path("marked.mp4")},
+                           {"TurnLeft (videoclip)", "WavSource (\"" + path("mono.wav") + "\")"}, last));
+        EXPECT_EQ(Probe(out, "stream=channels", "a"), "1");
+        EXPECT_EQ(Probe(out, "stream=sample_rate", "a"), "22050");
+        // The sound lasts as long as the picture, not as the longer WAV.
+        EXPECT_NEAR(ProbeDuration(out), 1.0, 0.15);
+    }
+}
+
+TEST_F(EffectsScript, ProbeTellsTheResult) {
+    const media::ProbeResult r = media::ProbeMedia(
+        script("probe.avs", {path("marked.mp4"), path("marked.mp4")}, {"TurnLeft (videoclip)"})
+            .toStdString());
+    ASSERT_TRUE(r.ok) << r.errorText;
+    EXPECT_EQ(r.width, 180);
+    EXPECT_EQ(r.height, 320);
+    EXPECT_NEAR(r.durationSeconds, 2.0, 0.1);
+    EXPECT_NEAR(r.fps, 25, 0.01);
+    EXPECT_TRUE(r.hasAudio);
+}
+
+TEST_F(EffectsScript, PathsWithLettersBeyondAscii) {
+    QFile::copy(path("marked.mp4"), path("clé été.mp4"));
+    const QString out = convert(script("accents é.avs", {path("clé été.mp4")}, {"TurnLeft (videoclip)"}));
+    EXPECT_EQ(Summarize(out).size, "180x320");
+}
+
+TEST_F(EffectsScript, BadScriptsNameTheirLine) {
+    const QString clip = path("marked.mp4");
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        return path(name);
+    };
+    const QByteArray head = "File1 = Directshowsource(\"" + clip.toUtf8() + "\")\r\nvideoclip = File1\r\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* error;
+    } cases[] = {
+        {"unknown.avs", head + "\r\nvideoclip = Levels(videoclip, 0, 1, 255, 0, 255)\r\nreturn videoclip",
+         "line 4: unknown function Levels"},
+        {"bracket.avs", head + "videoclip = Crop(videoclip, 0, 0, 0, 0\r\nreturn videoclip",
+         "line 3: the closing \")\" is missing"},
+        {"quote.avs", "File1 = Directshowsource(\"" + clip.toUtf8() + ")\r\nreturn File1",
+         "line 1: a string is not closed"},
+        {"missing.avs", "File1 = Directshowsource(\"/no/such/clip.avi\")\r\nreturn File1",
+         "line 1: the file /no/such/clip.avi does not exist"},
+        {"count.avs", head + "videoclip = Crop(videoclip, 0, 0)\r\nreturn videoclip",
+         "line 3: Crop needs its argument width"},
+        {"loop.avs", "File1 = Directshowsource(\"" + path("loop.avs").toUtf8() + "\")\r\nreturn File1",
+         "line 1: the script reads itself"},
+        {"quoted-path.avs", "File1 = Directshowsource(\"a\"b.avi\")\r\nreturn File1", "line 1: "},
+        {"crop-large.avs", head + "videoclip = Crop(videoclip, 0, 0, 400, 100)\r\nreturn videoclip",
+         "line 3: Crop does not fit in the 320x180 picture"},
+        {"fade-long.avs", head + "videoclip = FadeOut(videoclip, 500)\r\nreturn videoclip",
+         "line 3: FadeOut is 500 frames long, longer than the clip's 25 frames"},
+        {"long-line.avs", head + "# " + QByteArray(10 * 1024 * 1024, 'x') + "\r\nreturn videoclip",
+         "the script is larger than"},
+        {"no-return.avs", head, "the script has no return line"},
+        {"text-as-number.avs", head + "videoclip = Blur(videoclip, \"much\")\r\nreturn videoclip",
+         "line 3: Blur: amount must be a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const media::ProbeResult r = media::ProbeMedia(write(c.name, c.text).toStdString());
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.errorText.find(c.error), std::string::npos) << r.errorText;
+        // The converter refuses it with the same reason.
+        const Outcome o = Convert(Settings(path(c.name), path(c.name) + ".mp4", 7));
+        EXPECT_FALSE(o.produced);
+    }
+}
+
+} // namespace
