@@ -64,7 +64,7 @@ TEST_F(Installed, ProgramsStartAndSeedTheDataFolderFromThePrefix) {
 
     // The fresh home got the shipped files in the standard places.
     const QString data = home.filePath(".local/share/Reelbatch/");
-    for (const char* rel : {"Scens/Installed Only.xml", "help/index.html", 
+    for (const char* rel : {"Scens/Installed Only.xml", "help/index.html", "help/Audio CD Burner.html",
                             "credits.txt", "sound/notify.wav"})
         EXPECT_TRUE(QFile::exists(data + rel)) << rel;
     EXPECT_TRUE(QDir(home.filePath(".config/Reelbatch Software/Reelbatch")).exists());
