@@ -15,7 +15,11 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   # decoders of FFmpeg's libraries (H.264, AAC, MP3, MPEG-2, AC-3, WMV, WMA) and the sound
   # outputs.
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  gstreamer1.0-pulseaudio gstreamer1.0-alsa)
+  gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  # Installing and packaging: icons made from the SVG, the Debian package (dpkg-shlibdeps finds
+  # its dependencies, file tells programs apart), and the checks of the desktop entry, the
+  # metainfo and the manual pages.
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream man-db groff-base)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -10,13 +10,16 @@
 #include "ProbeCommand.h"
 #include "RecordCommand.h"
 #include "SplitCommand.h"
+#include "core/lists/ListFolder.h"
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
+#include "core/settings/StartupRules.h"
 #include "core/settings/UserSettings.h"
 
+#include <QDir>
 #include <QTextStream>
 
 namespace rb::cli {
@@ -62,6 +65,27 @@ void usage(QTextStream& s) {
     s.flush();
 }
 
+int completeNames(const QString& what, QTextStream& o, QTextStream& e) {
+    if (what == QLatin1String("scenarios")) {
+        PrepareDataFolders();
+        CheckScens();
+        for (const QString& name : ListScens())
+            o << name << "\n";
+    } else if (what == QLatin1String("lists")) {
+        // The lists folder is an option; nothing is made or written to find it.
+        g_Options = ReadStoredOptions();
+        const QString dir = ItemsMainDir();
+        for (const QString& f :
+             QDir(dir).entryList({QStringLiteral("*") + ListFileExtension}, QDir::Files, QDir::Name))
+            o << f.chopped(ListFileExtension.size()) << "\n";
+    } else {
+        e << "reelbatch-cli: --complete takes scenarios or lists\n";
+        return 2;
+    }
+    o.flush();
+    return 0;
+}
+
 bool asksForHelp(const QStringList& commandArgs) {
     const QString first = commandArgs.value(0);
     return first == QLatin1String("--help") || first == QLatin1String("-h");
@@ -77,7 +101,7 @@ int Run(const QStringList& arguments) {
     }
     const QString cmd = args.first();
     if (cmd == QLatin1String("--version") || cmd == QLatin1String("version")) {
-        out() << AppTitle() << " (" << InsideVersion << ")\n";
+        out() << VersionLine() << "\n";
         out().flush();
         return 0;
     }
@@ -85,6 +109,8 @@ int Run(const QStringList& arguments) {
         usage(out());
         return 0;
     }
+    // For the shell's completion: the names "--scenario" and "--list" take, one a line.
+    if (cmd == QLatin1String("--complete")) return completeNames(args.value(1), out(), err());
     if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
     if (cmd == QLatin1String("capture")) {
         if (args.mid(1).contains(QStringLiteral("--help")) || args.mid(1).contains(QStringLiteral("-h"))) {

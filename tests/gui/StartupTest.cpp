@@ -1,17 +1,24 @@
 #include "gui/app/Startup.h"
+#include "core/files/FileHelpers.h"
+#include "core/lists/ItemRecord.h"
+#include "core/lists/ItemsList.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/RegistryRoutines.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/g_frmSplash.h"
+#include "gui/lists/ListsPanel.h"
+#include "gui/lists/cGrid.h"
 #include "support/TestEnv.h"
+#include "support/WavChecks.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -109,6 +116,42 @@ TEST_F(StartupFixture, StoreThatCannotBeWrittenIsToldOnceAtStart) {
     prompt->push(PromptAnswer::Yes);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(prompt->asked.size(), 2);
+    AppExiting = false;
+}
+
+TEST_F(StartupFixture, FilesOnTheCommandLineAreAddedToTheCurrentList) {
+    QTemporaryDir media;
+    const QString one = media.filePath("one.mp4"), two = media.filePath("two.wav"),
+                  three = media.filePath("three.mpg");
+    ASSERT_TRUE(test::MakeClip(one, 1));
+    ASSERT_TRUE(test::MakeClip(two, 1, false, true));
+    ASSERT_TRUE(test::MakeClip(three, 1, true, false));
+    const auto sources = [](frmMain* w) {
+        QStringList out;
+        for (const ItemRecord& r : w->grid()->Rows())
+            out << r.Source;
+        return out;
+    };
+
+    QPointer<frmMain> w = RunStartup("", {one, two});
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(test::WaitFor([&] { return w->grid()->RowCount() == 2; }));
+    EXPECT_EQ(sources(w), (QStringList{one, two}));
+    const QString listFile = w->lists()->currentList()->path();
+    EXPECT_TRUE(ReadTextFile(listFile).contains(two));
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join(" | ").toStdString();
+    prompt->push(PromptAnswer::Yes);
+    w->close();
+
+    // The next start adds to the same list; a file the list holds is asked about, as when added
+    // any other way.
+    prompt->push(PromptAnswer::No);
+    QPointer<frmMain> again = RunStartup("", {three, one});
+    ASSERT_TRUE(test::WaitFor([&] { return again->grid()->RowCount() == 3 && !prompt->asked.isEmpty(); }));
+    EXPECT_EQ(sources(again), (QStringList{one, two, three}));
+    EXPECT_EQ(again->lists()->currentList()->path(), listFile);
+    prompt->push(PromptAnswer::Yes);
+    again->close();
     AppExiting = false;
 }
 

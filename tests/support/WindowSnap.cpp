@@ -8,6 +8,8 @@
 //   The camera window needs a device: REELBATCH_TEST_CAMERA=1 gives the "Test pattern" one.
 //                                     recorder[:recording] (recording from the first input for
 //                                     1.5 s before the picture, so the meter shows its level)
+//                                     help[:PAGE[:SEARCH]] (the help window on PAGE, with
+//                                     the pages holding SEARCH listed when given)
 //   rb_window_snap joiner[:bridging|joining|converting] OUT.png DEST CLIP...
 //   (the joiner joins the clips into DEST and is taken as the stage named is under way)
 //   rb_window_snap burner[:writing] OUT.png DEST CLIP...
@@ -32,16 +34,13 @@
 #include "core/settings/UserSettings.h"
 #include "core/split/SplitRun.h"
 #include "gui/app/frmAbout2.h"
+#include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
 #include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/effects/gavs_frmFilters.h"
 #include "gui/effects/gavs_frmMain.h"
-#include "gui/lists/ListsPanel.h"
-#include "gui/lists/cGrid.h"
-#include "gui/lists/frmItemProperties.h"
-#include "gui/play/PlayerPanel.h"
 #include "gui/capture/CaptureAudioFormatDialog.h"
 #include "gui/capture/CaptureCompressionDialog.h"
 #include "gui/capture/CaptureFormatDialog.h"
@@ -129,6 +128,12 @@ int main(int argc, char** argv) {
         auto* ab = new frmAbout2;
         if (arg == "credits") ab->findChild<QTabBar*>("cTabControl1")->setCurrentIndex(1);
         w = ab;
+    } else if (what == "help") {
+        auto* h = new frmHelp;
+        const QString page = arg.section(':', 0, 0);
+        if (!arg.section(':', 1).isEmpty()) h->Search(arg.section(':', 1));
+        if (!page.isEmpty()) h->ShowPage(page);
+        w = h;
     } else if (what == "editor" || what == "newscenario") {
         // The scenario editor on a scenario (the first one unless named), optionally with
         // its manual resolution switched on; or the new-scenario window over it.

@@ -50,13 +50,31 @@ QString ShippedDataDir() {
     if (!g_shipped.isEmpty()) return g_shipped;
     const QString env = QString::fromLocal8Bit(qgetenv("REELBATCH_SHIPPED_DATA"));
     if (!env.isEmpty()) return WithTrailingSlash(env);
-    // Installed beside the executable (share/reelbatch), or the source tree's data/ for a build.
+    // Installed beside the executable (share/reelbatch), or a data/ folder beside it.
     const QString app = QCoreApplication::applicationDirPath();
-    for (const QString& cand : {app + QStringLiteral("/../share/reelbatch"), app + QStringLiteral("/data"),
-                                QStringLiteral(REELBATCH_SOURCE_DATA)}) {
+    for (const QString& cand : {app + QStringLiteral("/../share/reelbatch"), app + QStringLiteral("/data")}) {
         if (QFileInfo(cand).isDir()) return WithTrailingSlash(QDir(cand).absolutePath());
     }
+    // Only a program run from the build folder takes the source tree's data/: an installed one
+    // whose shared folder is missing seeds nothing rather than files of a checkout that may
+    // have changed since, or be gone.
+    if (RunsFromBuildTree(app)) return WithTrailingSlash(QStringLiteral(REELBATCH_SOURCE_DATA));
     return {};
+}
+
+bool RunsFromBuildTree(const QString& programDir) {
+    const QString build = QDir::cleanPath(QStringLiteral(REELBATCH_BINARY_DIR));
+    const QString dir = QDir::cleanPath(QFileInfo(programDir).canonicalFilePath());
+    return !dir.isEmpty() && (dir == build || dir.startsWith(build + QLatin1Char('/')));
+}
+
+QString HelpDir() {
+    // The pages come with the program, so its own shipped copy is shown (it is the one that
+    // matches this version); the data folder's copy serves where nothing was shipped.
+    const QString shipped = ShippedDataDir();
+    if (!shipped.isEmpty() && QFileInfo::exists(shipped + QStringLiteral("help/index.html")))
+        return shipped + QStringLiteral("help/");
+    return DataDir() + QStringLiteral("help/");
 }
 
 bool PrepareDataFolders() {

@@ -13,6 +13,10 @@ QString ConfigDir();
 QString ShippedDataDir();
 // Lets the program and tests name the shipped folder explicitly.
 void SetShippedDataDir(const QString& dir);
+// True when a program in this folder is one of the build folder's (not an installed one).
+bool RunsFromBuildTree(const QString& programDir);
+// The folder of the help pages, ending with "/".
+QString HelpDir();
 // Creates both folders and copies every shipped file that the data folder lacks; never
 // overwrites what is there. Returns false when the data folder cannot be made.
 bool PrepareDataFolders();

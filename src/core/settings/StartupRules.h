@@ -7,6 +7,22 @@ namespace rb {
 QString CommandLineText(const QStringList& arguments);
 // Only the whole line "-st" starts the program hidden.
 bool StartsHidden(const QString& commandLine);
+
+// What the desktop program's command line asks for, beside "-st".
+struct DesktopArguments {
+    bool help = false;
+    bool version = false;
+    QStringList files;    // absolute paths of the files to add to the current list
+    QStringList notFiles; // what was given as a file but is none (missing, a folder, empty)
+    QStringList unknown;  // options the program does not know
+};
+// `arguments` as the program gets them, the program first. A desktop's file manager passes
+// paths (or file: addresses); "--" ends the options. Relative paths are taken from `cwd`.
+DesktopArguments ParseDesktopArguments(const QStringList& arguments, const QString& cwd);
+// "reelbatch --help"
+QString DesktopHelp();
+// "Reelbatch 1.0 (1.0.4)", as both programs print it for --version.
+QString VersionLine();
 // "Are you sure you want to exit 'Reelbatch 1.0' ?"
 QString ExitQuestion();
 // Window sizes are kept in twips, 15 to a pixel.

@@ -12,10 +12,11 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace rb::gui {
 
-frmMain* RunStartup(const QString& commandLine) {
+frmMain* RunStartup(const QString& commandLine, const QStringList& files) {
     InitIdentity();
     QApplication::setApplicationName(ProductTitle);
     QApplication::setApplicationDisplayName(AppTitle());
@@ -54,6 +55,14 @@ frmMain* RunStartup(const QString& commandLine) {
     }
     const QString problem = RegistryRoutines::TakeStoreProblem();
     if (!problem.isEmpty()) MsgBox(problem);
+    // Added from the event loop, so the window is on the screen while each file is probed
+    // and any question about a file is asked over it.
+    if (!files.isEmpty()) {
+        QPointer<frmMain> target = main;
+        QTimer::singleShot(0, main, [target, files] {
+            if (target) target->AddVideoFilesToList(files);
+        });
+    }
     return main;
 }
 
