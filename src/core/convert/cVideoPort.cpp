@@ -22,6 +22,12 @@ void cVideoPort::attach(run::RunMachine& run, int lane) {
     QObject::connect(&m_v, &cVideo::ConvertDone, r, [r, lane] { r->laneDone(lane); });
 }
 
+std::unique_ptr<ConvertPort> cVideoPort::MakeLane(run::RunMachine& run, int lane) {
+    auto port = std::make_unique<cVideoPort>();
+    port->attach(run, lane);
+    return port;
+}
+
 void cVideoPort::ApplySettings(const ControlSettings& s) {
     m_v.SetOutputFormat(s.OutputFormat);
     m_v.SetVideoCodec(s.VideoCodec);

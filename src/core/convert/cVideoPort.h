@@ -38,6 +38,7 @@ public:
     void Prepare() override;
     void Start() override;
     void Abort() override;
+    std::unique_ptr<ConvertPort> MakeLane(run::RunMachine& run, int lane) override;
 
 private:
     std::unique_ptr<cVideo> m_own;

@@ -1,7 +1,6 @@
 #include "RunMachine.h"
 
 #include "core/convert/OutputNaming.h"
-#include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
 #include "core/scenarios/FormatTable.h"
 #include "core/settings/AppOptions.h"
@@ -99,11 +98,7 @@ RunMachine::RunMachine(ConvertPort& control, QObject* parent) : QObject(parent),
     auto first = std::make_unique<Lane>();
     first->port = &m_control;
     m_lanes.push_back(std::move(first));
-    m_portMaker = [](RunMachine& run, int lane) -> std::unique_ptr<ConvertPort> {
-        auto port = std::make_unique<cVideoPort>();
-        port->attach(run, lane);
-        return port;
-    };
+    m_portMaker = [this](RunMachine& run, int lane) { return m_control.MakeLane(run, lane); };
 }
 
 RunMachine::~RunMachine() = default;

@@ -56,7 +56,8 @@ public:
     // What Auto, or a count, comes to for a stage converting with these settings.
     static int ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control);
     // Makes the control of lane `lane` (from 1; lane 0 is the one the machine was made with)
-    // and connects its events to the lane's handlers below. By default a cVideo of its own.
+    // and connects its events to the lane's handlers below. By default the machine's control
+    // makes it (ConvertPort::MakeLane).
     using PortMaker = std::function<std::unique_ptr<ConvertPort>(RunMachine& run, int lane)>;
     void setPortMaker(PortMaker maker) { m_portMaker = std::move(maker); }
 

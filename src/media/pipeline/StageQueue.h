@@ -60,7 +60,11 @@ private:
         std::unique_lock lock(m_mutex);
         const auto ready = [&] { return m_cancelled || !m_items.empty() || m_producers == 0; };
         if (wait) {
-            if (!m_notEmpty.wait_for(lock, *wait, ready)) return Pop::Timeout;
+            // On the system clock: the thread sanitizer of this toolchain does not see the lock
+            // taken again after a timed wait on the steady clock. The wait is a short poll, and
+            // the stages wake it with every packet, so a clock that jumps delays nothing.
+            if (!m_notEmpty.wait_until(lock, std::chrono::system_clock::now() + *wait, ready))
+                return Pop::Timeout;
         } else {
             m_notEmpty.wait(lock, ready);
         }
