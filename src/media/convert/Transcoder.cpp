@@ -988,16 +988,22 @@ private:
             stages.push_back(stageThread([this, s] { return filterStage(*s); }));
             stages.push_back(stageThread([this, s] { return encodeStage(*s); }));
         }
-        // An abort is looked at between packets and at least every few hundredths of a
-        // second while none comes; the stages' own waits end as soon as it is seen.
+        // An abort is looked for every hundredth of a second; once seen, every stage's wait
+        // ends at once. (A watcher that sleeps, rather than timed waits on the queues: the
+        // thread sanitizer of this toolchain loses track of a lock after a timed wait.)
+        std::atomic<bool> over = false;
+        std::thread watcher([this, &over] {
+            while (!over.load() && !aborted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (aborted()) haltStages();
+        });
         for (;;) {
             Written w;
-            const auto r = written.TakeFor(w, std::chrono::milliseconds(20));
+            const auto r = written.Take(w);
             if (aborted()) {
                 haltStages();
                 break;
             }
-            if (r == StageQueue<Written>::Pop::Timeout) continue;
             if (r != StageQueue<Written>::Pop::Item) break;
             if (!writePacket(*w.stream, w.packet.get()) || m_limitReached) {
                 haltStages();
@@ -1006,6 +1012,8 @@ private:
         }
         for (std::thread& t : stages)
             t.join();
+        over = true;
+        watcher.join();
         m_overlap = false;
         m_written = nullptr;
         std::optional<std::pair<int, std::string>> pending;

@@ -5,7 +5,6 @@
 // pictures in memory. Producers end it with Close (once each, when it has several); the
 // consumer takes what is left and then sees the end. Cancel wakes every waiter on both sides
 // at once: a failure, an abort or a reached size limit stops the whole chain.
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,7 +14,7 @@ namespace rb::media {
 
 template <typename T> class StageQueue {
 public:
-    enum class Pop { Item, End, Cancelled, Timeout };
+    enum class Pop { Item, End, Cancelled };
 
     explicit StageQueue(size_t capacity, int producers = 1) : m_capacity(capacity), m_producers(producers) {}
     StageQueue(const StageQueue&) = delete;
@@ -32,9 +31,7 @@ public:
         return true;
     }
 
-    Pop Take(T& item) { return take(item, nullptr); }
-    // As Take, giving Timeout when nothing came within `wait`.
-    Pop TakeFor(T& item, std::chrono::milliseconds wait) { return take(item, &wait); }
+    Pop Take(T& item) { return take(item); }
 
     // One producer is done; the consumer sees the end once every producer is.
     void Close() {
@@ -56,18 +53,9 @@ public:
     }
 
 private:
-    Pop take(T& item, const std::chrono::milliseconds* wait) {
+    Pop take(T& item) {
         std::unique_lock lock(m_mutex);
-        const auto ready = [&] { return m_cancelled || !m_items.empty() || m_producers == 0; };
-        if (wait) {
-            // On the system clock: the thread sanitizer of this toolchain does not see the lock
-            // taken again after a timed wait on the steady clock. The wait is a short poll, and
-            // the stages wake it with every packet, so a clock that jumps delays nothing.
-            if (!m_notEmpty.wait_until(lock, std::chrono::system_clock::now() + *wait, ready))
-                return Pop::Timeout;
-        } else {
-            m_notEmpty.wait(lock, ready);
-        }
+        m_notEmpty.wait(lock, [&] { return m_cancelled || !m_items.empty() || m_producers == 0; });
         if (m_cancelled) return Pop::Cancelled;
         if (m_items.empty()) return Pop::End;
         item = std::move(m_items.front());
