@@ -3,7 +3,8 @@
 // Keys (control positions as the scenario lists give them, numbers as typed): format,
 // vcodec, res, vrate, aspect, fps, fpsvalue, acodec, channels, samplerate, vbitrate, vminrate,
 // vmaxrate, vbuffer, qmin, qmax, abitrate, start, length, limit, threads, title, author,
-// comment; abortafter=MS aborts the conversion after that many milliseconds and prints how long
+// comment; overlap=0 runs the stages one after the other on one thread (side by side is the
+// default); abortafter=MS aborts the conversion after that many milliseconds and prints how long
 // the abort took. Prints the events; exits 0 when the destination was written.
 #include "core/convert/ControlProperties.h"
 #include "media/convert/ConvertJob.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         {"title", &s.tagTitle}, {"author", &s.tagAuthor}, {"comment", &s.tagComment}};
     bool quiet = false;
     int abortAfter = -1;
+    bool overlap = true;
     std::string files[2];
     int nfiles = 0;
     for (int i = 1; i < argc; ++i) {
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
                 s.fpsValue = std::atof(eq + 1);
             else if (key == "abortafter")
                 abortAfter = std::atoi(eq + 1);
+            else if (key == "overlap")
+                overlap = std::atoi(eq + 1) != 0;
             else {
                 std::fprintf(stderr, "unknown key %s\n", key.c_str());
                 return 2;
@@ -76,6 +80,8 @@ int main(int argc, char** argv) {
     }
     s.sourceFile = files[0];
     s.destinationFile = files[1];
+    rb::media::ConvertSettings settings = rb::ToMediaSettings(s);
+    settings.overlapStages = overlap;
     rb::media::ConvertEvents ev;
     ev.progress = [quiet](int p, int sec, double fps) {
         if (!quiet) std::printf("progress %d%% %ds %.1f fps\n", p, sec, fps);
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     if (abortAfter < 0) {
         ev.done = [&](bool p) { produced = p; };
         std::atomic<bool> abort{false};
-        rb::media::ConvertJob::RunHere(s, ev, abort);
+        rb::media::ConvertJob::RunHere(settings, ev, abort);
     } else {
         std::mutex m;
         std::condition_variable cv;
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
             cv.notify_all();
         };
         rb::media::ConvertJob job;
-        job.Start(s, ev);
+        job.Start(settings, ev);
         std::unique_lock l(m);
         cv.wait_for(l, std::chrono::milliseconds(abortAfter), [&] { return finished; });
         const auto t0 = std::chrono::steady_clock::now();

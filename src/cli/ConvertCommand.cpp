@@ -63,9 +63,10 @@ void setStopHandlers(bool on) {
 }
 
 QString usageText() {
-    return QStringLiteral("Usage: reelbatch-cli convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] "
-                          "[--list LIST | [--start HH:MM:SS --until HH:MM:SS | --size-mb N] [--title T] "
-                          "[--author A] [--comment C] FILE...]\n");
+    return QStringLiteral(
+        "Usage: reelbatch-cli convert --scenario NAME [--to DIR] [--overwrite ask|yes|no] "
+        "[--jobs N|auto] [--list LIST | [--start HH:MM:SS --until HH:MM:SS | --size-mb N] [--title T] "
+        "[--author A] [--comment C] FILE...]\n");
 }
 
 } // namespace
@@ -92,10 +93,13 @@ QString ConvertHelp() {
                "  --overwrite yes    replace existing files\n"
                "  --overwrite no     skip items whose file exists, also one that appears while the\n"
                "                     item is converted\n"
-               "  --list LIST        convert an items list, by name or as a path to its file\n"
+               "  --list LIST        convert an items list, by name or as a path to its file\n") +
+           JobsHelp() +
+           QStringLiteral(
                "  --                 everything after it is a file, also names that begin with \"-\"\n"
                "\n"
-               "For the files given here (the items of a list keep their own; see: reelbatch-cli list set):\n") +
+               "For the files given here (the items of a list keep their own; see: reelbatch-cli list "
+               "set):\n") +
            ItemEditOptions::Help() +
            QStringLiteral(
                "\n"
@@ -108,7 +112,7 @@ QString ConvertHelp() {
 }
 
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString scenario, dest, overwrite = QStringLiteral("ask"), list;
+    QString scenario, dest, overwrite = QStringLiteral("ask"), list, jobs;
     QStringList files;
     ItemEditOptions edit;
     for (int i = 0; i < args.size(); ++i) {
@@ -127,6 +131,8 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             ok = value(overwrite);
         else if (a == QLatin1String("--list"))
             ok = value(list);
+        else if (a == QLatin1String("--jobs"))
+            ok = value(jobs) && ParseJobs(jobs) >= 0;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << ConvertHelp();
             out.flush();
@@ -206,6 +212,7 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     BatchRun run(port, runItems);
     port.attach(run);
+    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
 
     const bool tty = ::isatty(STDOUT_FILENO);
     const int n = items->count();

@@ -25,7 +25,7 @@ namespace {
 QString usageText() {
     return QStringLiteral(
         "Usage: reelbatch-cli join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN]\n"
-        "                          [--overwrite ask|yes|no] [--list LIST | FILE...]\n");
+        "                          [--overwrite ask|yes|no] [--jobs N|auto] [--list LIST | FILE...]\n");
 }
 
 } // namespace
@@ -47,7 +47,9 @@ QString JoinHelp() {
                "                     also [time], [source_extension])\n"
                "  --overwrite ask    ask before replacing a file (on a terminal; otherwise skip it)\n"
                "  --overwrite yes    replace existing files\n"
-               "  --overwrite no     never replace a file\n"
+               "  --overwrite no     never replace a file\n") +
+           JobsHelp() +
+           QStringLiteral(
                "  --list LIST        join an items list, by name or as a path to its file\n"
                "  --                 everything after it is a file\n"
                "  --help             show this help\n"
@@ -59,7 +61,7 @@ QString JoinHelp() {
 
 int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString scenario, bridge = QStringLiteral("Joining Bridge"), dest, pattern = kDefaultJoinedFileName,
-                      overwrite = QStringLiteral("ask"), list;
+                      overwrite = QStringLiteral("ask"), list, jobs;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -81,6 +83,8 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
             ok = value(overwrite);
         else if (a == QLatin1String("--list"))
             ok = value(list);
+        else if (a == QLatin1String("--jobs"))
+            ok = value(jobs) && ParseJobs(jobs) >= 0;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << JoinHelp();
             out.flush();
@@ -146,6 +150,7 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     JoinRun run(port, runItems);
     port.attach(run);
+    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
 
     int stage = 0;
     const QStringList stageNames = {QString(), QStringLiteral("Bridging"), QStringLiteral("Joining"),

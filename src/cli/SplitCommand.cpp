@@ -22,7 +22,7 @@ namespace rb::cli {
 namespace {
 QString usageText() {
     return QStringLiteral("Usage: reelbatch-cli split (--parts N | --seconds S) --scenario NAME [--to DIR] "
-                          "[--overwrite ask|yes|no] (FILE | --list LIST --row N)\n");
+                          "[--overwrite ask|yes|no] [--jobs N|auto] (FILE | --list LIST --row N)\n");
 }
 } // namespace
 
@@ -41,7 +41,9 @@ QString SplitHelp() {
                "                     made when missing\n"
                "  --overwrite ask    ask before replacing a part (on a terminal; otherwise skip it)\n"
                "  --overwrite yes    replace existing parts\n"
-               "  --overwrite no     never replace a file\n"
+               "  --overwrite no     never replace a file\n") +
+           JobsHelp() +
+           QStringLiteral(
                "  --list LIST --row N  split the file of row N (from 1) of an items list, with the\n"
                "                     row's tags\n"
                "  --help             show this help\n"
@@ -56,7 +58,7 @@ QString SplitHelp() {
 }
 
 int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString scenario, dest, overwrite = QStringLiteral("ask"), list, rowText, parts, seconds;
+    QString scenario, dest, overwrite = QStringLiteral("ask"), list, rowText, parts, seconds, jobs;
     QStringList files;
     bool haveParts = false, haveSeconds = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -77,6 +79,8 @@ int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
             ok = value(list);
         else if (a == QLatin1String("--row"))
             ok = value(rowText);
+        else if (a == QLatin1String("--jobs"))
+            ok = value(jobs) && ParseJobs(jobs) >= 0;
         else if (a == QLatin1String("--parts"))
             ok = value(parts), haveParts = true;
         else if (a == QLatin1String("--seconds"))
@@ -150,6 +154,7 @@ int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
     cVideoPort port(video);
     SplitRun run(port);
     port.attach(run);
+    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
 
     SplitSettings settings;
     settings.destFolder = dest;

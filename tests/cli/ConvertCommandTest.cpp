@@ -139,6 +139,31 @@ TEST_F(CliConvert, FailuresAndUsage) {
     EXPECT_TRUE(err.contains("cannot be read")) << err.toStdString();
 }
 
+TEST_F(CliConvert, JobsConvertItemsTogetherWithTheirLinesInOrder) {
+    QString out, err;
+    for (const char* bad : {"0", "two", "-1", ""})
+        EXPECT_EQ(cli(mp3(home.file("out"), {"--jobs", bad, clipA}), &out, &err), 2) << bad;
+    ASSERT_EQ(cli({"convert", "--help"}, &out, &err), 0);
+    EXPECT_TRUE(out.contains("--jobs N|auto")) << out.toStdString();
+
+    const QString clipC = home.file("in/third.wav");
+    ASSERT_TRUE(test::MakeClip(clipC, 2, false, true));
+    ASSERT_EQ(cli(mp3(home.file("out"), {"--jobs", "2", clipA, clipB, clipC}), &out, &err), 0)
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("3 of 3 converted"));
+    // Each item's lines together, in the order the files were given.
+    QStringList lines;
+    for (const QString& l : out.split('\n'))
+        if (l.contains(" - ")) lines << l.section(':', 3);
+    EXPECT_EQ(lines, (QStringList{" - Opening Clip one é.mp4", " - Start convert...", " - Success.",
+                                  " - Opening -dash.avi", " - Start convert...", " - Success.",
+                                  " - Opening third.wav", " - Start convert...", " - Success.", " - Done."}))
+        << out.toStdString();
+    for (const char* name : {"clip one é.mp3", "-dash.mp3", "third.mp3"})
+        EXPECT_EQ(test::Probe(home.file(QString("out/") + name), "stream=codec_name"), "mp3") << name;
+    EXPECT_TRUE(parts(home.file("out")).isEmpty());
+}
+
 TEST_F(CliConvert, SummaryCountsOnlyTheFilesMade) {
     // Picture-only clips give an MP3 nothing to hold: both items fail.
     QDir().mkpath(home.file("pics"));

@@ -41,6 +41,7 @@ TEST(Options, EmptySectionsLoadEveryFallback) {
     EXPECT_EQ(o.View.lAppColor, 0);
     EXPECT_EQ(o.View.lTextColor, 0);
     EXPECT_EQ(o.General.lVideoPlayerMode, 0);
+    EXPECT_EQ(o.General.lItemsAtOnce, 0); // Auto
     EXPECT_EQ(o.View.lMainWidth, 0);
     EXPECT_EQ(o.View.lMainHeight, 0);
     EXPECT_EQ(o.General.sItemsMainDir, DataDir() + "Main/");
@@ -68,7 +69,9 @@ TEST(Options, ValuesOfTheWrongKindFallBack) {
     g.SetRegistryValue("l_Width", "99999999999", REG_SZ);
     g.SetRegistryValue("chkDisplayTitle", "yes", REG_SZ);
     g.SetRegistryValue("picTextColor", "255", REG_SZ);
+    g.SetRegistryValue("ItemsAtOnce", "-3", REG_SZ);
     const AppOptions o = ReadStoredOptions();
+    EXPECT_EQ(o.General.lItemsAtOnce, 0);
     EXPECT_EQ(o.View.lAppColor, 0);
     EXPECT_EQ(o.View.lMainWidth, 0);
     EXPECT_FALSE(o.View.bDisplayTitle);
@@ -83,9 +86,11 @@ TEST(Options, WritingStoresEverySettingAsText) {
     o.General.sItemsMainDir = "/srv/lists/";
     o.Events.bPlaySound = true;
     o.IDvTags.sAuthor = "Ann";
+    o.General.lItemsAtOnce = 3;
     EXPECT_EQ(WriteStoredOptions(o), StoreResult::Written);
     EXPECT_EQ(section("General").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\General").size(),
-              11);
+              12);
+    EXPECT_EQ(section("General").GetRegistryValue("ItemsAtOnce").toString(), "3");
     EXPECT_EQ(section("Events").EnumRegistryValues(HKEY_LOCAL_MACHINE_, SettingsRoot() + "\\Events").size(),
               6);
     EXPECT_EQ(
@@ -95,6 +100,7 @@ TEST(Options, WritingStoresEverySettingAsText) {
     const AppOptions back = ReadStoredOptions();
     EXPECT_EQ(back.General.sItemsMainDir, "/srv/lists/");
     EXPECT_EQ(back.IDvTags.sAuthor, "Ann");
+    EXPECT_EQ(back.General.lItemsAtOnce, 3);
 
     // Without the sections nothing is written and nothing breaks.
     test::TempHome fresh;
@@ -120,7 +126,7 @@ TEST(Options, StoredInOneTransaction) {
 
     ASSERT_EQ(test::StoreSql(store, "DROP TRIGGER refuse"), 0);
     EXPECT_EQ(WriteStoredOptions(o), StoreResult::Written);
-    EXPECT_EQ(valueCount("General"), 11);
+    EXPECT_EQ(valueCount("General"), 12);
     EXPECT_EQ(valueCount("Events"), 6);
     EXPECT_EQ(valueCount("IDv Tags"), 3);
 }

@@ -93,7 +93,7 @@ TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {
         EXPECT_TRUE(pressOK(w));
         EXPECT_EQ(rebuilt.count(), 0); // the items list folder did not change
     }
-    EXPECT_EQ(valueCount("General"), 11);
+    EXPECT_EQ(valueCount("General"), 12);
     EXPECT_EQ(valueCount("Events"), 6);
     EXPECT_EQ(valueCount("IDv Tags"), 3);
     EXPECT_EQ(section("General").GetRegistryValue("picColor").toString(), QString::number(0x00FF00));
@@ -116,6 +116,22 @@ TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {
         EXPECT_EQ(rebuilt.count(), 1);
     }
     EXPECT_EQ(g_Options.General.sItemsMainDir, home.file("other/"));
+
+    // Items converted at once: Auto at first, a count once chosen, shown again next time.
+    {
+        frmOptions w;
+        auto* atOnce = w.findChild<QComboBox*>("cboItemsAtOnce");
+        ASSERT_NE(atOnce, nullptr);
+        EXPECT_EQ(atOnce->currentText(), "Auto");
+        atOnce->setCurrentIndex(atOnce->findText("2"));
+        EXPECT_TRUE(pressOK(w));
+    }
+    EXPECT_EQ(section("General").GetRegistryValue("ItemsAtOnce").toString(), "2");
+    EXPECT_EQ(g_Options.General.lItemsAtOnce, 2);
+    {
+        frmOptions w;
+        EXPECT_EQ(w.findChild<QComboBox*>("cboItemsAtOnce")->currentText(), "2");
+    }
 }
 
 TEST_F(OptionsWindow, PlaySoundEnablesItsControls) {

@@ -100,4 +100,133 @@ TEST_F(ConvertRun, FullDestinationIsNamedInTheLogAndTheErrorBox) {
     EXPECT_FALSE(QFile::exists(tiny + "/four.wav"));
 }
 
+// Sound files converted two at once, each on a control of its own.
+class ConvertSideBySide : public ConvertRun {
+protected:
+    QList<QPair<int, QString>> rows; // every row's texts, in the order they were shown
+
+    void SetUp() override {
+        ConvertRun::SetUp();
+        settings.formatItem = "MP3 - MPEG-1 Audio Layer 3";
+        settings.control.OutputFormat = 12;
+        run.setItemsAtOnce(2);
+    }
+    void addSound(const QString& name, int seconds) {
+        ASSERT_TRUE(MakeMedia(home.file(name),
+                              {"-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=" + QString::number(seconds)}));
+        items.add(home.file(name));
+    }
+};
+
+// The rows of ScriptedItems, also in the order they were shown across rows.
+class JournalItems : public ScriptedItems {
+public:
+    QList<QPair<int, QString>>* journal = nullptr;
+    void DrowProgress(int row, const QString& text, bool percent) override {
+        ScriptedItems::DrowProgress(row, text, percent);
+        *journal << qMakePair(row, text);
+    }
+};
+
+TEST_F(ConvertSideBySide, TwoItemsConvertTogetherWithTheirOwnRowsAndLogLines) {
+    JournalItems journal;
+    journal.journal = &rows;
+    BatchRun batch{control, journal};
+    control.attach(batch);
+    batch.setItemsAtOnce(2);
+    QStringList lines;
+    QObject::connect(&batch, &BatchRun::logLine, [&](const QString& l) { lines << l.section(':', 3); });
+    for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+        ASSERT_TRUE(
+            MakeMedia(home.file(name), {"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-ac", "2"}));
+        journal.add(home.file(name));
+    }
+    QEventLoop loop;
+    QObject::connect(&batch, &BatchRun::finished, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(batch.Start(settings));
+    loop.exec();
+
+    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_EQ(batch.convertedCount(), 3);
+    // The second item was under way before the first was done.
+    EXPECT_LT(rows.indexOf(qMakePair(2, QString("Preparing..."))),
+              rows.indexOf(qMakePair(1, QString("Done."))));
+    for (int row : {1, 2, 3}) {
+        EXPECT_EQ(journal.shown[row].first(), "Preparing...");
+        EXPECT_EQ(journal.shown[row].last(), "Done.");
+        EXPECT_TRUE(journal.shown[row].contains("100%")) << row;
+    }
+    QStringList expected;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        expected << QString(" - Opening ") + name << " - Start convert..."
+                 << " - Success.";
+    expected << " - Done.";
+    EXPECT_EQ(lines, expected);
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
+        const Summary r = Summarize(home.file(QString("out/") + name));
+        EXPECT_EQ(r.audio, "mp3") << name;
+        EXPECT_NEAR(r.duration, 6.0, 0.2) << name;
+    }
+    EXPECT_TRUE(Leftovers(home.file("out")).isEmpty());
+}
+
+TEST_F(ConvertSideBySide, AbortWithTwoItemsRunningLeavesNeitherFile) {
+    addSound("long1.wav", 120);
+    addSound("long2.wav", 120);
+    addSound("long3.wav", 120);
+    // Abort once both items have shown progress of their own.
+    bool aborted = false;
+    QEventLoop loop;
+    QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&run, &BatchRun::overallBar, &run, [&](int, int, const QString&) {
+        auto percent = [&](int row) {
+            for (const QString& t : items.shown.value(row))
+                if (t.endsWith('%')) return true;
+            return false;
+        };
+        if (!aborted && percent(1) && percent(2)) {
+            aborted = true;
+            run.AbortNow();
+        }
+    });
+    ASSERT_TRUE(run.Start(settings));
+    loop.exec();
+    ASSERT_TRUE(aborted) << "the run ended before both items showed progress";
+    EXPECT_EQ(run.end(), run::RunEnd::Aborted);
+    EXPECT_EQ(items.shown[1].last(), "Aborted.");
+    EXPECT_EQ(items.shown[2].last(), "Aborted.");
+    EXPECT_FALSE(items.shown.contains(3)); // never started
+    EXPECT_EQ(run.convertedCount(), 0);
+    EXPECT_EQ(run.failedCount(), 0);
+    for (const char* name : {"long1.mp3", "long2.mp3", "long3.mp3"})
+        EXPECT_FALSE(QFile::exists(home.file(QString("out/") + name))) << name;
+    EXPECT_TRUE(Leftovers(home.file("out")).isEmpty());
+    EXPECT_EQ(log.count("Aborted"), 1);
+}
+
+TEST_F(ConvertSideBySide, DiskFilledByTwoItemsReportsBoth) {
+    addSound("four1.wav", 4);
+    addSound("four2.wav", 4);
+    const QString tiny = home.file("tiny");
+    ASSERT_TRUE(QDir().mkpath(tiny));
+    if (RunProgram("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", tiny}) != 0)
+        GTEST_SKIP() << "mounting a small file system is not permitted here";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { RunProgram("umount", {dir}); }
+    } unmount{tiny};
+    settings.destFolder = tiny;
+    settings.formatItem = "WAV - Waveform Audio Format";
+    settings.control.OutputFormat = 13;
+
+    runToTheEnd();
+    EXPECT_EQ(
+        log.filter(QRegularExpression("^Writing the output file failed: No space left on device")).size(), 2)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(run.failedCount(), 2);
+    EXPECT_EQ(prompt->asked.size(), 1); // the error box, once a run
+    EXPECT_TRUE(QDir(tiny).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 } // namespace

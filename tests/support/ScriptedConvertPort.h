@@ -26,6 +26,7 @@ public:
     QList<std::optional<int>> starts, lengths, sizes;
     QStringList titles;
     run::RunMachine* run = nullptr;
+    int lane = 0; // the run's lane whose events it gives
     ControlSettings applied;
     int applies = 0;
     int aborts = 0;
@@ -42,7 +43,7 @@ public:
         }
         const int code = unopenable.contains(p) ? 1 : 0;
         QMetaObject::invokeMethod(
-            run, [this, code] { run->onSourceOpened(code); }, Qt::QueuedConnection);
+            run, [this, code] { run->laneOpened(lane, code); }, Qt::QueuedConnection);
     }
     int DurationSeconds() const override { return seconds; }
     void SetSourceFile(const QString&) override {}
@@ -58,30 +59,34 @@ public:
     void Start() override {
         const Outcome o = script.isEmpty() ? Succeed : script.takeFirst();
         if (o == Hang) return;
-        QMetaObject::invokeMethod(run, [this, o] {
-            run->onProgress(0, 0, 0); // ignored
-            run->onProgress(50, 50, 25.0);
-            if (o == Fail) {
-                run->onError(6, QStringLiteral("adapted the sample rate")); // ignored
-                run->onError(3, QStringLiteral("Error opening the codec\r\nsecond line"));
-                m_dest.clear();
-            } else if (o == NoOutput) {
-                m_dest.clear();
-            } else {
-                WriteTextFile(QStringLiteral("x"), m_dest);
-            }
-            run->onDone();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            run,
+            [this, o] {
+                run->laneProgress(lane, 0, 0, 0); // ignored
+                run->laneProgress(lane, 50, 50, 25.0);
+                if (o == Fail) {
+                    run->laneError(lane, 6, QStringLiteral("adapted the sample rate")); // ignored
+                    run->laneError(lane, 3, QStringLiteral("Error opening the codec\r\nsecond line"));
+                    m_dest.clear();
+                } else if (o == NoOutput) {
+                    m_dest.clear();
+                } else {
+                    WriteTextFile(QStringLiteral("x"), m_dest);
+                }
+                run->laneDone(lane);
+            },
+            Qt::QueuedConnection);
     }
     void Abort() override {
         ++aborts;
         if (std::exchange(m_opening, false)) {
             QMetaObject::invokeMethod(
-                run, [this] { run->onSourceOpened(1); }, Qt::QueuedConnection);
+                run, [this] { run->laneOpened(lane, 1); }, Qt::QueuedConnection);
             return;
         }
         m_dest.clear();
-        QMetaObject::invokeMethod(run, [this] { run->onDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            run, [this] { run->laneDone(lane); }, Qt::QueuedConnection);
     }
 
 private:

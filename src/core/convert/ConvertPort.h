@@ -5,9 +5,13 @@
 #include "ControlSettings.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace rb {
+namespace run {
+class RunMachine;
+}
 
 class ConvertPort {
 public:
@@ -37,6 +41,13 @@ public:
     virtual void Start() = 0;
     // Stops the conversion (its done event follows) or the opening under way.
     virtual void Abort() = 0;
+    // A control of the same kind for another lane of `run`, its events delivered as that
+    // lane's; none where there is no second one (the run then converts one item at a time).
+    virtual std::unique_ptr<ConvertPort> MakeLane(run::RunMachine& run, int lane) {
+        (void)run;
+        (void)lane;
+        return nullptr;
+    }
 };
 
 // The items a run works through: rows counted from 1, cells by column key.

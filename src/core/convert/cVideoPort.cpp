@@ -11,11 +11,21 @@ cVideoPort::cVideoPort() : m_own(std::make_unique<cVideo>()), m_v(*m_own) {}
 
 cVideoPort::~cVideoPort() = default;
 
-void cVideoPort::attach(run::RunMachine& run) {
-    QObject::connect(&m_v, &cVideo::SourceOpened, &run, &run::RunMachine::onSourceOpened);
-    QObject::connect(&m_v, &cVideo::ConvertProgress, &run, &run::RunMachine::onProgress);
-    QObject::connect(&m_v, &cVideo::ConvertError, &run, &run::RunMachine::onError);
-    QObject::connect(&m_v, &cVideo::ConvertDone, &run, &run::RunMachine::onDone);
+void cVideoPort::attach(run::RunMachine& run, int lane) {
+    run::RunMachine* r = &run;
+    QObject::connect(&m_v, &cVideo::SourceOpened, r, [r, lane](int code) { r->laneOpened(lane, code); });
+    QObject::connect(&m_v, &cVideo::ConvertProgress, r, [r, lane](int percent, int seconds, double fps) {
+        r->laneProgress(lane, percent, seconds, fps);
+    });
+    QObject::connect(&m_v, &cVideo::ConvertError, r,
+                     [r, lane](int code, const QString& text) { r->laneError(lane, code, text); });
+    QObject::connect(&m_v, &cVideo::ConvertDone, r, [r, lane] { r->laneDone(lane); });
+}
+
+std::unique_ptr<ConvertPort> cVideoPort::MakeLane(run::RunMachine& run, int lane) {
+    auto port = std::make_unique<cVideoPort>();
+    port->attach(run, lane);
+    return port;
 }
 
 void cVideoPort::ApplySettings(const ControlSettings& s) {

@@ -18,8 +18,9 @@ public:
     // A port with a control of its own.
     cVideoPort();
     ~cVideoPort() override;
-    // Delivers the control's source-opened, progress, error and done events to the run.
-    void attach(run::RunMachine& run);
+    // Delivers the control's source-opened, progress, error and done events to the run, as
+    // those of its lane `lane` (0 for the run's own control).
+    void attach(run::RunMachine& run, int lane = 0);
     cVideo& control() { return m_v; }
 
     void ApplySettings(const ControlSettings& s) override;
@@ -37,6 +38,7 @@ public:
     void Prepare() override;
     void Start() override;
     void Abort() override;
+    std::unique_ptr<ConvertPort> MakeLane(run::RunMachine& run, int lane) override;
 
 private:
     std::unique_ptr<cVideo> m_own;

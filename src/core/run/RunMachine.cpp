@@ -2,6 +2,8 @@
 
 #include "core/convert/OutputNaming.h"
 #include "core/files/FileHelpers.h"
+#include "core/scenarios/FormatTable.h"
+#include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/text/TextHelpers.h"
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 #include <algorithm>
 #include <utility>
 
@@ -95,12 +98,55 @@ int RunMachine::TimeLeft(int elapsed, int processed, int sourceSeconds) {
 RunMachine::RunMachine(ConvertPort& control, QObject* parent) : QObject(parent), m_control(control) {
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &RunMachine::tick);
+    auto first = std::make_unique<Lane>();
+    first->port = &m_control;
+    m_lanes.push_back(std::move(first));
+    m_portMaker = [this](RunMachine& run, int lane) { return m_control.MakeLane(run, lane); };
 }
 
 RunMachine::~RunMachine() = default;
 
+int RunMachine::ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control) {
+    if (setting > 0) return setting;
+    // Without settings to tell, a picture is assumed.
+    if (!control) return 1;
+    const OutputFormatEntry* format = OutputFormatAt(control->OutputFormat);
+    const VideoCodecEntry* codec = VideoCodecAt(control->VideoCodec);
+    const bool soundOnly = (format && format->audioOnly) || (codec && codec->choice == CodecChoice::Empty);
+    return soundOnly ? qMax(1, QThread::idealThreadCount()) : 1;
+}
+
 void RunMachine::AddToLog(const QString& text) {
     emit logLine(LogLine(text));
+}
+
+void RunMachine::laneLog(const Lane& lane, const QString& text) {
+    if (m_width <= 1 || lane.step <= m_logStep)
+        AddToLog(text);
+    else
+        m_heldLog[lane.step] << LogLine(text);
+}
+
+void RunMachine::stepLogged(int step) {
+    if (m_width <= 1) return;
+    m_loggedSteps.push_back(step);
+    for (;;) {
+        const auto it = std::find(m_loggedSteps.begin(), m_loggedSteps.end(), m_logStep);
+        if (it == m_loggedSteps.end()) return;
+        m_loggedSteps.erase(it);
+        ++m_logStep;
+        for (const QString& line : m_heldLog[m_logStep])
+            emit logLine(line);
+        m_heldLog.erase(m_logStep);
+    }
+}
+
+void RunMachine::releaseHeldLog() {
+    for (const auto& [step, lines] : m_heldLog)
+        for (const QString& line : lines)
+            emit logLine(line);
+    m_heldLog.clear();
+    m_loggedSteps.clear();
 }
 
 int RunMachine::count() const {
@@ -112,9 +158,36 @@ QString RunMachine::overallText(int value) const {
     return QString::number(RoundHalfEven(double(value) / n)) + QStringLiteral(" %");
 }
 
-void RunMachine::drow(const QString& text, bool percent) {
-    if (!m_items || m_step < 1 || m_step > int(m_stage.steps.size())) return;
-    const auto* s = std::get_if<ConvertStep>(&step());
+int RunMachine::overallValue() const {
+    int busy = 0, running = 0;
+    for (int i = 0; i < m_width; ++i) {
+        if (m_lanes[size_t(i)]->step == 0) continue;
+        ++busy;
+        running += m_lanes[size_t(i)]->percent;
+    }
+    const int handed = m_nextStep - 1;
+    // Past the last step the bar is full, whatever count the stage announced.
+    if (busy == 0 && handed >= int(m_stage.steps.size())) return 100 * count();
+    return qMax(0, (handed - busy) * 100 + running);
+}
+
+void RunMachine::emitOverall() {
+    const int value = overallValue();
+    emit overallBar(value, 100 * count(), overallText(value));
+}
+
+bool RunMachine::leads(const Lane& lane) const {
+    if (m_width <= 1) return true;
+    for (int i = 0; i < m_width; ++i) {
+        const int other = m_lanes[size_t(i)]->step;
+        if (other != 0 && other < lane.step) return false;
+    }
+    return true;
+}
+
+void RunMachine::drow(const Lane& lane, const QString& text, bool percent) {
+    if (!m_items || lane.step < 1 || lane.step > int(m_stage.steps.size())) return;
+    const auto* s = std::get_if<ConvertStep>(&stepOf(lane));
     if (s && s->row > 0) m_items->DrowProgress(s->row, text, percent);
 }
 
@@ -136,12 +209,20 @@ bool RunMachine::Start(RunPlan plan) {
     m_stages = std::move(plan.stages);
     m_nextStage = 0;
     m_stage = Stage{};
-    m_step = 0;
+    m_width = 1;
+    m_nextStep = 1;
+    for (auto& lane : m_lanes) {
+        lane->step = 0;
+        lane->phase = Phase::Between;
+        lane->replaceNext = false;
+        lane->processed = 0;
+    }
+    m_itemsAtOnce = m_itemsAtOnceSet >= 0 ? m_itemsAtOnceSet : qMax(0, g_Options.General.lItemsAtOnce);
+    m_lastControl.reset();
+    m_afterQuestion.clear();
     m_errorBoxShown = false;
     SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
-    m_replaceNext = false;
-    m_processed = 0;
     m_end = RunEnd::Completed;
     m_abort = false;
     m_running = true;
@@ -159,12 +240,16 @@ void RunMachine::beginNextStage() {
     }
     m_phase = Phase::Between;
     m_stage = m_stages[m_nextStage++]();
-    m_step = 0;
+    m_width = 1;
+    m_nextStep = 1;
     if (!m_stage.refusal.isEmpty()) {
         refuse(m_stage.refusal);
         return;
     }
-    if (m_stage.control) m_control.ApplySettings(*m_stage.control);
+    if (m_stage.control) {
+        m_control.ApplySettings(*m_stage.control);
+        m_lastControl = m_stage.control;
+    }
     if (!m_stage.openSource.isEmpty()) {
         // The stage's steps follow from the source's length: they are known once it is open.
         m_phase = Phase::OpeningStage;
@@ -175,84 +260,139 @@ void RunMachine::beginNextStage() {
 }
 
 void RunMachine::stageReady() {
+    m_phase = Phase::Between;
     // A stage of conversions logs " - Done." at its end; one that joins or burns does not.
     m_stageConverts = std::none_of(m_stage.steps.begin(), m_stage.steps.end(),
                                    [](const RunStep& s) { return std::holds_alternative<JobStep>(s); });
-    m_step = 0;
+    // Bridges continue each other's timeline: each begins where the one before it ended.
+    const bool chained = m_lastControl && m_lastControl->Bridge;
+    m_width = 1;
+    if (m_stageConverts && !chained)
+        m_width = qMin(ItemsAtOnceFor(m_itemsAtOnce, m_lastControl), qMax(1, int(m_stage.steps.size())));
+    for (int i = 1; i < m_width; ++i) {
+        if (size_t(i) >= m_lanes.size()) {
+            auto lane = std::make_unique<Lane>();
+            lane->own = m_portMaker ? m_portMaker(*this, i) : nullptr;
+            lane->port = lane->own.get();
+            if (!lane->port) { // no control for it: the stage goes with the lanes it has
+                m_width = i;
+                break;
+            }
+            m_lanes.push_back(std::move(lane));
+        }
+        if (m_lastControl) m_lanes[size_t(i)]->port->ApplySettings(*m_lastControl);
+    }
+    m_nextStep = 1;
+    m_logStep = 1;
+    m_heldLog.clear();
+    m_loggedSteps.clear();
     emit totalLabel(QStringLiteral("Total (1/") + QString::number(count()) + QLatin1Char(')'));
     emit currentBar(0, QStringLiteral("0 %"));
-    nextStep();
+    if (m_width > 1) {
+        // The time left is the whole stage's: its clock runs from here to its end.
+        m_elapsed = 1;
+        m_timer.start();
+    }
+    dispatch();
 }
 
-void RunMachine::nextStep(bool advance) {
-    if (advance) ++m_step;
+void RunMachine::dispatch() {
+    emitOverall();
     const int steps = int(m_stage.steps.size());
-    // Past the last step the bar is full, whatever count the stage announced.
-    const int value = m_step > steps ? 100 * count() : qMax(0, m_step * 100 - 100);
-    emit overallBar(value, 100 * count(), overallText(value));
-    if (m_step > steps || m_abort) {
-        endStage();
+    bool busy = false;
+    for (int i = 0; i < m_width; ++i)
+        busy = busy || m_lanes[size_t(i)]->step != 0;
+    if (m_nextStep > steps || m_abort) {
+        if (!busy) endStage();
         return;
     }
-    if (const auto* c = std::get_if<ConvertStep>(&step()))
-        startConvert(*c);
-    else
-        startJob(std::get<JobStep>(step()));
+    for (int i = 0; i < m_width && m_nextStep <= steps && !m_abort && m_running; ++i) {
+        Lane& lane = *m_lanes[size_t(i)];
+        if (lane.step != 0) continue;
+        lane.step = m_nextStep++;
+        if (std::holds_alternative<ConvertStep>(stepOf(lane)))
+            startConvert(lane);
+        else
+            startJob(lane);
+    }
+}
+
+void RunMachine::nextStep(Lane& lane) {
+    const int finished = lane.step;
+    lane.step = 0;
+    lane.percent = 0;
+    lane.phase = Phase::Between;
+    stepLogged(finished);
+    dispatch();
 }
 
 void RunMachine::endStage() {
     m_timer.stop();
+    releaseHeldLog();
     emit timeLeftLabel(noTimeLeft());
     if (!m_abort && !m_stage.note.isEmpty()) AddToLog(m_stage.note);
     if (m_stageConverts && !m_abort && !RunErrorFlag()) AddToLog(QStringLiteral(" - Done."));
     beginNextStage();
 }
 
-void RunMachine::startConvert(const ConvertStep& s) {
-    m_phase = Phase::Between;
-    m_stepFailed = false;
-    emit totalLabel(QStringLiteral("Total (") + QString::number(m_step) + QLatin1Char('/') +
+void RunMachine::startConvert(Lane& lane) {
+    if (m_asking) { // one question at a time: this step waits for the answer to the open one
+        m_afterQuestion.push_back([this, &lane] { startConvert(lane); });
+        return;
+    }
+    const ConvertStep& s = convertStep(lane);
+    lane.phase = Phase::Between;
+    lane.failed = false;
+    lane.percent = 0;
+    lane.label = QStringLiteral("Preparing...");
+    emit totalLabel(QStringLiteral("Total (") + QString::number(lane.step) + QLatin1Char('/') +
                     QString::number(count()) + QLatin1Char(')'));
-    emit currentLabel(QStringLiteral("Preparing..."));
-    drow(QStringLiteral("Preparing..."), false);
-    emit currentBar(0, QStringLiteral("0 %"));
+    if (leads(lane)) {
+        emit currentLabel(lane.label);
+        drow(lane, lane.label, false);
+        emit currentBar(0, QStringLiteral("0 %"));
+    } else {
+        drow(lane, lane.label, false);
+    }
 
     // Only a Yes lets the output replace a file; otherwise it goes in place only while the
     // name is still free when it is finished (another program may be writing it meanwhile).
-    bool replace = std::exchange(m_replaceNext, false);
+    bool replace = std::exchange(lane.replaceNext, false);
     if (!replace && NameTaken(s.output)) {
         const PromptAnswer a = askOverwrite(s.output);
         if (a == PromptAnswer::No) {
             ++m_skipped;
-            moveOnLater();
+            moveOnLater(lane);
             return;
         }
         if (a != PromptAnswer::Yes) {
             m_abort = true;
-            moveOnLater();
+            stopLanes();
+            moveOnLater(lane);
             return;
         }
         replace = true;
     }
-    m_control.SetDestinationFile(s.output);
-    m_control.SetReplaceExisting(replace);
-    AddToLog(QStringLiteral(" - Opening ") + (s.name.isEmpty() ? GetFileName(s.source) : s.name));
+    lane.port->SetDestinationFile(s.output);
+    lane.port->SetReplaceExisting(replace);
+    laneLog(lane, QStringLiteral(" - Opening ") + (s.name.isEmpty() ? GetFileName(s.source) : s.name));
     // An abort from the question's own event loop, or from whoever heard the log line.
     if (m_abort) {
-        doneHandling(true);
+        doneHandling(lane, true);
         return;
     }
-    if (s.sourceOpen) {
-        convertOpened(s);
+    // The stage opened its source on the first control; another lane opens it for itself.
+    if (s.sourceOpen && lane.port == &m_control) {
+        convertOpened(lane);
         return;
     }
-    m_phase = Phase::Opening;
-    m_control.OpenSourceAsync(s.source);
+    lane.phase = Phase::Opening;
+    lane.port->OpenSourceAsync(s.source);
 }
 
-void RunMachine::onSourceOpened(int code) {
-    if (!m_running) return;
-    if (m_phase == Phase::OpeningStage) {
+void RunMachine::laneOpened(int index, int code) {
+    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
+    if (index == 0 && m_phase == Phase::OpeningStage) {
         m_phase = Phase::Between;
         if (m_abort) {
             finish(RunEnd::Aborted);
@@ -266,9 +406,8 @@ void RunMachine::onSourceOpened(int code) {
             finish(RunEnd::Failed);
             return;
         }
-        m_sourceSeconds = m_control.DurationSeconds();
         if (m_stage.partsOf) {
-            Stage parts = m_stage.partsOf(m_sourceSeconds);
+            Stage parts = m_stage.partsOf(m_control.DurationSeconds());
             m_stage.steps = std::move(parts.steps);
             m_stage.count = parts.count;
             if (!parts.refusal.isEmpty()) {
@@ -279,64 +418,81 @@ void RunMachine::onSourceOpened(int code) {
         stageReady();
         return;
     }
-    if (m_phase != Phase::Opening) return;
-    m_phase = Phase::Between;
+    Lane& lane = *m_lanes[size_t(index)];
+    if (lane.phase != Phase::Opening) return;
+    lane.phase = Phase::Between;
     if (m_abort) {
         // The abort stopped the opening: the step ends as aborted, and so does the run.
-        doneHandling(true);
+        doneHandling(lane, true);
         return;
     }
     if (code != 0) {
         // The run goes on with the next step: no conversion starts, so no done event would.
         MsgBox(kOpenError);
-        AddToLog(kOpenError);
+        laneLog(lane, kOpenError);
         SetRunErrorFlag(true);
         ++m_failed;
-        drow(kOpenError, false);
-        later([this] { nextStep(); });
+        drow(lane, kOpenError, false);
+        later([this, &lane] { nextStep(lane); });
         return;
     }
-    convertOpened(std::get<ConvertStep>(step()));
+    convertOpened(lane);
 }
 
-void RunMachine::convertOpened(const ConvertStep& s) {
-    m_sourceSeconds = m_control.DurationSeconds();
-    m_control.SetSourceFile(s.source);
-    emit currentLabel(s.label.isEmpty() ? VerbLabel(QStringLiteral("Converting - "), GetFileName(s.source))
-                                        : s.label);
-    if (!s.note.isEmpty()) AddToLog(s.note);
-    m_control.SetRange(s.startSeconds, s.lengthSeconds, s.sizeLimitMB);
-    m_control.SetKeyFrameCuts(s.keyFrameCuts);
-    m_control.SetTags(s.title, s.author, s.comment);
-    m_control.Prepare();
-    AddToLog(s.startLog);
+void RunMachine::convertOpened(Lane& lane) {
+    const ConvertStep& s = convertStep(lane);
+    lane.sourceSeconds = lane.port->DurationSeconds();
+    lane.port->SetSourceFile(s.source);
+    lane.label =
+        s.label.isEmpty() ? VerbLabel(QStringLiteral("Converting - "), GetFileName(s.source)) : s.label;
+    if (leads(lane)) emit currentLabel(lane.label);
+    if (!s.note.isEmpty()) laneLog(lane, s.note);
+    lane.port->SetRange(s.startSeconds, s.lengthSeconds, s.sizeLimitMB);
+    lane.port->SetKeyFrameCuts(s.keyFrameCuts);
+    lane.port->SetTags(s.title, s.author, s.comment);
+    lane.port->Prepare();
+    laneLog(lane, s.startLog);
     if (m_abort) {
-        doneHandling(true);
+        doneHandling(lane, true);
         return;
     }
-    m_timer.start();
-    m_elapsed = 1;
-    m_phase = Phase::Converting;
-    m_control.Start();
+    if (m_width <= 1) {
+        m_timer.start();
+        m_elapsed = 1;
+    }
+    lane.phase = Phase::Converting;
+    lane.port->Start();
 }
 
 PromptAnswer RunMachine::askOverwrite(const QString& path) {
-    return m_overwrite ? m_overwrite(path) : Ask(OverwriteQuestion(path), PromptButtons::YesNoCancel);
+    m_asking = true;
+    const PromptAnswer a =
+        m_overwrite ? m_overwrite(path) : Ask(OverwriteQuestion(path), PromptButtons::YesNoCancel);
+    m_asking = false;
+    // What came up while the question was open goes on now, in the order it came.
+    for (auto& waiting : std::exchange(m_afterQuestion, {}))
+        later(std::move(waiting));
+    return a;
 }
 
-void RunMachine::moveOnLater() {
+void RunMachine::moveOnLater(Lane& lane) {
     // An answer at the overwrite question runs the done handling as if the step had ended.
     // Nothing was converted, so there is no output to look for.
-    later([this] { doneHandling(true); });
+    later([this, &lane] { doneHandling(lane, true); });
 }
 
-void RunMachine::onProgress(int percent, int seconds, double fps) {
-    if (!m_running || m_phase != Phase::Converting || percent == 0) return;
-    m_processed = seconds;
-    emit fpsLabel(QStringLiteral("FPS:") + QString::number(fps));
-    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
-    drow(QString::number(percent), true);
-    const int value = m_step * 100 + percent - 100;
+void RunMachine::laneProgress(int index, int percent, int seconds, double fps) {
+    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
+    Lane& lane = *m_lanes[size_t(index)];
+    if (lane.phase != Phase::Converting || percent == 0) return;
+    lane.processed = seconds;
+    lane.percent = percent;
+    if (leads(lane)) {
+        emit fpsLabel(QStringLiteral("FPS:") + QString::number(fps));
+        emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    }
+    drow(lane, QString::number(percent), true);
+    const int value = overallValue();
     const QString text = overallText(value);
     emit overallBar(value, 100 * count(), text);
     emit captionChanged(RunCaption(text));
@@ -344,21 +500,29 @@ void RunMachine::onProgress(int percent, int seconds, double fps) {
 
 void RunMachine::tick() {
     ++m_elapsed;
-    emit timeLeftLabel(QStringLiteral("Time Left: ") +
-                       SecondsAsTimeString(TimeLeft(m_elapsed, m_processed, m_sourceSeconds)));
+    int left = 0;
+    if (m_width > 1) {
+        left = TimeLeft(m_elapsed, overallValue(), 100 * count());
+    } else {
+        const Lane& lane = *m_lanes.front();
+        left = TimeLeft(m_elapsed, lane.processed, lane.sourceSeconds);
+    }
+    emit timeLeftLabel(QStringLiteral("Time Left: ") + SecondsAsTimeString(left));
 }
 
-void RunMachine::onError(int code, const QString& message) {
-    if (!m_running || m_phase != Phase::Converting) return;
+void RunMachine::laneError(int index, int code, const QString& message) {
+    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
+    Lane& lane = *m_lanes[size_t(index)];
+    if (lane.phase != Phase::Converting) return;
     if (code == 6 || message.contains(QLatin1String("Audio encoding failed"))) return;
     if (code == media::kSourceEndedEarly) { // a warning: the log tells it, the item still converts
-        AddToLog(message.section(QLatin1Char('\r'), 0, 0));
+        laneLog(lane, message.section(QLatin1Char('\r'), 0, 0));
         return;
     }
-    m_timer.stop();
-    m_stepFailed = true;
+    if (m_width <= 1) m_timer.stop();
+    lane.failed = true;
     SetRunErrorFlag(true);
-    drow(QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
+    drow(lane, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
     emit currentLabel(message + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')'));
     const int cr = message.indexOf(QLatin1Char('\r'));
     QString first = cr < 0 ? QString() : message.left(cr);
@@ -369,7 +533,7 @@ void RunMachine::onError(int code, const QString& message) {
         details.isEmpty()
             ? QString()
             : QStringLiteral(": ") + QString(details).replace(QStringLiteral("\r\n"), QStringLiteral("; "));
-    AddToLog(first + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')') + logDetails);
+    laneLog(lane, first + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')') + logDetails);
     WriteTextFile(message, LastErrorFile());
     if (!m_errorBoxShown) {
         m_errorBoxShown = true;
@@ -382,60 +546,71 @@ void RunMachine::onError(int code, const QString& message) {
     }
 }
 
-void RunMachine::onDone() {
-    if (!m_running || m_phase != Phase::Converting) return;
-    m_phase = Phase::Between;
-    doneHandling();
+void RunMachine::laneDone(int index) {
+    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
+    Lane& lane = *m_lanes[size_t(index)];
+    if (lane.phase != Phase::Converting) return;
+    lane.phase = Phase::Between;
+    doneHandling(lane);
 }
 
-void RunMachine::doneHandling(bool skipped) {
-    const ConvertStep& s = std::get<ConvertStep>(step());
-    if (!skipped && !m_abort && m_control.DestinationTaken()) {
+void RunMachine::doneHandling(Lane& lane, bool skipped) {
+    const ConvertStep& s = convertStep(lane);
+    if (!skipped && !m_abort && lane.port->DestinationTaken()) {
+        if (m_asking) { // one question at a time
+            m_afterQuestion.push_back([this, &lane] { doneHandling(lane); });
+            return;
+        }
         // A file took the name while the step was converted: the overwrite question, late.
-        m_timer.stop();
+        if (m_width <= 1) m_timer.stop();
         const PromptAnswer a = askOverwrite(s.output);
         if (a == PromptAnswer::Yes) {
-            m_replaceNext = true; // converted again, this time onto the file
-            nextStep(false);
+            lane.replaceNext = true; // converted again, this time onto the file
+            lane.percent = 0;
+            emitOverall();
+            startConvert(lane);
             return;
         }
         skipped = true;
-        if (a == PromptAnswer::No)
+        if (a == PromptAnswer::No) {
             ++m_skipped;
-        else
+        } else {
             m_abort = true;
+            stopLanes();
+        }
     }
-    emit timeLeftLabel(noTimeLeft());
-    drow(m_abort ? QStringLiteral("Aborted.") : QStringLiteral("Done."), false);
-    m_timer.stop();
+    if (m_width <= 1) emit timeLeftLabel(noTimeLeft());
+    drow(lane, m_abort ? QStringLiteral("Aborted.") : QStringLiteral("Done."), false);
+    if (m_width <= 1) m_timer.stop();
     // An aborted step produced nothing by the user's wish, which is no failure.
     if (!skipped && !m_abort) {
-        if (s.checkOutput && m_control.DestinationFile().isEmpty()) {
+        if (s.checkOutput && lane.port->DestinationFile().isEmpty()) {
             ++m_failed;
             emit errorLinkVisible(true);
             SetRunErrorFlag(true);
             const QString t =
                 QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
             emit currentLabel(t);
-            AddToLog(t);
-        } else if (m_stepFailed) {
+            laneLog(lane, t);
+        } else if (lane.failed) {
             ++m_failed;
         } else {
             ++m_converted;
         }
     }
-    if (!m_abort && !RunErrorFlag()) AddToLog(QStringLiteral(" - Success."));
-    nextStep();
+    if (!m_abort && !RunErrorFlag()) laneLog(lane, QStringLiteral(" - Success."));
+    nextStep(lane);
 }
 
-void RunMachine::startJob(const JobStep& s) {
+void RunMachine::startJob(Lane& lane) {
+    const JobStep& s = std::get<JobStep>(stepOf(lane));
     m_jobFailed = false;
     emit currentLabel(s.label);
     if (!s.total.isEmpty()) emit totalLabel(s.total);
     if (!s.startLog.isEmpty()) AddToLog(s.startLog);
     emit currentBar(0, QStringLiteral("0 %"));
     if (m_abort) { // aborted by whoever heard the lines above
-        nextStep();
+        nextStep(lane);
         return;
     }
     m_phase = Phase::Working;
@@ -495,7 +670,7 @@ void RunMachine::onJobDone(bool ok) {
         return;
     }
     if (!m_abort) emit currentBar(100, QStringLiteral("100 %"));
-    nextStep();
+    nextStep(*m_lanes.front());
 }
 
 void RunMachine::refuse(const QString& message) {
@@ -505,10 +680,16 @@ void RunMachine::refuse(const QString& message) {
 
 void RunMachine::finish(RunEnd end) {
     m_timer.stop();
+    releaseHeldLog();
     emit timeLeftLabel(noTimeLeft());
     m_end = end;
     m_running = false;
     m_phase = Phase::Idle;
+    for (auto& lane : m_lanes) {
+        lane->step = 0;
+        lane->phase = Phase::Between;
+    }
+    m_afterQuestion.clear();
     // What the plan holds (the steps' work, whatever its stages captured) goes with the run.
     m_stages.clear();
     emit runningChanged(false);
@@ -529,6 +710,13 @@ bool RunMachine::Abort() {
     return true;
 }
 
+void RunMachine::stopLanes() {
+    // Each opening gives its SourceOpened, each conversion its done event: all lead to the
+    // finish step.
+    for (auto& lane : m_lanes)
+        if (lane->phase == Phase::Opening || lane->phase == Phase::Converting) lane->port->Abort();
+}
+
 void RunMachine::AbortNow() {
     if (!m_running || m_abort || !m_jobAbortable) return;
     m_abort = true;
@@ -538,10 +726,6 @@ void RunMachine::AbortNow() {
     emit captionChanged(AppTitle());
     switch (m_phase) {
     case Phase::OpeningStage:
-    case Phase::Opening:
-    case Phase::Converting:
-        // The opening gives its SourceOpened, the conversion its done event: both lead to the
-        // finish step.
         m_control.Abort();
         break;
     case Phase::Working:
@@ -550,6 +734,7 @@ void RunMachine::AbortNow() {
     default:
         // Between steps (an overwrite question answered, a source that failed to open) the
         // queued step finds the flag and finishes.
+        stopLanes();
         break;
     }
 }

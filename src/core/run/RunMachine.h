@@ -6,6 +6,14 @@
 // command line shows through its signals. Nothing here waits: sources are opened with the
 // control's asynchronous opening, conversions and job steps report by events, and Abort
 // answers in every kind of step.
+//
+// A stage of conversions converts up to "items converted at once" of its steps together, each
+// on a conversion control of its own (a lane): they start in the plan's order, each row shows
+// its own progress, the overall bar and the time left cover the whole stage, each step's log
+// lines come out together and in the plan's order, overwrite questions come one at a time,
+// Abort stops them all and the stage ends after the last. With one at a time (and in every
+// stage that holds a job step, or whose conversions follow on from each other, as bridges do)
+// the run is the plain one, step after step on the first control.
 #include "RunPlan.h"
 #include "core/convert/ConvertPort.h"
 #include "core/jobs/OwnerJob.h"
@@ -15,6 +23,9 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace rb::run {
 
@@ -36,6 +47,19 @@ public:
     bool Abort();
     // Stops at once without asking (the command line's interrupt).
     void AbortNow();
+
+    // How many conversions of a stage run together: 0 for Auto, which converts one at a time
+    // when the output has a picture (its encoder uses every core already) and as many as there
+    // are cores when it is sound only. Read from the options as a run starts unless set here
+    // (the command line's --jobs).
+    void setItemsAtOnce(int count) { m_itemsAtOnceSet = count; }
+    // What Auto, or a count, comes to for a stage converting with these settings.
+    static int ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control);
+    // Makes the control of lane `lane` (from 1; lane 0 is the one the machine was made with)
+    // and connects its events to the lane's handlers below. By default the machine's control
+    // makes it (ConvertPort::MakeLane).
+    using PortMaker = std::function<std::unique_ptr<ConvertPort>(RunMachine& run, int lane)>;
+    void setPortMaker(PortMaker maker) { m_portMaker = std::move(maker); }
 
     // Who answers the overwrite question (Yes, No or Cancel); the prompt service by default.
     void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) {
@@ -63,10 +87,15 @@ public:
     static int TimeLeft(int elapsed, int processed, int sourceSeconds);
 
     // The control's events.
-    void onSourceOpened(int code);
-    void onProgress(int percent, int seconds, double fps);
-    void onError(int code, const QString& message);
-    void onDone();
+    void onSourceOpened(int code) { laneOpened(0, code); }
+    void onProgress(int percent, int seconds, double fps) { laneProgress(0, percent, seconds, fps); }
+    void onError(int code, const QString& message) { laneError(0, code, message); }
+    void onDone() { laneDone(0); }
+    // The same events from the control of a lane.
+    void laneOpened(int lane, int code);
+    void laneProgress(int lane, int percent, int seconds, double fps);
+    void laneError(int lane, int code, const QString& message);
+    void laneDone(int lane);
     // One tick of the one-second timer (public so tests can step time).
     void tick();
 
@@ -94,26 +123,55 @@ signals:
 private:
     enum class Phase { Idle, OpeningStage, Opening, Converting, Working, Between };
     class Report;
+    // A conversion control and the step it works on.
+    struct Lane {
+        ConvertPort* port = nullptr;
+        std::unique_ptr<ConvertPort> own;
+        int step = 0; // from 1 within the stage; 0 when free
+        Phase phase = Phase::Between;
+        bool failed = false;      // the conversion under way reported an error
+        bool replaceNext = false; // the current step may replace the file at its name
+        int percent = 0;
+        int processed = 0;
+        int sourceSeconds = 0;
+        QString label;
+    };
 
     void AddToLog(const QString& text);
     void beginNextStage();
     void stageReady();
     void endStage();
-    // The next step (or the same one again, to convert it onto a file the user let it replace).
-    void nextStep(bool advance = true);
-    void startConvert(const ConvertStep& step);
-    void convertOpened(const ConvertStep& step);
-    void startJob(const JobStep& step);
-    void doneHandling(bool skipped = false);
-    void moveOnLater();
+    // Hands the next steps to the free lanes, or ends the stage once none is left and every
+    // lane is free.
+    void dispatch();
+    // The lane's step is over: its log lines go out, and the lane takes the next step.
+    void nextStep(Lane& lane);
+    void startConvert(Lane& lane);
+    void convertOpened(Lane& lane);
+    void startJob(Lane& lane);
+    void doneHandling(Lane& lane, bool skipped = false);
+    void moveOnLater(Lane& lane);
     void later(std::function<void()> next);
     void finish(RunEnd end);
     void refuse(const QString& message);
     PromptAnswer askOverwrite(const QString& path);
+    // Stops every lane that is opening or converting (Abort, Cancel at a question).
+    void stopLanes();
     QString overallText(int value) const;
     int count() const;
-    const RunStep& step() const { return m_stage.steps[size_t(m_step - 1)]; }
-    void drow(const QString& text, bool percent);
+    // Hundreds for the finished steps of the stage, and the percent of those under way.
+    int overallValue() const;
+    void emitOverall();
+    const RunStep& stepOf(const Lane& lane) const { return m_stage.steps[size_t(lane.step - 1)]; }
+    const ConvertStep& convertStep(const Lane& lane) const { return std::get<ConvertStep>(stepOf(lane)); }
+    // The lane of the earliest step under way: the current label and bar show it.
+    bool leads(const Lane& lane) const;
+    void drow(const Lane& lane, const QString& text, bool percent);
+    // A log line of the lane's step: out at once for the earliest step, else held until the
+    // steps before it are over.
+    void laneLog(const Lane& lane, const QString& text);
+    void stepLogged(int step);
+    void releaseHeldLog();
 
     // Job step events, on this thread.
     void onJobProgress(int percent, int unit, const QString& label);
@@ -127,25 +185,32 @@ private:
     std::vector<StageMaker> m_stages;
     size_t m_nextStage = 0;
     Stage m_stage;
-    int m_step = 0; // from 1 within the stage
+    std::vector<std::unique_ptr<Lane>> m_lanes; // lane 0 drives m_control
+    int m_width = 1;                            // lanes the stage uses
+    int m_nextStep = 1;                         // the next step to hand out, from 1
+    int m_itemsAtOnceSet = -1;                  // -1: from the options
+    int m_itemsAtOnce = 0;                      // for this run; 0 for Auto
+    std::optional<ControlSettings> m_lastControl;
+    PortMaker m_portMaker;
+    bool m_asking = false;                              // an overwrite question is open
+    std::vector<std::function<void()>> m_afterQuestion; // what waited for its answer
+    int m_logStep = 1;                                  // the step whose log lines go out as they come
+    std::map<int, QStringList> m_heldLog;
+    std::vector<int> m_loggedSteps;
     Phase m_phase = Phase::Idle;
     QTimer m_timer;
     bool m_running = false;
     bool m_abort = false;
     bool m_errorBoxShown = false;
-    bool m_stepFailed = false; // the conversion under way reported an error
     bool m_jobFailed = false;
     bool m_stageConverts = false; // the stage holds a conversion: its end logs " - Done."
     bool m_jobAbortable = true;
     RunEnd m_end = RunEnd::Completed;
     quint64 m_run = 0; // counts the starts, so that a step queued by one run is not taken by the next
     int m_elapsed = 0;
-    int m_processed = 0;
-    int m_sourceSeconds = 0;
     int m_converted = 0;
     int m_failed = 0;
     int m_skipped = 0;
-    bool m_replaceNext = false; // the current step may replace the file at its name
     std::function<PromptAnswer(const QString&)> m_overwrite;
     // Last, so that it goes first: no event of a job reaches a machine being taken apart.
     jobs::OwnerJob m_job{this};

@@ -69,6 +69,7 @@ AppOptions ReadStoredOptions() {
     o.View.lMainHeight = number(g, "l_Height");
     o.General.bDisplaySplash = check(g, "chkDisplaySplash");
     o.General.bOpenAddMenu = check(g, "chkOpenAddMenu");
+    o.General.lItemsAtOnce = qMax(0, number(g, "ItemsAtOnce"));
 
     const RegistryRoutines e = root("Events");
     o.Events.bOpenDestFolder = check(e, "chkOpenDestFolder");
@@ -111,6 +112,7 @@ StoreResult WriteStoredOptions(const AppOptions& o) {
     put(b, g, "chkOpenAddMenu", o.General.bOpenAddMenu);
     put(b, g, "VideoPlayerMode", o.General.lVideoPlayerMode == 1 ? QStringLiteral("1") : QStringLiteral("0"));
     put(b, g, "txtToPath", o.General.sItemsMainDir);
+    put(b, g, "ItemsAtOnce", o.General.lItemsAtOnce);
 
     const RegistryRoutines e = root("Events");
     put(b, e, "chkOpenDestFolder", o.Events.bOpenDestFolder);

@@ -15,6 +15,7 @@ struct AppOptions {
         qint32 lVideoPlayerMode = 0; // 1 based on MS-DirectShow, 0 based on FFMPEG
         bool bOpenAddMenu = false;
         QString sItemsMainDir;
+        qint32 lItemsAtOnce = 0; // conversions a run makes together; 0 for Auto
     } General;
     struct ViewGroup {
         bool bDisplayPlayer = false;

@@ -182,6 +182,18 @@ QWidget* frmOptions::buildGeneralPage() {
     m_ptnFFMpeg = named(new QRadioButton(QStringLiteral("Based on FFMPEG"), page), "ptnBasedonFFMpeg");
     lay->addWidget(m_ptnDirectShow);
     lay->addWidget(m_ptnFFMpeg);
+    lay->addWidget(separator(page));
+    // Auto converts a picture one item at a time (its encoder uses every core already) and
+    // sound on every core, one item each.
+    auto* atOnceRow = new QHBoxLayout;
+    atOnceRow->addWidget(new QLabel(QStringLiteral("Items converted at once:"), page));
+    m_cboItemsAtOnce = named(new QComboBox(page), "cboItemsAtOnce");
+    m_cboItemsAtOnce->addItem(QStringLiteral("Auto"), 0);
+    for (int n = 1; n <= qMax(8, QThread::idealThreadCount()); ++n)
+        m_cboItemsAtOnce->addItem(QString::number(n), n);
+    atOnceRow->addWidget(m_cboItemsAtOnce);
+    atOnceRow->addStretch(1);
+    lay->addLayout(atOnceRow);
     lay->addStretch(1);
     return page;
 }
@@ -329,6 +341,9 @@ void frmOptions::GetOptions() {
     m_txtToPath->setEditText(o.General.sItemsMainDir);
     m_chkDisplaySplash->setChecked(o.General.bDisplaySplash);
     m_chkOpenAddMenu->setChecked(o.General.bOpenAddMenu);
+    if (m_cboItemsAtOnce->findData(o.General.lItemsAtOnce) < 0)
+        m_cboItemsAtOnce->addItem(QString::number(o.General.lItemsAtOnce), o.General.lItemsAtOnce);
+    m_cboItemsAtOnce->setCurrentIndex(m_cboItemsAtOnce->findData(o.General.lItemsAtOnce));
     m_chkOpenDestFolder->setChecked(o.Events.bOpenDestFolder);
     m_chkTurnOffComputer->setChecked(o.Events.bTurnOffComputer);
     m_chkPlaySound->setChecked(o.Events.bPlaySound);
@@ -355,6 +370,7 @@ AppOptions frmOptions::fromControls() const {
     o.General.bOpenAddMenu = m_chkOpenAddMenu->isChecked();
     o.General.lVideoPlayerMode = m_ptnDirectShow->isChecked() ? 1 : 0;
     o.General.sItemsMainDir = m_txtToPath->currentText();
+    o.General.lItemsAtOnce = m_cboItemsAtOnce->currentData().toInt();
     o.View.bDisplayPlayer = m_chkDisplayPlayer->isChecked();
     o.View.bDisplayGridLine = m_chkDisplayGridLine->isChecked();
     o.View.bDisplayGridHotTrack = m_chkDisplayGridHotTrack->isChecked();

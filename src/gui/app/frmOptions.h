@@ -87,6 +87,7 @@ private:
     // General
     QComboBox* m_txtToPath = nullptr;
     QCheckBox* m_chkOpenAddMenu = nullptr;
+    QComboBox* m_cboItemsAtOnce = nullptr;
     QCheckBox* m_chkDisplaySplash = nullptr;
     QCheckBox* m_chkCloseAddWindow = nullptr;
     QRadioButton* m_ptnDirectShow = nullptr;

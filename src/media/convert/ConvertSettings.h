@@ -114,6 +114,10 @@ struct ConvertSettings {
     bool joinedSource = false;
 
     int threadCount = 0; // encoder and decoder threads; 0 uses every core
+    // Reading, decoding, filtering, encoding and writing each on a thread of their own, side
+    // by side; false runs them one after the other on the calling thread. The streams come
+    // out the same either way.
+    bool overlapStages = true;
 
     // Set by whoever built the settings when what they were built from cannot be used (an
     // unknown list position): the conversion then fails with kBadSettings and this text, and

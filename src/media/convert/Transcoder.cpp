@@ -18,8 +18,10 @@
 #include "media/pipeline/Encoder.h"
 #include "media/pipeline/FilterGraph.h"
 #include "media/pipeline/Muxer.h"
+#include "media/pipeline/StageQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,8 +29,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace rb::media {
@@ -71,6 +76,12 @@ std::string optionValue(const std::string& options, const char* key) {
     return value;
 }
 
+// How many packets and frames may wait between two stages that run side by side: enough
+// to smooth out a picture that takes longer than the others, few enough that decoded
+// pictures do not pile up in memory.
+constexpr size_t kPacketsWaiting = 8;
+constexpr size_t kFramesWaiting = 4;
+
 // One stream of the source and what becomes of it: copied as it is, or decoded, filtered
 // and encoded.
 struct Stream {
@@ -84,12 +95,21 @@ struct Stream {
     FilterGraph graph;
     Encoder enc;
     av::BsfPtr bsf;       // copied H.264 from MP4-like sources into containers that want start codes
-    bool ended = false;   // past the end of the range: nothing more goes in
-    bool started = false; // a copied stream has reached its first usable packet
+    std::atomic<bool> ended = false; // past the end of the range: nothing more goes in
+    bool started = false;            // a copied stream has reached its first usable packet
     // Made here, not read: the silence or black picture of a bridge whose source lacks it.
     bool blank = false;
     int64_t packetsCopied = 0;
     int64_t framesEncoded = 0;
+    // Each stage's own frames and packets, so that stages on different threads share none.
+    av::FramePtr decoded, filtered;
+    av::PacketPtr encoded;
+    AVRational encTb{0, 1}, outTb{0, 1};
+    int outIndex = 0;
+    // Between the stages, when they run side by side.
+    StageQueue<av::PacketPtr> toDecoder{kPacketsWaiting};
+    StageQueue<av::FramePtr> toFilters{kFramesWaiting};
+    StageQueue<av::FramePtr> toEncoder{kFramesWaiting};
 
     const char* kind() const { return video ? "video" : "audio"; }
 };
@@ -113,9 +133,15 @@ public:
         : m_s(s), m_events(e), m_abort(abort), m_started(Clock::now()) {}
 
     bool Run() {
+        m_eventThread = std::this_thread::get_id();
         if (!checkSettings() || !openSource() || !planStreams() || !openOutput()) return false;
-        if (!pump()) return false;
-        if (!m_limitReached && !drain()) return false;
+        // A bridge that makes a missing stream itself feeds it beside the source's on one thread.
+        if (m_s.overlapStages && !m_hasBlank) {
+            if (!runSideBySide()) return false;
+        } else {
+            if (!pump()) return false;
+            if (!m_limitReached && !drain()) return false;
+        }
         if (!checkDecoded() || !finish()) return false;
         reportEarlyEnd();
         report(true);
@@ -127,9 +153,19 @@ private:
     // ---- Reporting ----
     bool aborted() const { return m_abort.load(std::memory_order_relaxed); }
 
+    // The first failure is reported; the stages running beside it stop. One found on a stage's
+    // own thread waits until the stages are over, so that every event comes from the thread
+    // that started the conversion.
     bool fail(int code, const std::string& text) {
-        if (!m_failed && !aborted() && m_events.error) m_events.error(code, text);
-        m_failed = true;
+        if (!m_failed.exchange(true) && !aborted() && m_events.error) {
+            if (std::this_thread::get_id() == m_eventThread) {
+                m_events.error(code, text);
+            } else {
+                std::lock_guard lock(m_pendingMutex);
+                m_pendingError = {code, text};
+            }
+        }
+        haltStages();
         return false;
     }
 
@@ -651,11 +687,16 @@ private:
                             Lines({"The size limit is too small for this format.", destinationLine()}));
         }
         m_packet = av::MakePacket();
-        m_frame = av::MakeFrame();
-        m_filtered = av::MakeFrame();
-        m_outPacket = av::MakePacket();
-        if (!m_packet || !m_frame || !m_filtered || !m_outPacket)
-            return fail(kEncodeFailed, "Out of memory.");
+        if (!m_packet) return fail(kEncodeFailed, "Out of memory.");
+        for (auto& st : m_streams) {
+            st->outTb = st->ost->time_base;
+            st->outIndex = st->ost->index;
+            if (st->enc.Context()) st->encTb = st->enc.Context()->time_base;
+            st->decoded = av::MakeFrame();
+            st->filtered = av::MakeFrame();
+            st->encoded = av::MakePacket();
+            if (!st->decoded || !st->filtered || !st->encoded) return fail(kEncodeFailed, "Out of memory.");
+        }
         return true;
     }
 
@@ -667,8 +708,8 @@ private:
         }
         const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (ts != AV_NOPTS_VALUE)
-            m_outSeconds = std::max(m_outSeconds,
-                                    av::Seconds(ts + std::max<int64_t>(pkt->duration, 0), st.ost->time_base));
+            m_outSeconds =
+                std::max(m_outSeconds, av::Seconds(ts + std::max<int64_t>(pkt->duration, 0), st.outTb));
         const int r = m_mux.Write(pkt);
         if (r < 0) {
             if (aborted()) return false;
@@ -687,14 +728,13 @@ private:
     // Sends a frame to the encoder (nullptr: the end) and writes what comes out, until the
     // size limit is reached.
     bool encodeFrame(Stream& st, AVFrame* frame) {
-        const AVRational encTb = st.enc.Context()->time_base;
         bool written = true;
         const int r = st.enc.Encode(
-            frame, m_outPacket.get(),
+            frame, st.encoded.get(),
             [&](AVPacket* pkt) {
-                pkt->stream_index = st.ost->index;
-                av_packet_rescale_ts(pkt, encTb, st.ost->time_base);
-                written = writePacket(st, pkt);
+                pkt->stream_index = st.outIndex;
+                av_packet_rescale_ts(pkt, st.encTb, st.outTb);
+                written = deliverPacket(st, pkt);
                 return written && !m_limitReached;
             },
             &m_abort);
@@ -709,38 +749,36 @@ private:
 
     bool pullFiltered(Stream& st) {
         const AVRational sinkTb = st.graph.OutputTimeBase(0);
-        const AVRational encTb = st.enc.Context()->time_base;
         while (!m_limitReached && !aborted()) {
-            const int r = st.graph.Pull(0, m_filtered.get());
+            const int r = st.graph.Pull(0, st.filtered.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0)
                 return fail(kEncodeFailed,
                             Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
-            if (!encodeFiltered(st, sinkTb, encTb)) return false;
+            if (!encodeFiltered(st, sinkTb)) return false;
         }
         return true;
     }
 
     // Encodes the frame just pulled from the stream's filters.
-    bool encodeFiltered(Stream& st, AVRational sinkTb, AVRational encTb) {
-        AVFrame* f = m_filtered.get();
-        if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, encTb);
+    bool encodeFiltered(Stream& st, AVRational sinkTb) {
+        AVFrame* f = st.filtered.get();
+        if (f->pts != AV_NOPTS_VALUE) f->pts = av_rescale_q(f->pts, sinkTb, st.encTb);
         // A range begins with a picture of its own: its first frame is a key frame.
         if (st.video) f->pict_type = st.framesEncoded++ == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        const bool ok = encodeFrame(st, f);
+        const bool ok = deliverFrame(st, f);
         av_frame_unref(f);
         return ok;
     }
 
     // Made frames up to `upTo` seconds of the output, so that they go into the file beside the
-    // source's own; to the end of the bridge when `upTo` is past it.
+    // source's own; to the end of the bridge when `upTo` is past it. Only on the one-thread path.
     bool feedBlanks(double upTo) {
         for (auto& st : m_streams) {
             if (!st->blank || st->ended) continue;
             const AVRational sinkTb = st->graph.OutputTimeBase(0);
-            const AVRational encTb = st->enc.Context()->time_base;
             while (!m_limitReached && !aborted()) {
-                const int r = st->graph.Pull(0, m_filtered.get());
+                const int r = st->graph.Pull(0, st->filtered.get());
                 if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) {
                     st->ended = true;
                     break;
@@ -748,20 +786,31 @@ private:
                 if (r < 0)
                     return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
                                                       av::ErrorText(r)}));
-                const double at = av::Seconds(m_filtered->pts, sinkTb);
-                if (!encodeFiltered(*st, sinkTb, encTb)) return false;
+                const double at = av::Seconds(st->filtered->pts, sinkTb);
+                if (!encodeFiltered(*st, sinkTb)) return false;
                 if (at >= upTo) break;
             }
         }
         return !aborted();
     }
 
+    // A decoded frame, on to the filters unless it is past the range's end.
     bool filterFrame(Stream& st, AVFrame* frame) {
         if (st.ended || (m_t1 != kNoEnd && av::Seconds(frame->pts, st.ist->time_base) >= m_t1)) {
             st.ended = true;
             av_frame_unref(frame);
             return true;
         }
+        if (m_overlap) {
+            av::FramePtr moved = av::MakeFrame();
+            if (!moved) return fail(kEncodeFailed, "Out of memory.");
+            av_frame_move_ref(moved.get(), frame);
+            return st.toFilters.Push(std::move(moved));
+        }
+        return graphFrame(st, frame);
+    }
+
+    bool graphFrame(Stream& st, AVFrame* frame) {
         const int r = st.graph.Push(0, frame);
         av_frame_unref(frame);
         if (r < 0)
@@ -772,9 +821,9 @@ private:
 
     bool receiveFrames(Stream& st) {
         while (!m_limitReached && !aborted()) {
-            if (st.dec.Receive(m_frame.get()) < 0)
+            if (st.dec.Receive(st.decoded.get()) < 0)
                 return true; // none ready, or a damaged one: on with the next packet
-            if (!filterFrame(st, m_frame.get())) return false;
+            if (!filterFrame(st, st.decoded.get())) return false;
         }
         return true;
     }
@@ -802,17 +851,17 @@ private:
         const int64_t offset = av::Timestamp(m_t0, tb);
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= offset;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= offset;
-        av_packet_rescale_ts(pkt, tb, st.ost->time_base);
-        pkt->stream_index = st.ost->index;
+        av_packet_rescale_ts(pkt, tb, st.outTb);
+        pkt->stream_index = st.outIndex;
         pkt->pos = -1;
         ++st.packetsCopied;
-        if (!st.bsf) return writePacket(st, pkt);
+        if (!st.bsf) return deliverPacket(st, pkt);
         // The filter keeps the time base; the packet is already in the output's.
         int r = av_bsf_send_packet(st.bsf.get(), pkt);
         while (r >= 0 && !m_limitReached) {
-            r = av_bsf_receive_packet(st.bsf.get(), m_outPacket.get());
+            r = av_bsf_receive_packet(st.bsf.get(), st.encoded.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-            if (r >= 0 && !writePacket(st, m_outPacket.get())) return false;
+            if (r >= 0 && !deliverPacket(st, st.encoded.get())) return false;
         }
         if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
             return fail(kEncodeFailed,
@@ -869,6 +918,11 @@ private:
             if (st && !st->ended) {
                 if (st->copy) {
                     ok = copyPacket(*st, pkt);
+                } else if (m_overlap) {
+                    av::PacketPtr moved = av::MakePacket();
+                    if (!moved) return fail(kEncodeFailed, "Out of memory.");
+                    av_packet_move_ref(moved.get(), pkt);
+                    ok = st->toDecoder.Push(std::move(moved));
                 } else {
                     st->dec.Send(pkt);
                     ok = receiveFrames(*st);
@@ -881,19 +935,27 @@ private:
         return !aborted();
     }
 
+    // What the decoder, the filters and the encoder of a stream still hold at the end.
+    bool flushDecoder(Stream& st) {
+        if (st.ended) return true;
+        st.dec.Send(nullptr);
+        return receiveFrames(st);
+    }
+
+    bool flushFilters(Stream& st) {
+        const int r = st.graph.Push(0, nullptr);
+        if (r < 0)
+            return fail(kEncodeFailed,
+                        Lines({std::string("The ") + st.kind() + " filters stopped.", av::ErrorText(r)}));
+        return pullFiltered(st);
+    }
+
     bool drain() {
         for (auto& st : m_streams) {
             if (st->copy || st->blank) continue;
-            if (!st->ended) {
-                st->dec.Send(nullptr);
-                if (!receiveFrames(*st)) return false;
-            }
+            if (!flushDecoder(*st)) return false;
             if (m_limitReached || aborted()) break;
-            const int r = st->graph.Push(0, nullptr);
-            if (r < 0)
-                return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
-                                                  av::ErrorText(r)}));
-            if (!pullFiltered(*st)) return false;
+            if (!flushFilters(*st)) return false;
             if (m_limitReached || aborted()) break;
             if (!encodeFrame(*st, nullptr)) return false;
             if (m_limitReached || aborted()) break;
@@ -905,6 +967,152 @@ private:
                 if (st->blank && !m_limitReached && !encodeFrame(*st, nullptr)) return false;
         }
         return !aborted();
+    }
+
+    // ---- The stages side by side ----
+    // Reading, and for every encoded stream its decoding, its filters and its encoder, each
+    // run on a thread of their own with small queues between them, so that the sound's chain
+    // and the picture's never wait for each other and no core idles between two pictures.
+    // This thread writes the file, in the order the packets come, and gives every event.
+    struct Written {
+        Stream* stream = nullptr;
+        av::PacketPtr packet;
+    };
+
+    // Hands a finished packet to the writer; the packet is left blank.
+    bool deliverPacket(Stream& st, AVPacket* pkt) {
+        if (!m_overlap) return writePacket(st, pkt);
+        Written w{&st, av::MakePacket()};
+        if (!w.packet) return fail(kEncodeFailed, "Out of memory.");
+        av_packet_move_ref(w.packet.get(), pkt);
+        return m_written->Push(std::move(w));
+    }
+
+    // Hands a filtered frame to the encoder; the frame is left blank.
+    bool deliverFrame(Stream& st, AVFrame* frame) {
+        if (!m_overlap) return encodeFrame(st, frame);
+        av::FramePtr moved = av::MakeFrame();
+        if (!moved) return fail(kEncodeFailed, "Out of memory.");
+        av_frame_move_ref(moved.get(), frame);
+        return st.toEncoder.Push(std::move(moved));
+    }
+
+    // Stops every stage: each one's next wait returns at once.
+    void haltStages() {
+        if (!m_overlap) return;
+        m_written->Cancel();
+        for (auto& st : m_streams) {
+            st->toDecoder.Cancel();
+            st->toFilters.Cancel();
+            st->toEncoder.Cancel();
+        }
+    }
+
+    template <typename Body> std::thread stageThread(Body body) {
+        return std::thread([this, body] {
+            try {
+                if (!body()) haltStages();
+            } catch (const std::exception& e) {
+                fail(kEncodeFailed, Lines({"The conversion stopped unexpectedly.", e.what()}));
+            }
+        });
+    }
+
+    // Takes from `queue` until its end, handing each item to `each`; false when stopped.
+    template <typename T, typename Each> static bool takeAll(StageQueue<T>& queue, Each each) {
+        T item;
+        for (;;) {
+            const auto r = queue.Take(item);
+            if (r == StageQueue<T>::Pop::End) return true;
+            if (r != StageQueue<T>::Pop::Item || !each(item)) return false;
+        }
+    }
+
+    bool readStage() {
+        const bool ok = pump();
+        for (auto& st : m_streams)
+            if (!st->copy) st->toDecoder.Close();
+        m_written->Close(); // the copied streams' packets
+        return ok;
+    }
+
+    bool decodeStage(Stream& st) {
+        const bool ok = takeAll(st.toDecoder, [&](av::PacketPtr& p) {
+            if (st.ended) return true; // past the range: the filters want no more
+            st.dec.Send(p.get());
+            av_packet_unref(p.get());
+            return receiveFrames(st);
+        });
+        if (!ok || !flushDecoder(st)) return false;
+        st.toFilters.Close();
+        return true;
+    }
+
+    bool filterStage(Stream& st) {
+        const bool ok = takeAll(st.toFilters, [&](av::FramePtr& f) { return graphFrame(st, f.get()); });
+        if (!ok || !flushFilters(st)) return false;
+        st.toEncoder.Close();
+        return true;
+    }
+
+    bool encodeStage(Stream& st) {
+        const bool ok = takeAll(st.toEncoder, [&](av::FramePtr& f) { return encodeFrame(st, f.get()); });
+        if (!ok || !encodeFrame(st, nullptr)) return false;
+        m_written->Close();
+        return true;
+    }
+
+    bool runSideBySide() {
+        int producers = 1; // the reader, for the copied streams
+        for (const auto& st : m_streams)
+            if (!st->copy) ++producers;
+        StageQueue<Written> written(kPacketsWaiting * m_streams.size(), producers);
+        m_written = &written;
+        m_overlap = true;
+        std::vector<std::thread> stages;
+        stages.push_back(stageThread([this] { return readStage(); }));
+        for (auto& st : m_streams) {
+            if (st->copy) continue;
+            Stream* s = st.get();
+            stages.push_back(stageThread([this, s] { return decodeStage(*s); }));
+            stages.push_back(stageThread([this, s] { return filterStage(*s); }));
+            stages.push_back(stageThread([this, s] { return encodeStage(*s); }));
+        }
+        // An abort is looked for every hundredth of a second; once seen, every stage's wait
+        // ends at once. (A watcher that sleeps, rather than timed waits on the queues: the
+        // thread sanitizer of this toolchain loses track of a lock after a timed wait.)
+        std::atomic<bool> over = false;
+        std::thread watcher([this, &over] {
+            while (!over.load() && !aborted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (aborted()) haltStages();
+        });
+        for (;;) {
+            Written w;
+            const auto r = written.Take(w);
+            if (aborted()) {
+                haltStages();
+                break;
+            }
+            if (r != StageQueue<Written>::Pop::Item) break;
+            if (!writePacket(*w.stream, w.packet.get()) || m_limitReached) {
+                haltStages();
+                break;
+            }
+        }
+        for (std::thread& t : stages)
+            t.join();
+        over = true;
+        watcher.join();
+        m_overlap = false;
+        m_written = nullptr;
+        std::optional<std::pair<int, std::string>> pending;
+        {
+            std::lock_guard lock(m_pendingMutex);
+            pending.swap(m_pendingError);
+        }
+        if (pending && !aborted() && m_events.error) m_events.error(pending->first, pending->second);
+        return !m_failed && !aborted();
     }
 
     bool checkDecoded() {
@@ -966,8 +1174,7 @@ private:
     Muxer m_mux;
     std::vector<std::unique_ptr<Stream>> m_streams;
     std::map<int, Stream*> m_byInput;
-    av::PacketPtr m_packet, m_outPacket;
-    av::FramePtr m_frame, m_filtered;
+    av::PacketPtr m_packet; // the reader's
     SizeBudget m_budget;
     JoinedTimeline m_timeline;
 
@@ -979,12 +1186,18 @@ private:
     bool m_keyCuts = false;   // a copied picture's range was moved to its key frames
     bool m_readToEnd = false; // reading stopped at the end of the data, not at the range's end
     double m_outSeconds = 0;
-    int64_t m_videoFrames = 0;
-    bool m_failed = false;
+    std::atomic<int64_t> m_videoFrames = 0;
+    std::atomic<bool> m_failed = false;
     bool m_hasBlank = false;
-    bool m_limitReached = false;
+    std::atomic<bool> m_limitReached = false;
     bool m_wroteAny = false;
     std::set<std::string> m_warned;
+
+    std::thread::id m_eventThread;
+    bool m_overlap = false; // the stages run side by side (set while they do)
+    StageQueue<Written>* m_written = nullptr;
+    std::mutex m_pendingMutex;
+    std::optional<std::pair<int, std::string>> m_pendingError;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -359,4 +360,151 @@ TEST_F(Plans, ASourceIsOpenedOnceForAllItsParts) {
         }
         prompt->asked.clear();
     }
+}
+
+namespace {
+
+// A converter's stage of sound items, converted two at once: the machine's own control is the
+// first lane, the second a scripted control the machine asks for.
+struct SideBySideRun {
+    test::TempHome home;
+    Control first;
+    std::vector<Control*> more; // the other lanes' controls, owned by the machine
+    test::ScriptedItems items;
+    RunMachine machine{first};
+    QStringList log;
+    QList<bool> finished;
+    QList<QList<int>> overall;
+
+    SideBySideRun() {
+        PrepareDataFolders();
+        QDir().mkpath(home.file("out"));
+        first.run = &machine;
+        machine.setItemsAtOnce(2);
+        machine.setPortMaker([this](RunMachine& run, int lane) -> std::unique_ptr<ConvertPort> {
+            auto c = std::make_unique<Control>();
+            c->run = &run;
+            c->lane = lane;
+            more.push_back(c.get());
+            return c;
+        });
+        QObject::connect(&machine, &RunMachine::logLine,
+                         [this](const QString& l) { log << l.section(':', 3); });
+        QObject::connect(&machine, &RunMachine::finished, [this](bool aborted) { finished << aborted; });
+        QObject::connect(&machine, &RunMachine::overallBar, [this](int value, int max, const QString&) {
+            overall << QList<int>{value, max};
+        });
+    }
+    RunPlan plan(const QStringList& names) {
+        items.rows.clear();
+        items.shown.clear();
+        Stage stage;
+        stage.control = ControlSettings{};
+        stage.control->OutputFormat = 12; // MP3
+        for (const QString& name : names) {
+            items.add("/m/" + name);
+            ConvertStep s;
+            s.row = items.ItemCount();
+            s.source = items.Cell(s.row, "COL_SOURCE");
+            s.output = home.file("out/" + name + ".mp3");
+            stage.steps.push_back(s);
+        }
+        RunPlan p;
+        p.items = &items;
+        p.stages = {Fixed(stage)};
+        return p;
+    }
+    void waitUntil(const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    static QStringList itemLines(const QString& name, const QString& end) {
+        return {" - Opening " + name, " - Start convert...", end};
+    }
+};
+
+} // namespace
+
+TEST_F(Plans, ItemsConvertSideBySideWithTheSharedRules) {
+    SideBySideRun r;
+    {
+        SCOPED_TRACE("a failure ends only its own item");
+        r.first.script = {Control::Fail, Control::Succeed};
+        ASSERT_TRUE(r.machine.Start(r.plan({"a.wav", "b.wav", "c.wav", "d.wav"})));
+        r.waitUntil([&] { return !r.finished.isEmpty(); });
+        EXPECT_EQ(r.finished, QList<bool>{false});
+        ASSERT_EQ(r.more.size(), 1u);
+        EXPECT_EQ(r.more[0]->applied.OutputFormat, 12); // the stage's settings reach every lane
+        EXPECT_EQ(r.first.opened.size() + r.more[0]->opened.size(), 4);
+        EXPECT_EQ(r.first.opened.value(0), "/m/a.wav"); // started in the list's order
+        EXPECT_EQ(r.more[0]->opened.value(0), "/m/b.wav");
+        EXPECT_EQ(r.machine.failedCount(), 1);
+        EXPECT_EQ(r.machine.convertedCount(), 3);
+        // Each item's lines together, in the list's order, as one at a time would give them;
+        // after the failure no item claims success.
+        EXPECT_EQ(r.log, (QStringList{
+                             " - Opening a.wav", " - Start convert...", " opening the codec (3): second line",
+                             "Cannot convert to selected format. Change the codec/rate/resolution etc..",
+                             " - Opening b.wav", " - Start convert...", " - Opening c.wav",
+                             " - Start convert...", " - Opening d.wav", " - Start convert..."}));
+        for (int row : {2, 3, 4})
+            EXPECT_EQ(r.items.shown[row], (QStringList{"Preparing...", "50%", "Done."})) << row;
+        EXPECT_EQ(r.items.shown[1].value(2), "Conversion Error (3)");
+        EXPECT_EQ(r.overall.last(), (QList<int>{400, 400}));
+        EXPECT_EQ(prompt->asked.size(), 1); // the error box, once
+    }
+    prompt->asked.clear();
+    r.log.clear();
+    r.finished.clear();
+    r.first.opened.clear();
+    r.more[0]->opened.clear();
+    {
+        SCOPED_TRACE("Abort stops every item under way; the lines held back come out");
+        r.first.script = {Control::Hang}; // the first item converts until it is aborted
+        ASSERT_TRUE(r.machine.Start(r.plan({"e.wav", "f.wav", "g.wav"})));
+        // The second lane converts the other two meanwhile.
+        r.waitUntil([&] { return r.items.shown[3].contains("Done."); });
+        EXPECT_EQ(r.more.size(), 1u); // the lanes stay from run to run
+        EXPECT_EQ(r.more[0]->opened, (QStringList{"/m/f.wav", "/m/g.wav"}));
+        EXPECT_EQ(r.log, SideBySideRun::itemLines("e.wav", "").mid(0, 2));
+        EXPECT_EQ(r.overall.last(), (QList<int>{200, 300}));
+        EXPECT_TRUE(r.machine.isRunning());
+        r.machine.AbortNow();
+        r.waitUntil([&] { return !r.finished.isEmpty(); });
+        EXPECT_EQ(r.finished, QList<bool>{true});
+        EXPECT_EQ(r.machine.end(), RunEnd::Aborted);
+        EXPECT_EQ(r.first.aborts, 1);
+        EXPECT_EQ(r.items.shown[1].last(), "Aborted.");
+        EXPECT_EQ(r.machine.convertedCount(), 2);
+        EXPECT_EQ(r.log, (QStringList{" - Opening e.wav", " - Start convert...", "Aborted"} +
+                          SideBySideRun::itemLines("f.wav", " - Success.") +
+                          SideBySideRun::itemLines("g.wav", " - Success.")));
+    }
+}
+
+TEST(ItemsAtOnce, AutoConvertsAPictureOneAtATimeAndSoundOnEveryCore) {
+    const int cores = qMax(1, QThread::idealThreadCount());
+    auto with = [](int format, int videoCodec) {
+        ControlSettings c;
+        c.OutputFormat = format;
+        c.VideoCodec = videoCodec;
+        return std::optional<ControlSettings>(c);
+    };
+    const struct {
+        const char* name;
+        int setting;
+        std::optional<ControlSettings> control;
+        int expected;
+    } cases[] = {
+        {"AVI", 0, with(1, 1), 1},
+        {"MP4", 0, with(7, 1), 1},
+        {"MP3", 0, with(12, 1), cores},
+        {"WAV", 0, with(13, 1), cores},
+        {"AVI with the picture left out", 0, with(1, 2), cores},
+        {"no settings to tell", 0, std::nullopt, 1},
+        {"three asked for, with a picture", 3, with(1, 1), 3},
+        {"one asked for, sound", 1, with(12, 1), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunMachine::ItemsAtOnceFor(c.setting, c.control), c.expected) << c.name;
 }

@@ -46,6 +46,7 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -829,6 +830,11 @@ TEST_F(MainWindow, ConvertsTheListThatIsOpen) {
 }
 
 TEST_F(MainWindow, ARunConvertsTheItemsOfItsStartWhateverTheListGoesThrough) {
+    // One item at a time, so that the list can be changed between one item's turn and the next.
+    struct OneAtATime {
+        qint32 was = std::exchange(g_Options.General.lItemsAtOnce, 1);
+        ~OneAtATime() { g_Options.General.lItemsAtOnce = was; }
+    } oneAtATime;
     w->CloseWithoutAsking();
     qputenv("REELBATCH_EDITION", "full");
     InitIdentity();
