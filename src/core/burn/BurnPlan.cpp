@@ -2,6 +2,7 @@
 
 #include "cAudioBurner.h"
 #include "core/convert/ConvertPort.h"
+#include "core/convert/ConverterPlan.h"
 #include "core/convert/OutputNaming.h"
 #include "core/lists/ItemRange.h"
 #include "core/text/TextHelpers.h"
@@ -75,24 +76,8 @@ run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const BurnSettings&
     converting.control = CdTrackSettings();
     const int n = items.ItemCount();
     for (int row = 1; row <= n; ++row) {
-        run::ConvertStep s;
-        s.row = row;
-        s.source = items.Cell(row, key("COL_SOURCE"));
-        const QString display = items.Cell(row, key("File"));
-        s.output = BurnerTrackPath(settings.tempFolder, display);
-        const RangeToConvert range = ReadRangeCells([&](const QString& k) { return items.Cell(row, k); });
-        s.startSeconds = range.start;
-        s.lengthSeconds = range.length;
-        s.sizeLimitMB = range.sizeMB;
-        if (!range.unusableSize.isEmpty())
-            s.note = QStringLiteral(" - The size limit '") + range.unusableSize +
-                     QStringLiteral("' is not a number: the whole file is converted.");
-        auto tag = [&](const char* k) {
-            return ExpandItemPlaceholders(items.Cell(row, key(k)), row, display, kWavFormat);
-        };
-        s.title = tag("COL_TAG_TITLE");
-        s.author = tag("COL_TAG_AUTH");
-        s.comment = tag("COL_TAG_COMMENT");
+        run::ConvertStep s = ItemStep(
+            items, row, BurnerTrackPath(settings.tempFolder, items.Cell(row, key("File"))), kWavFormat);
         converting.steps.push_back(std::move(s));
     }
 

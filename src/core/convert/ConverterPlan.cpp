@@ -20,30 +20,38 @@ void ReadScenarioInto(RunSettings& settings, const ScenarioModel& model) {
     settings.formatItem = model.value(QStringLiteral("ConvertTo"));
 }
 
+run::ConvertStep ItemStep(const RunItems& items, int row, const QString& output, const QString& formatItem) {
+    run::ConvertStep s;
+    s.row = row;
+    s.source = items.Cell(row, key("COL_SOURCE"));
+    s.output = output;
+    const QString display = items.Cell(row, key("File"));
+    const RangeToConvert range = ReadRangeCells([&](const QString& k) { return items.Cell(row, k); });
+    s.startSeconds = range.start;
+    s.lengthSeconds = range.length;
+    s.sizeLimitMB = range.sizeMB;
+    if (!range.unusableSize.isEmpty())
+        s.note = QStringLiteral(" - The size limit '") + range.unusableSize +
+                 QStringLiteral("' is not a number: the whole file is converted.");
+    auto tag = [&](const char* k) {
+        return ExpandItemPlaceholders(items.Cell(row, key(k)), row, display, formatItem);
+    };
+    s.title = tag("COL_TAG_TITLE");
+    s.author = tag("COL_TAG_AUTH");
+    s.comment = tag("COL_TAG_COMMENT");
+    return s;
+}
+
 run::RunPlan ConverterPlan(RunItems& items, const RunSettings& settings) {
     run::Stage stage;
     stage.control = settings.control;
     const int n = items.ItemCount();
     for (int row = 1; row <= n; ++row) {
-        run::ConvertStep s;
-        s.row = row;
-        s.source = items.Cell(row, key("COL_SOURCE"));
         const QString display = items.Cell(row, key("File"));
-        s.output =
-            ConverterOutputPath(settings.destFolder, settings.namePattern, row, display, settings.formatItem);
-        const RangeToConvert range = ReadRangeCells([&](const QString& k) { return items.Cell(row, k); });
-        s.startSeconds = range.start;
-        s.lengthSeconds = range.length;
-        s.sizeLimitMB = range.sizeMB;
-        if (!range.unusableSize.isEmpty())
-            s.note = QStringLiteral(" - The size limit '") + range.unusableSize +
-                     QStringLiteral("' is not a number: the whole file is converted.");
-        auto tag = [&](const char* k) {
-            return ExpandItemPlaceholders(items.Cell(row, key(k)), row, display, settings.formatItem);
-        };
-        s.title = tag("COL_TAG_TITLE");
-        s.author = tag("COL_TAG_AUTH");
-        s.comment = tag("COL_TAG_COMMENT");
+        run::ConvertStep s = ItemStep(
+            items, row,
+            ConverterOutputPath(settings.destFolder, settings.namePattern, row, display, settings.formatItem),
+            settings.formatItem);
         stage.steps.push_back(std::move(s));
     }
     run::RunPlan plan;

@@ -26,4 +26,8 @@ void ReadScenarioInto(RunSettings& settings, const ScenarioModel& model);
 // row's number.
 run::RunPlan ConverterPlan(RunItems& items, const RunSettings& settings);
 
+// One row's step into `output`: its source, its range (with the log's note when its size limit
+// is no number) and its tags, expanded with the row's number and the destination format item.
+run::ConvertStep ItemStep(const RunItems& items, int row, const QString& output, const QString& formatItem);
+
 } // namespace rb
