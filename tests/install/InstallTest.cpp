@@ -139,6 +139,12 @@ at reelbatch-cli convert --to /tmp --list Hol
 at reelbatch-cli list show ''
 at reelbatch-cli split --overwrite ''
 at reelbatch-cli convert --scenario Nothing
+at reelbatch-cli bu
+at reelbatch-cli burn --
+at reelbatch-cli burn --drive ''
+at reelbatch-cli burn --drive image --list W
+at reelbatch-cli burn --overwrite y
+at reelbatch-cli split --jobs ''
 )");
     QProcessEnvironment shell = env;
     shell.insert("PATH", at("bin") + ":" + env.value("PATH"));
@@ -147,7 +153,7 @@ at reelbatch-cli convert --scenario Nothing
                 shell);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QStringList answers = r.out.split("---\n");
-    ASSERT_EQ(answers.size(), 8) << r.out.toStdString();
+    ASSERT_EQ(answers.size(), 14) << r.out.toStdString();
     const auto words = [&](int i) { return lines(answers[i]); };
     EXPECT_EQ(words(0), QStringList{"convert"});
     EXPECT_EQ(words(1), (QStringList{"Video\\ MP4\\ -\\ Phones\\ and\\ Tablets",
@@ -157,4 +163,11 @@ at reelbatch-cli convert --scenario Nothing
     EXPECT_EQ(words(4), (QStringList{"Holiday\\ Trip", "Work"}));
     EXPECT_EQ(words(5), (QStringList{"ask", "yes", "no"}));
     EXPECT_TRUE(words(6).isEmpty());
+    EXPECT_EQ(words(7), QStringList{"burn"});
+    EXPECT_EQ(words(8), (QStringList{"--list-drives", "--drive", "--speed", "--image", "--overwrite",
+                                     "--list", "--help", "--"}));
+    EXPECT_EQ(words(9), QStringList{"image"});
+    EXPECT_EQ(words(10), QStringList{"Work"});
+    EXPECT_EQ(words(11), QStringList{"yes"});
+    EXPECT_EQ(words(12), QStringList{"auto"});
 }
