@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,4 +171,32 @@ at reelbatch-cli split --jobs ''
     EXPECT_EQ(words(10), QStringList{"Work"});
     EXPECT_EQ(words(11), QStringList{"yes"});
     EXPECT_EQ(words(12), QStringList{"auto"});
+}
+
+TEST_F(Installed, EveryOptionTheCompletionOffersIsInItsCommandsHelp) {
+    // The completion's lists of options, one a command: `        convert) opts="--scenario ..." ;;`
+    const QString completion = readAll(at("share/bash-completion/completions/reelbatch-cli"));
+    const QRegularExpression entry(QStringLiteral(R"(^\s+(\w+)\) opts="([^"]*)") "),
+                                   QRegularExpression::MultilineOption);
+    int commands = 0;
+    for (auto m = entry.globalMatch(completion); m.hasNext();) {
+        const QRegularExpressionMatch e = m.next();
+        const QString cmd = e.captured(1);
+        // The list subcommands' options are in the list help.
+        const QStringList args =
+            cmd == "add" || cmd == "set" ? QStringList{"list", cmd, "--help"} : QStringList{cmd, "--help"};
+        const Ran r = RunWith(at("bin/reelbatch-cli"), args, env);
+        ASSERT_EQ(r.code, 0) << cmd.toStdString();
+        if (cmd == "record" && r.out.contains("not available")) continue; // a build without sound devices
+        ++commands;
+        for (const QString& opt : e.captured(2).split(' ', Qt::SkipEmptyParts))
+            if (opt != "--help") {
+                // The option as a word of its own: "--list" is not found in "--list-drives".
+                const QRegularExpression word("(^|[^\\w-])" + QRegularExpression::escape(opt) +
+                                              "($|[^\\w-])");
+                EXPECT_TRUE(r.out.contains(word))
+                    << cmd.toStdString() << " --help lacks " << opt.toStdString();
+            }
+    }
+    EXPECT_GE(commands, 9);
 }
