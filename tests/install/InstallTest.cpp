@@ -176,7 +176,7 @@ at reelbatch-cli split --jobs ''
 TEST_F(Installed, EveryOptionTheCompletionOffersIsInItsCommandsHelp) {
     // The completion's lists of options, one a command: `        convert) opts="--scenario ..." ;;`
     const QString completion = readAll(at("share/bash-completion/completions/reelbatch-cli"));
-    const QRegularExpression entry(QStringLiteral(R"(^\s+(\w+)\) opts="([^"]*)") "),
+    const QRegularExpression entry(QStringLiteral(R"re(^\s+(\w+)\) opts="([^"]*)")re"),
                                    QRegularExpression::MultilineOption);
     int commands = 0;
     for (auto m = entry.globalMatch(completion); m.hasNext();) {
