@@ -45,6 +45,7 @@ QString BurnHelp() {
                "  --overwrite yes    replace such files\n"
                "  --overwrite no     never replace a file\n"
                "  --list LIST        burn the items of an items list, with their ranges and tags\n"
+               "  --                 everything after it is a file, also names that begin with \"-\"\n"
                "  --help             show this help\n"
                "\n"
                "The temporary folder is beside the image (--image), else in the last destination\n"

@@ -63,6 +63,7 @@ QString CaptureHelp() {
         "--fps R         the frame rate, one the device offers at that size (30)\n"
         "--no-audio      leaves the sound out (it comes from the default sound input)\n"
         "--overwrite     replaces OUT.avi when it exists\n"
+        "--              the output file follows, also a name that begins with \"-\"\n"
         "\n"
         "The AVI holds Motion JPEG pictures and 16-bit PCM sound. It is written under a temporary\n"
         "name beside OUT.avi and takes its name when the capture stops, so an earlier OUT.avi stays\n"

@@ -50,6 +50,8 @@ QString JoinHelp() {
                "  --overwrite no     never replace a file\n") +
            JobsHelp() +
            QStringLiteral(
+               "                     (the bridges are made one after the other all the same: each\n"
+               "                     continues the timeline of the one before)\n"
                "  --list LIST        join an items list, by name or as a path to its file\n"
                "  --                 everything after it is a file\n"
                "  --help             show this help\n"

@@ -46,14 +46,20 @@ bool readWhole(ItemsList& list, QTextStream& err) {
 int add(const QStringList& args, QTextStream& out, QTextStream& err) {
     bool allowDuplicates = false;
     QStringList rest;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--allow-duplicates"))
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--allow-duplicates")) {
             allowDuplicates = true;
-        else
+        } else if (a == QLatin1String("--")) {
+            // Everything after it is a file, also one whose name begins with "-".
+            rest << args.mid(i + 1);
+            break;
+        } else {
             rest << a;
+        }
     }
     if (rest.size() < 2) {
-        err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates]\n";
+        err << "Usage: reelbatch-cli list add LIST [--allow-duplicates] [--] FILE...\n";
         return 2;
     }
     const QString listPath = ResolveListPath(rest.takeFirst());

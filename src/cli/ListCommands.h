@@ -3,7 +3,7 @@
 #include <QTextStream>
 
 namespace rb::cli {
-// `list add LIST FILE... [--allow-duplicates]` and `list show LIST`.
+// `list add LIST [--allow-duplicates] [--] FILE...` and `list show LIST`.
 int RunList(const QStringList& args, QTextStream& out, QTextStream& err);
 // An items list named on the command line: the name of a list in the items lists folder, or,
 // when it holds a "/" or ends in ".flst", a path to a list file.

@@ -46,6 +46,7 @@ QString SplitHelp() {
            QStringLiteral(
                "  --list LIST --row N  split the file of row N (from 1) of an items list, with the\n"
                "                     row's tags\n"
+               "  --                 the file follows, also a name that begins with \"-\"\n"
                "  --help             show this help\n"
                "\n"
                "With a scenario that copies the picture as it is (\"Same Video Codec\"), each part\n"

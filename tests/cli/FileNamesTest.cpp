@@ -109,3 +109,23 @@ TEST(CliFileNames, NamesThatCannotBeKeptAreRefusedWithTheirReason) {
 }
 
 } // namespace
+
+TEST(CliFileNames, AfterTwoDashesListAddTakesEveryArgumentAsAFile) {
+    test::TempHome home;
+    const QString in = home.file("in");
+    QDir().mkpath(in);
+    // Names a shell hands over as they are, that look like options.
+    for (const char* name : {"-take.wav", "--all.wav"})
+        ASSERT_TRUE(test::MakeClip(in + "/" + name, 1, false, true)) << name;
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(in));
+    QString out, err;
+    const int code = test::RunProgram(
+        RB_CLI, {"list", "add", "dashes", "--", "-take.wav", "--all.wav"}, &out, &err);
+    QDir::setCurrent(was);
+    ASSERT_EQ(code, 0) << out.toStdString() << err.toStdString();
+    const ItemsListContent c = ReadItemsListFile(home.file("data/Main/dashes.flst"));
+    ASSERT_EQ(c.items.size(), size_t(2));
+    EXPECT_EQ(c.items[0].Source, in + "/-take.wav");
+    EXPECT_EQ(c.items[1].Source, in + "/--all.wav");
+}

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -139,6 +140,12 @@ at reelbatch-cli convert --to /tmp --list Hol
 at reelbatch-cli list show ''
 at reelbatch-cli split --overwrite ''
 at reelbatch-cli convert --scenario Nothing
+at reelbatch-cli bu
+at reelbatch-cli burn --
+at reelbatch-cli burn --drive ''
+at reelbatch-cli burn --drive image --list W
+at reelbatch-cli burn --overwrite y
+at reelbatch-cli split --jobs ''
 )");
     QProcessEnvironment shell = env;
     shell.insert("PATH", at("bin") + ":" + env.value("PATH"));
@@ -147,7 +154,7 @@ at reelbatch-cli convert --scenario Nothing
                 shell);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QStringList answers = r.out.split("---\n");
-    ASSERT_EQ(answers.size(), 8) << r.out.toStdString();
+    ASSERT_EQ(answers.size(), 14) << r.out.toStdString();
     const auto words = [&](int i) { return lines(answers[i]); };
     EXPECT_EQ(words(0), QStringList{"convert"});
     EXPECT_EQ(words(1), (QStringList{"Video\\ MP4\\ -\\ Phones\\ and\\ Tablets",
@@ -157,4 +164,39 @@ at reelbatch-cli convert --scenario Nothing
     EXPECT_EQ(words(4), (QStringList{"Holiday\\ Trip", "Work"}));
     EXPECT_EQ(words(5), (QStringList{"ask", "yes", "no"}));
     EXPECT_TRUE(words(6).isEmpty());
+    EXPECT_EQ(words(7), QStringList{"burn"});
+    EXPECT_EQ(words(8), (QStringList{"--list-drives", "--drive", "--speed", "--image", "--overwrite",
+                                     "--list", "--help", "--"}));
+    EXPECT_EQ(words(9), QStringList{"image"});
+    EXPECT_EQ(words(10), QStringList{"Work"});
+    EXPECT_EQ(words(11), QStringList{"yes"});
+    EXPECT_EQ(words(12), QStringList{"auto"});
+}
+
+TEST_F(Installed, EveryOptionTheCompletionOffersIsInItsCommandsHelp) {
+    // The completion's lists of options, one a command: `        convert) opts="--scenario ..." ;;`
+    const QString completion = readAll(at("share/bash-completion/completions/reelbatch-cli"));
+    const QRegularExpression entry(QStringLiteral(R"re(^\s+(\w+)\) opts="([^"]*)")re"),
+                                   QRegularExpression::MultilineOption);
+    int commands = 0;
+    for (auto m = entry.globalMatch(completion); m.hasNext();) {
+        const QRegularExpressionMatch e = m.next();
+        const QString cmd = e.captured(1);
+        // The list subcommands' options are in the list help.
+        const QStringList args =
+            cmd == "add" || cmd == "set" ? QStringList{"list", cmd, "--help"} : QStringList{cmd, "--help"};
+        const Ran r = RunWith(at("bin/reelbatch-cli"), args, env);
+        ASSERT_EQ(r.code, 0) << cmd.toStdString();
+        if (cmd == "record" && r.out.contains("not available")) continue; // a build without sound devices
+        ++commands;
+        for (const QString& opt : e.captured(2).split(' ', Qt::SkipEmptyParts))
+            if (opt != "--help") {
+                // The option as a word of its own: "--list" is not found in "--list-drives".
+                const QRegularExpression word("(^|[^\\w-])" + QRegularExpression::escape(opt) +
+                                              "($|[^\\w-])");
+                EXPECT_TRUE(r.out.contains(word))
+                    << cmd.toStdString() << " --help lacks " << opt.toStdString();
+            }
+    }
+    EXPECT_GE(commands, 9);
 }
