@@ -1,6 +1,7 @@
 #include "Decoder.h"
 
 #include "Demuxer.h"
+#include "media/av/Timestamps.h"
 
 #include <algorithm>
 
@@ -43,11 +44,7 @@ void Decoder::repairTimestamp(AVFrame* frame) {
     int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = m_nextPts != AV_NOPTS_VALUE ? m_nextPts : 0;
     frame->pts = pts;
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-    int64_t& duration = frame->duration;
-#else
-    int64_t& duration = frame->pkt_duration;
-#endif
+    int64_t& duration = av::FrameDuration(frame);
     int64_t d = duration;
     if (m_video) {
         if (d <= 0 && m_dec->framerate.num > 0) d = av_rescale_q(1, av_inv_q(m_dec->framerate), tb);

@@ -193,11 +193,7 @@ int FilterGraph::Push(size_t input, AVFrame* frame) {
     }
     int64_t end = AV_NOPTS_VALUE;
     if (frame->pts != AV_NOPTS_VALUE) {
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-        int64_t length = frame->duration;
-#else
-        int64_t length = frame->pkt_duration;
-#endif
+        int64_t length = av::FrameDuration(frame);
         if (!e.video && frame->sample_rate > 0)
             length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, e.timeBase);
         else if (length <= 0 && e.video && av::Valid(e.frameRate))
