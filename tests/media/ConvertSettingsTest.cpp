@@ -142,7 +142,9 @@ TEST_F(ConvertSettingsTest, QualityPresetsOrderTheSizes) {
     rate.videoMaxRate = rate.videoBufferSize = 200;
     const Outcome o = Convert(rate);
     ASSERT_TRUE(o.produced) << o.describe();
-    EXPECT_LT(QFileInfo(path("rate.avi")).size(), 200 * 1000 / 8 + 16384);
+    // A second of picture holds at most the maximum rate's bits plus what the buffer held at
+    // the start (here the whole second, its last picture a key frame).
+    EXPECT_LT(QFileInfo(path("rate.avi")).size(), (200 + 200) * 1000 / 8 + 16384);
 }
 
 TEST_F(ConvertSettingsTest, SoundSettings) {

@@ -125,6 +125,7 @@ TEST_F(EffectsScript, TimeEffects) {
 
     // FadeIn adds a frame of its colour before the clip.
     const QString plain = convert(script("plain.avs", {path("marked.mp4")}, {}));
+    EXPECT_EQ(Probe(plain, "stream=nb_frames", "v").toInt(), 25); // every frame, the last one too
     const QString faded =
         convert(script("fade-length.avs", {path("marked.mp4")}, {"FadeIn (videoclip, 10)"}));
     EXPECT_EQ(Probe(faded, "stream=nb_frames", "v").toInt(),

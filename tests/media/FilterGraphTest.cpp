@@ -99,6 +99,49 @@ TEST(FilterGraph, APictureChainGivesTheSizeAndFormatItDescribes) {
     EXPECT_EQ(g.Pull(0, after.get()), AVERROR_EOF);
 }
 
+// Ending an input keeps its last frame: the fps filter counts it by where it ends, which comes
+// from the frame's duration or, without one, from the input's frame rate.
+TEST(FilterGraph, EndingAnInputKeepsItsLastFrameThroughFps) {
+    const struct {
+        bool frameDurations;
+        bool inputRate; // the input states 25 fps
+        const char* fps;
+        size_t expected;
+    } cases[] = {
+        {true, false, "25", 25},
+        {false, true, "25", 25},
+        {true, false, "30", 30}, // a second of 25 frames is 30 at 30 fps
+        {true, true, "10", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fps) + (c.frameDurations ? " durations" : "") +
+                     (c.inputRate ? " rate" : ""));
+        FilterGraph g;
+        VideoFrameFormat in = videoFormat(64, 48);
+        in.timeBase = {1, 12800}; // 512 ticks a frame, as MP4 sources at 25 fps
+        if (c.inputRate) in.frameRate = {25, 1};
+        g.AddVideoInput("in", in);
+        g.AddOutput("out", true);
+        FilterChain chain;
+        chain.Add(FilterStep("fps").Arg("fps", c.fps));
+        ASSERT_TRUE(g.Build(chain)) << g.Error();
+        size_t out = 0;
+        for (int64_t i = 0; i < 25; ++i) {
+            av::FramePtr f = blackFrame(in, i * 512);
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+            f->duration = c.frameDurations ? 512 : 0;
+#else
+            f->pkt_duration = c.frameDurations ? 512 : 0;
+#endif
+            ASSERT_EQ(g.Push(0, f.get()), 0);
+            out += pullAll(g, 0).size();
+        }
+        ASSERT_EQ(g.Push(0, nullptr), 0);
+        out += pullAll(g, 0).size();
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
 TEST(FilterGraph, ASoundChainGivesTheRateFormatAndChannels) {
     FilterGraph g;
     const AudioFrameFormat in = audioFormat();

@@ -23,6 +23,17 @@ inline bool Valid(AVRational r) {
     return r.num > 0 && r.den > 0;
 }
 
+// How long a frame lasts, in the time base of whatever gave it; 0 or less when not known.
+// Filters pass it on unchanged, so a frame that crossed into another time base must be told
+// its length anew.
+inline int64_t& FrameDuration(AVFrame* f) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    return f->duration;
+#else
+    return f->pkt_duration;
+#endif
+}
+
 // "30000/1001"
 inline std::string RatioText(AVRational r) {
     return std::to_string(r.num) + "/" + std::to_string(r.den);

@@ -942,6 +942,7 @@ private:
         return receiveFrames(st);
     }
 
+    // The filters' input ends where its last frame ends, so that the fps filter keeps that frame.
     bool flushFilters(Stream& st) {
         const int r = st.graph.Push(0, nullptr);
         if (r < 0)

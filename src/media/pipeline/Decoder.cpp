@@ -1,6 +1,7 @@
 #include "Decoder.h"
 
 #include "Demuxer.h"
+#include "media/av/Timestamps.h"
 
 #include <algorithm>
 
@@ -43,17 +44,18 @@ void Decoder::repairTimestamp(AVFrame* frame) {
     int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = m_nextPts != AV_NOPTS_VALUE ? m_nextPts : 0;
     frame->pts = pts;
+    int64_t& duration = av::FrameDuration(frame);
+    int64_t d = duration;
     if (m_video) {
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-        int64_t d = frame->duration;
-#else
-        int64_t d = frame->pkt_duration;
-#endif
         if (d <= 0 && m_dec->framerate.num > 0) d = av_rescale_q(1, av_inv_q(m_dec->framerate), tb);
         m_nextPts = pts + std::max<int64_t>(d, 1);
     } else {
-        m_nextPts = pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+        if (frame->sample_rate > 0)
+            d = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, tb);
+        m_nextPts = pts + d;
     }
+    // The frame tells how long it lasts too, so that whatever takes it knows where it ends.
+    if (duration <= 0 && d > 0) duration = d;
 }
 
 void Decoder::Flush() {

@@ -2,7 +2,8 @@
 // Inside rb_media only: the decoder of one stream. Packets go in, frames come out with their
 // timestamps repaired: every frame gets one, in the stream's time base, and a frame that came
 // without one continues from the frame before (by its duration, or by its samples), the way
-// players count on.
+// players count on. A frame without a duration gets one too (a picture's from the frame rate, a
+// block of sound's from its samples), so that what takes the frames knows where the last ends.
 #include "FilterGraph.h"
 #include "media/av/Libav.h"
 

@@ -140,6 +140,8 @@ int Demuxer::readScript(AVPacket* pkt) {
     pkt->flags |= AV_PKT_FLAG_KEY | AV_PKT_FLAG_TRUSTED;
     const AVRational rate = st->avg_frame_rate;
     pkt->duration = av::Valid(rate) ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+    // The frame's own length is still in the time base of the file it was read from.
+    av::FrameDuration(f) = pkt->duration;
     return 0;
 }
 

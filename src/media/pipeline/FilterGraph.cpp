@@ -2,6 +2,7 @@
 
 #include "media/av/Timestamps.h"
 
+#include <algorithm>
 #include <map>
 
 namespace rb::media {
@@ -26,6 +27,8 @@ void FilterGraph::AddVideoInput(std::string label, const VideoFrameFormat& f) {
         .Arg("pixel_aspect", av::RatioText(av::Valid(f.sampleAspect) ? f.sampleAspect : AVRational{0, 1}));
     if (av::Valid(f.frameRate)) source.Arg("frame_rate", av::RatioText(f.frameRate));
     m_inputs.push_back({std::move(label), true, std::move(source)});
+    m_inputs.back().timeBase = f.timeBase;
+    if (av::Valid(f.frameRate)) m_inputs.back().frameRate = f.frameRate;
 }
 
 void FilterGraph::AddAudioInput(std::string label, const AudioFrameFormat& f) {
@@ -36,6 +39,7 @@ void FilterGraph::AddAudioInput(std::string label, const AudioFrameFormat& f) {
         .Arg("sample_fmt", format ? format : "none")
         .Arg("channel_layout", f.layout.Describe());
     m_inputs.push_back({std::move(label), false, std::move(source)});
+    m_inputs.back().timeBase = f.timeBase;
 }
 
 void FilterGraph::AddOutput(std::string label, bool video) {
@@ -118,6 +122,7 @@ bool FilterGraph::Build(const FilterDescription& d) {
 
     for (size_t i = 0; i < m_inputs.size(); ++i) {
         End& e = m_inputs[i];
+        e.end = AV_NOPTS_VALUE;
         if (!(e.ctx = make(e.source, "in" + std::to_string(i)))) return false;
         if (!given.emplace(e.label, Pad{e.ctx, 0}).second)
             return fail(AVERROR(EINVAL), "The label \"" + e.label + "\" is given twice.");
@@ -181,7 +186,23 @@ bool FilterGraph::Build(const FilterDescription& d) {
 
 int FilterGraph::Push(size_t input, AVFrame* frame) {
     if (!m_built || input >= m_inputs.size()) return AVERROR(EINVAL);
-    return av_buffersrc_add_frame_flags(m_inputs[input].ctx, frame, 0);
+    End& e = m_inputs[input];
+    if (!frame) {
+        if (e.end != AV_NOPTS_VALUE) return Close(input, e.end);
+        return av_buffersrc_add_frame_flags(e.ctx, nullptr, 0);
+    }
+    int64_t end = AV_NOPTS_VALUE;
+    if (frame->pts != AV_NOPTS_VALUE) {
+        int64_t length = av::FrameDuration(frame);
+        if (!e.video && frame->sample_rate > 0)
+            length = av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate}, e.timeBase);
+        else if (length <= 0 && e.video && av::Valid(e.frameRate))
+            length = av_rescale_q(1, av_inv_q(e.frameRate), e.timeBase);
+        end = frame->pts + std::max<int64_t>(length, 0);
+    }
+    const int r = av_buffersrc_add_frame_flags(e.ctx, frame, 0);
+    if (r >= 0 && end != AV_NOPTS_VALUE) e.end = e.end == AV_NOPTS_VALUE ? end : std::max(e.end, end);
+    return r;
 }
 
 int FilterGraph::Pull(size_t output, AVFrame* frame) {

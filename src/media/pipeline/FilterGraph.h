@@ -2,7 +2,8 @@
 // Inside rb_media only: a libavfilter graph as a small object. Its ends are added first (frames
 // of a given format go in under a label, frames come out under another), then a description
 // is built into it (see FilterDescription.h); frames are pushed in and pulled out, and
-// pushing nullptr ends an input, after which pulling gives what the filters still held.
+// pushing nullptr ends an input at the end of its last frame, after which pulling gives what
+// the filters still held.
 //
 // Filters are made one by one from their names and named arguments, never parsed from text,
 // so no argument needs escaping and an error names the filter and argument at fault.
@@ -53,10 +54,12 @@ public:
     bool Built() const { return m_built; }
 
     // Hands a frame to an input (the graph takes its data; the frame is left blank); nullptr
-    // ends the input. libav's error number, 0 when taken.
+    // ends the input where its last frame ends (its time plus its duration, or its samples),
+    // so that filters that count frames by time (fps) keep that frame too: libav alone ends
+    // an input at its last frame's start, and the fps filter then drops that frame. libav's
+    // error number, 0 when taken.
     int Push(size_t input, AVFrame* frame);
-    // Ends an input at a time of its time base: the end of its last frame, so that filters
-    // that count frames by time (fps) keep that frame too, as pushing nullptr may not.
+    // Ends an input at a time of its time base, the end of its last frame.
     int Close(size_t input, int64_t endPts);
     // The next frame of an output: 0, AVERROR(EAGAIN) while the filters wait for more input,
     // AVERROR_EOF once every input feeding it has ended and all is out.
@@ -85,6 +88,9 @@ private:
         FilterStep source; // inputs: the buffer source with the frame format
         AVFilterContext* ctx = nullptr;
         bool linked = false;
+        AVRational timeBase{1, 1};    // inputs: of the frames pushed in
+        AVRational frameRate{0, 1};   // video inputs, when known: a frame's length when it has none
+        int64_t end = AV_NOPTS_VALUE; // inputs: where the frames pushed so far end
     };
     bool fail(int code, std::string text);
     AVFilterContext* make(const FilterStep& step, const std::string& instance);

@@ -125,8 +125,9 @@ TEST_P(SplitMedia, PartsJoinUpToTheSource) {
     // writes hold one picture packet fewer than their frames (an empty slot after the first
     // picture), the whole converted file as much as each part.
     EXPECT_NEAR(pictures, Pictures(source), double(made.size()));
-    // That slot lengthens a copied part by a frame; re-encoded parts add up exactly.
-    EXPECT_NEAR(sum, PictureSeconds(source) + (c.copy ? 0.1 * made.size() : 0.0), 0.5);
+    // That slot lengthens every part by a frame, copied or re-encoded (each keeps its last
+    // picture).
+    EXPECT_NEAR(sum, PictureSeconds(source) + 0.1 * made.size(), 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
