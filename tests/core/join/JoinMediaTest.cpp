@@ -175,6 +175,17 @@ TEST_F(JoinMedia, ItemsWithoutSoundOrPictureKeepTheOthersInStep) {
     }
 }
 
+// A file listed twice (an intro, a clip and the intro again) is bridged twice, each time into a
+// bridge of its own: the joined file plays all three.
+TEST_F(JoinMedia, TheSameFileTwiceIsJoinedTwice) {
+    const Clip a{"a.mp4", 2.0, 440}, b{"b.avi", 3.0, 1000, "640x360", "30"};
+    const QString fileA = make(a), fileB = make(b);
+    const QString joined = join({fileA, fileB, fileA}, home.file("out"), "joined");
+    ASSERT_TRUE(QFileInfo::exists(joined)) << prompt->asked.join('\n').toStdString();
+    EXPECT_TRUE(prompt->asked.isEmpty()) << "no bridge asks about another of the same run";
+    expectInOrder(joined, {a, b, a});
+}
+
 // Bridges kept from an earlier join (the overwrite question answered "No") began where that
 // join put them; the joined file still runs in the new order, one clip after the other.
 TEST_F(JoinMedia, KeptBridgesFollowTheNewOrder) {
@@ -188,9 +199,14 @@ TEST_F(JoinMedia, KeptBridgesFollowTheNewOrder) {
     ASSERT_TRUE(QFileInfo::exists(first));
     expectInOrder(first, clips);
 
-    // c and a kept, b made again (so it begins the timeline anew), in the order c, a, b.
-    const QString second = join({files[2], files[0], files[1]}, dest, "second",
-                                [](const QString& path) { return !path.endsWith("/b.avi.mpeg"); });
+    // c, b, c: the first c made anew (so it begins the timeline anew), b and the second c kept
+    // from the first join, where they began at 2 and 5 seconds.
+    QStringList kept;
+    const QString second = join({files[2], files[1], files[2]}, dest, "second", [&kept](const QString& path) {
+        kept << QFileInfo(path).fileName();
+        return true;
+    });
     ASSERT_TRUE(QFileInfo::exists(second));
-    expectInOrder(second, {clips[2], clips[0], clips[1]});
+    EXPECT_EQ(kept, QStringList({"2-b.avi.mpeg", "3-c.mkv.mpeg"}));
+    expectInOrder(second, {clips[2], clips[1], clips[2]});
 }
