@@ -82,7 +82,8 @@ TEST_F(CliJoin, JoinsTheSameFileTwice) {
                   &out, &err),
               0)
         << out.toStdString() << err.toStdString();
-    EXPECT_FALSE((out + err).contains("overwrite it?")) << err.toStdString();
+    EXPECT_FALSE(err.contains("Exists, skipped"))
+        << "no bridge stands in the way of another: " << err.toStdString();
     const double total = 2.0 + 1.5 + 2.0;
     EXPECT_NEAR(test::Probe(to + "/twice.avi", "format=duration").toDouble(), total, 0.5);
     EXPECT_NEAR(test::Probe(to + "/twice.avi", "stream=duration", "a:0").toDouble(), total, 0.5);
