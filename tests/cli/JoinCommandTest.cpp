@@ -74,6 +74,23 @@ TEST_F(CliJoin, JoinsClipsOfDifferentKindsIntoOneFile) {
     EXPECT_FALSE(QFileInfo::exists(to2 + "/tmp")) << "an emptied work folder goes";
 }
 
+TEST_F(CliJoin, JoinsTheSameFileTwice) {
+    const QString to = home.file("out");
+    QString out, err;
+    ASSERT_EQ(cli({"join", "--scenario", "Video AVI - Audio Video Interleave (DIVX)", "--to", to, "--name",
+                   "twice.[dest_extension]", clips[0], clips[2], clips[0]},
+                  &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    EXPECT_FALSE(err.contains("Exists, skipped"))
+        << "no bridge stands in the way of another: " << err.toStdString();
+    const double total = 2.0 + 1.5 + 2.0;
+    EXPECT_NEAR(test::Probe(to + "/twice.avi", "format=duration").toDouble(), total, 0.5);
+    EXPECT_NEAR(test::Probe(to + "/twice.avi", "stream=duration", "a:0").toDouble(), total, 0.5);
+    EXPECT_NEAR(test::Probe(to + "/twice.avi", "stream=duration", "v:0").toDouble(), total, 0.5);
+    EXPECT_FALSE(QFileInfo::exists(to + "/tmp")) << "both bridges of the file are removed";
+}
+
 TEST_F(CliJoin, RefusesWhatCannotBeJoined) {
     QString out, err;
     EXPECT_EQ(cli({"join", "--help"}, &out), 0);

@@ -64,8 +64,9 @@ QString SplitPartPath(const QString& destFolder, int partNumber, const QString& 
            ConvertExtension(formatItem);
 }
 
-QString JoinerBridgePath(const QString& destFolder, const QString& displayName) {
-    return WithTrailingSlash(destFolder) + QStringLiteral("tmp/") + displayName + QStringLiteral(".mpeg");
+QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName) {
+    return WithTrailingSlash(destFolder) + QStringLiteral("tmp/") + QString::number(row) + QLatin1Char('-') +
+           displayName + QStringLiteral(".mpeg");
 }
 
 QString JoinedTempPath(const QString& destFolder) {

@@ -27,7 +27,9 @@ inline const QString kDefaultJoinedFileName = QStringLiteral("Joined_File-[date]
 
 // "1.AVI", "2.AVI", ... in the destination folder.
 QString SplitPartPath(const QString& destFolder, int partNumber, const QString& formatItem);
-QString JoinerBridgePath(const QString& destFolder, const QString& displayName);
+// The bridge of the item in `row` (from 1): "<dest>/tmp/<row>-<displayed name>.mpeg". The row
+// keeps apart the bridges of one file listed twice.
+QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName);
 QString JoinedTempPath(const QString& destFolder);
 QString BurnerTrackPath(const QString& tempFolder, const QString& displayName);
 

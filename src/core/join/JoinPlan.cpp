@@ -41,7 +41,7 @@ QString JoinWorkFolder(const QString& destFolder) {
 QStringList JoinBridgeFiles(const RunItems& items, const QString& destFolder) {
     QStringList out;
     for (int row = 1; row <= items.ItemCount(); ++row)
-        out << JoinerBridgePath(destFolder, items.Cell(row, key("File")));
+        out << JoinerBridgePath(destFolder, row, items.Cell(row, key("File")));
     return out;
 }
 
@@ -60,7 +60,7 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
         run::ConvertStep s;
         s.source = items.Cell(row, key("COL_SOURCE"));
         const QString display = items.Cell(row, key("File"));
-        s.output = JoinerBridgePath(dest, display);
+        s.output = JoinerBridgePath(dest, row, display);
         s.label = run::VerbLabel(QStringLiteral("Bridging - "), GetFileName(s.source));
         s.startLog = QStringLiteral(" - Start bridging...");
         if (items.Cell(row, key("COL_RANGE_ALL")) == QLatin1String("0")) {

@@ -1,6 +1,6 @@
 #pragma once
 // The joiner's plan: every item, first row to last, converted with the bridging scenario into
-// its bridge file in the work folder (destination + "tmp/"); the bridge files appended byte
+// its own bridge file in the work folder (destination + "tmp/"); the bridge files appended byte
 // for byte into "TempJoinedFile.mpeg" by the joining engine; that file converted once with the
 // destination scenario into the destination folder, named by the joiner's pattern. No step
 // writes an item's progress cell.
@@ -32,7 +32,8 @@ struct JoinSettings {
 
 // The work folder of a destination: "<dest>/tmp/".
 QString JoinWorkFolder(const QString& destFolder);
-// The bridge files of the items as they are now, first row to last.
+// The bridge files of the items as they are now, first row to last; each row has its own, also
+// when a file is listed more than once.
 QStringList JoinBridgeFiles(const RunItems& items, const QString& destFolder);
 
 run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings);

@@ -56,7 +56,8 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
     EXPECT_EQ(JoinerOutputPath("/o", "x.[source_extension]", "AVI - Audio-Video Interleave", t),
               "/o/x.[source_extension]");
     EXPECT_EQ(SplitPartPath("/out", 2, "AVI - Audio-Video Interleave"), "/out/2.AVI");
-    EXPECT_EQ(JoinerBridgePath("/out/", "clip.avi"), "/out/tmp/clip.avi.mpeg");
+    EXPECT_EQ(JoinerBridgePath("/out/", 1, "clip.avi"), "/out/tmp/1-clip.avi.mpeg");
+    EXPECT_EQ(JoinerBridgePath("/out", 12, "clip.avi"), "/out/tmp/12-clip.avi.mpeg");
     EXPECT_EQ(JoinedTempPath("/out/"), "/out/tmp/TempJoinedFile.mpeg");
     EXPECT_EQ(BurnerTrackPath("/out/tmpcd/", "Clip.AVI"), "/out/tmpcd/clip.avi.wav");
     EXPECT_EQ(OverwriteQuestion("/out/a.avi"),

@@ -68,14 +68,16 @@ protected:
     }
 
     // Joins the files into `dest` as `name`.avi; `keep` answers the overwrite question of a
-    // bridge file (true keeps the old one). Returns the joined file, empty when the run failed.
+    // bridge file (true keeps the old one); `cells` are more cells of the rows, in order.
+    // Returns the joined file, empty when the run failed.
     QString join(const QStringList& files, const QString& dest, const QString& name,
-                 std::function<bool(const QString&)> keep = {}) {
+                 std::function<bool(const QString&)> keep = {},
+                 const QList<QMap<QString, QString>>& cells = {}) {
         cVideo video;
         cVideoPort port(video);
         test::ScriptedItems items;
-        for (const QString& f : files)
-            items.add(f);
+        for (int i = 0; i < files.size(); ++i)
+            items.add(files[i], cells.value(i));
         JoinRun run(port, items);
         port.attach(run);
         run.setOverwritePolicy([keep](const QString& path) {
@@ -175,6 +177,39 @@ TEST_F(JoinMedia, ItemsWithoutSoundOrPictureKeepTheOthersInStep) {
     }
 }
 
+// A file listed twice (an intro, a clip and the intro again, whole or only its first second) is
+// bridged twice, each time into a bridge of its own: the joined file plays all three.
+TEST_F(JoinMedia, TheSameFileTwiceIsJoinedTwice) {
+    const Clip a{"a.mp4", 2.0, 440}, b{"b.avi", 3.0, 1000, "640x360", "30"};
+    const QString fileA = make(a), fileB = make(b);
+    const QMap<QString, QString> firstSecond{
+        {"COL_RANGE_ALL", "0"}, {"COL_RANGE_START_TIME", "0"}, {"COL_RANGE_LENGTH_TIME", "1"}};
+    const struct {
+        const char* what;
+        QMap<QString, QString> again;
+        Clip played;
+    } cases[] = {
+        {"whole", {}, a},
+        {"first second", firstSecond, {"a.mp4", 1.0, 440}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList asked;
+        const QString joined =
+            join({fileA, fileB, fileA}, home.file(QStringLiteral("out%1").arg(++n)), "joined",
+                 [&asked](const QString& path) {
+                     asked << path;
+                     return false;
+                 },
+                 {{}, {}, c.again});
+        ASSERT_TRUE(QFileInfo::exists(joined)) << prompt->asked.join('\n').toStdString();
+        EXPECT_TRUE(asked.isEmpty()) << "no bridge stands in the way of another: "
+                                     << asked.join(' ').toStdString();
+        expectInOrder(joined, {a, b, c.played});
+    }
+}
+
 // Bridges kept from an earlier join (the overwrite question answered "No") began where that
 // join put them; the joined file still runs in the new order, one clip after the other.
 TEST_F(JoinMedia, KeptBridgesFollowTheNewOrder) {
@@ -188,9 +223,14 @@ TEST_F(JoinMedia, KeptBridgesFollowTheNewOrder) {
     ASSERT_TRUE(QFileInfo::exists(first));
     expectInOrder(first, clips);
 
-    // c and a kept, b made again (so it begins the timeline anew), in the order c, a, b.
-    const QString second = join({files[2], files[0], files[1]}, dest, "second",
-                                [](const QString& path) { return !path.endsWith("/b.avi.mpeg"); });
+    // c, b, c: the first c made anew (so it begins the timeline anew), b and the second c kept
+    // from the first join, where they began at 2 and 5 seconds.
+    QStringList kept;
+    const QString second = join({files[2], files[1], files[2]}, dest, "second", [&kept](const QString& path) {
+        kept << QFileInfo(path).fileName();
+        return true;
+    });
     ASSERT_TRUE(QFileInfo::exists(second));
-    expectInOrder(second, {clips[2], clips[0], clips[1]});
+    EXPECT_EQ(kept, QStringList({"2-b.avi.mpeg", "3-c.mkv.mpeg"}));
+    expectInOrder(second, {clips[2], clips[1], clips[2]});
 }

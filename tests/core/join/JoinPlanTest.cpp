@@ -87,7 +87,7 @@ TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
     EXPECT_EQ(j.control.titles.last(), "a 1");
     EXPECT_FALSE(j.control.starts.last().has_value());
     EXPECT_TRUE(j.labels.contains("Bridging - b.avi"));
-    EXPECT_TRUE(j.labels.contains("Joining - c.mov.mpeg"));
+    EXPECT_TRUE(j.labels.contains("Joining - 3-c.mov.mpeg"));
     EXPECT_TRUE(j.labels.contains("Finishing - This may take some time, please wait... "));
     const QStringList expectedLog = {" - Opening a.mp4",
                                      " - Start bridging...",
@@ -121,6 +121,39 @@ TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
     QFile::remove(j.dest() + "tmp/notes.txt");
     RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
     EXPECT_FALSE(QFileInfo::exists(j.dest() + "tmp")) << "an empty work folder goes too";
+}
+
+// A file listed twice gets a bridge for each place. A bridge left by an earlier join is asked
+// about; kept, it is joined in its place and stays at the end; replaced, it is the run's own.
+TEST_F(JoinPlans, EveryRowHasABridgeOfItsOwn) {
+    const struct {
+        PromptAnswer answer;
+        const char* joined;
+        QStringList left;
+    } cases[] = {
+        {PromptAnswer::No, "x\r\nx\r\nkept", {"3-a.mp4.mpeg"}},
+        {PromptAnswer::Yes, "x\r\nx\r\nx", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        prompt->asked.clear();
+        Joiner j;
+        QDir().mkpath(j.dest() + "tmp");
+        WriteTextFile("kept", j.dest() + "tmp/3-a.mp4.mpeg");
+        j.items.add("/m/a.mp4");
+        j.items.add("/m/b.avi");
+        j.items.add("/m/a.mp4");
+        prompt->push(c.answer);
+        ASSERT_TRUE(j.start());
+        j.waitEnd();
+        EXPECT_EQ(j.run.end(), run::RunEnd::Completed);
+        EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(j.dest() + "tmp/3-a.mp4.mpeg")});
+        EXPECT_EQ(ReadTextFile(JoinedTempPath(j.dest())), c.joined);
+        EXPECT_TRUE(j.labels.contains("Joining - 1-a.mp4.mpeg"));
+        EXPECT_TRUE(j.labels.contains("Joining - 3-a.mp4.mpeg"));
+        RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
+        EXPECT_EQ(QDir(j.dest() + "tmp").entryList(QDir::Files), c.left);
+    }
 }
 
 TEST_F(JoinPlans, FewerThanTwoItemsIsNothingToJoin) {

@@ -165,7 +165,7 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         EXPECT_NEAR(rb::test::Probe(joined, "stream=duration", "a:0").toDouble(), 6.5, 0.5)
             << "the sound runs to the end";
         EXPECT_TRUE(QFileInfo::exists(rc.folder + "tmp/TempJoinedFile.mpeg"));
-        EXPECT_TRUE(QFileInfo::exists(rc.folder + "tmp/b.avi.mpeg"));
+        EXPECT_TRUE(QFileInfo::exists(rc.folder + "tmp/2-b.avi.mpeg"));
     }
     // Closing removes the bridge and joined files of both runs; the user's files stay.
     win->close();
