@@ -89,46 +89,13 @@ g_frmVideoCDBurner::~g_frmVideoCDBurner() {
 }
 
 void g_frmVideoCDBurner::buildWindow() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 10);
-    root->setSpacing(8);
-
-    auto* strip = new TitleStrip(this);
-    m_picTitle = strip;
-    strip->setObjectName(QStringLiteral("picTitle"));
-    strip->setFixedHeight(34);
-    auto* stripLay = new QHBoxLayout(strip);
-    stripLay->setContentsMargins(10, 0, 10, 0);
-    auto* stripIcon = new QLabel(strip);
-    stripIcon->setPixmap(AppIcon(QStringLiteral("CD_MUSIC")).pixmap(22, 22));
-    stripLay->addWidget(stripIcon);
-    lblTitle = new QLabel(QStringLiteral("Video To Audio CD Burner"), strip);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont tf = lblTitle->font();
-    tf.setBold(true);
-    tf.setPointSizeF(tf.pointSizeF() * 1.25);
-    lblTitle->setFont(tf);
-    stripLay->addWidget(lblTitle, 1);
-    root->addWidget(strip);
-
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 0, 10, 0);
-    body->setSpacing(8);
-    root->addLayout(body, 1);
-
-    cTabControl1 = new QTabBar(this);
-    cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
-    cTabControl1->setDrawBase(false);
-    cTabControl1->setExpanding(false);
-    body->addWidget(cTabControl1);
-
-    auto* frame = new QGroupBox(this);
-    frame->setObjectName(QStringLiteral("fraTabs"));
-    auto* frameLay = new QVBoxLayout(frame);
-    frameLay->setContentsMargins(8, 8, 8, 8);
-    m_panels = new QStackedWidget(frame);
-    frameLay->addWidget(m_panels);
-    body->addWidget(frame, 1);
+    const RunWindowFrame frame =
+        BuildRunWindowFrame(this, QStringLiteral("CD_MUSIC"), QStringLiteral("Video To Audio CD Burner"));
+    m_picTitle = frame.strip;
+    lblTitle = frame.title;
+    cTabControl1 = frame.tabs;
+    m_panels = frame.panels;
+    QVBoxLayout* body = frame.body;
 
     TabProperties = new QWidget(m_panels);
     TabProperties->setObjectName(QStringLiteral("TabProperties"));

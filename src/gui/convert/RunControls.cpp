@@ -1,17 +1,21 @@
 #include "RunControls.h"
 
+#include "gui/widgets/AppIcons.h"
 #include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/TitleStrip.h"
 
 #include <QCheckBox>
 #include <QColor>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace rb::gui {
@@ -125,6 +129,50 @@ void RunControls::showBar(QProgressBar* bar, int value, const QString& text) {
     bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
     // The texts are "<n> %": no "%p", "%v" or "%m" for the bar to replace.
     bar->setFormat(text);
+}
+
+RunWindowFrame BuildRunWindowFrame(QWidget* window, const QString& iconName, const QString& title) {
+    RunWindowFrame f;
+    auto* root = new QVBoxLayout(window);
+    root->setContentsMargins(0, 0, 0, 10);
+    root->setSpacing(8);
+
+    f.strip = new TitleStrip(window);
+    f.strip->setObjectName(QStringLiteral("picTitle"));
+    f.strip->setFixedHeight(34);
+    f.stripLayout = new QHBoxLayout(f.strip);
+    f.stripLayout->setContentsMargins(10, 0, 10, 0);
+    auto* stripIcon = new QLabel(f.strip);
+    stripIcon->setPixmap(AppIcon(iconName).pixmap(22, 22));
+    f.stripLayout->addWidget(stripIcon);
+    f.title = new QLabel(title, f.strip);
+    f.title->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = f.title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.25);
+    f.title->setFont(tf);
+    f.stripLayout->addWidget(f.title, 1);
+    root->addWidget(f.strip);
+
+    f.body = new QVBoxLayout;
+    f.body->setContentsMargins(10, 0, 10, 0);
+    f.body->setSpacing(8);
+    root->addLayout(f.body, 1);
+
+    f.tabs = new QTabBar(window);
+    f.tabs->setObjectName(QStringLiteral("cTabControl1"));
+    f.tabs->setDrawBase(false);
+    f.tabs->setExpanding(false);
+    f.body->addWidget(f.tabs);
+
+    auto* frame = new QGroupBox(window);
+    frame->setObjectName(QStringLiteral("fraTabs"));
+    auto* frameLay = new QVBoxLayout(frame);
+    frameLay->setContentsMargins(8, 8, 8, 8);
+    f.panels = new QStackedWidget(frame);
+    frameLay->addWidget(f.panels);
+    f.body->addWidget(frame, 1);
+    return f;
 }
 
 } // namespace rb::gui

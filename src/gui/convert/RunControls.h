@@ -4,11 +4,13 @@
 // The converter, the joiner and the splitter build them here, the same way and with the same
 // object names; each window wires them to its own run.
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTabBar;
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -41,5 +43,17 @@ struct RunControls {
     // A bar shows the text it is given ("<n> %"), never one it computes.
     static void showBar(QProgressBar* bar, int value, const QString& text);
 };
+
+// The frame every run window shares: the title strip with the window's icon and bold title,
+// and under it the tab strip over a framed stack of panels.
+struct RunWindowFrame {
+    QWidget* strip = nullptr;
+    QHBoxLayout* stripLayout = nullptr; // the title's row, for what a window adds after the title
+    QLabel* title = nullptr;
+    QVBoxLayout* body = nullptr; // holds the tabs and the panels; the window adds the rest
+    QTabBar* tabs = nullptr;
+    QStackedWidget* panels = nullptr;
+};
+RunWindowFrame BuildRunWindowFrame(QWidget* window, const QString& iconName, const QString& title);
 
 } // namespace rb::gui
