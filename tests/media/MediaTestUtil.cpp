@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 namespace rb::test {
 
@@ -115,20 +114,20 @@ Summary Summarize(const QString& path) {
 }
 
 QByteArray FirstFrameLuma(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+    QByteArray luma;
+    const int rc = RunProgramBytes(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-frames:v", "1", "-f",
+                                                              "rawvideo", "-pix_fmt", "gray", "-"},
+                                   &luma);
+    return rc == 0 ? luma : QByteArray();
 }
 
 QByteArray FrameLuma(const QString& file, int index) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-v", "error", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index), "-frames:v", "1",
-             "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    p.waitForFinished(-1);
-    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+    QByteArray luma;
+    const int rc = RunProgramBytes(QStringLiteral("ffmpeg"),
+                                   {"-v", "error", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index),
+                                    "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                                   &luma);
+    return rc == 0 ? luma : QByteArray();
 }
 
 double MeanLuma(const QByteArray& luma, int width, int x, int y, int w, int h) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace rb::test {
 
@@ -31,18 +32,48 @@ RegistryRoutines SettingsSection(const char* section) {
     return r;
 }
 
+namespace {
+
+// Qt starts a program by cloning the calling thread with its memory shared until the exec. The
+// thread sanitizer's own state of that thread is changed by the child in the meantime, and it
+// sees none of the thread's locks afterwards, so a test thread that started a program and then
+// takes part in a conversion gets races reported that are not there. Under the sanitizer a
+// program is therefore started from a thread of its own that ends with it.
+template <typename F> void OffThisThread(F&& f) {
+#if defined(__SANITIZE_THREAD__)
+    std::thread(std::forward<F>(f)).join();
+#else
+    f();
+#endif
+}
+
+} // namespace
+
+int RunProgramBytes(const QString& program, const QStringList& args, QByteArray* stdOut, QByteArray* stdErr,
+                    int timeoutMs) {
+    int rc = -1;
+    OffThisThread([&] {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForStarted()) return;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            return;
+        }
+        if (stdOut) *stdOut = p.readAllStandardOutput();
+        if (stdErr) *stdErr = p.readAllStandardError();
+        if (p.exitStatus() == QProcess::NormalExit) rc = p.exitCode();
+    });
+    return rc;
+}
+
 int RunProgram(const QString& program, const QStringList& args, QString* stdOut, QString* stdErr, int timeoutMs) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted()) return -1;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    if (stdOut) *stdOut = QString::fromUtf8(p.readAllStandardOutput());
-    if (stdErr) *stdErr = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    QByteArray out, err;
+    const int rc = RunProgramBytes(program, args, stdOut ? &out : nullptr, stdErr ? &err : nullptr, timeoutMs);
+    if (stdOut) *stdOut = QString::fromUtf8(out);
+    if (stdErr) *stdErr = QString::fromUtf8(err);
+    return rc;
 }
 
 bool RunFfmpeg(const QStringList& args, const QString& path) {

@@ -28,6 +28,9 @@ RegistryRoutines SettingsSection(const char* section);
 // Runs a program with arguments (no shell); returns its exit code, -1 when it did not run.
 int RunProgram(const QString& program, const QStringList& args, QString* stdOut = nullptr, QString* stdErr = nullptr,
                int timeoutMs = 120000);
+// The same with the program's output as bytes (pictures, sound).
+int RunProgramBytes(const QString& program, const QStringList& args, QByteArray* stdOut,
+                    QByteArray* stdErr = nullptr, int timeoutMs = 120000);
 // Makes a clip with the ffmpeg tool from lavfi sources. `extraArgs` go before the output.
 // Returns false when ffmpeg failed.
 // Runs ffmpeg with these arguments and the output path last ("-v error -y" first).

@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -58,11 +57,11 @@ public:
 
 // The luma of one frame of a file, one byte a pixel.
 QByteArray frameLuma(const QString& file, int index) {
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index), "-frames:v",
-                       "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-    p.waitForFinished(-1);
-    return p.readAllStandardOutput();
+    QByteArray luma;
+    test::RunProgramBytes("ffmpeg", {"-v", "error", "-i", file, "-vf", QString("select=eq(n\\,%1)").arg(index),
+                                     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                          &luma);
+    return luma;
 }
 
 class EffectsWindow : public ::testing::Test {
