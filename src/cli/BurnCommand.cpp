@@ -21,7 +21,7 @@ namespace {
 QString usageText() {
     return QStringLiteral("Usage: reelbatch-cli burn --list-drives\n"
                           "       reelbatch-cli burn [--drive N|image] [--speed KBS] [--image OUT.cue] "
-                          "[--overwrite ask|yes|no] (--list LIST | FILE...)\n");
+                          "[--overwrite ask|yes|no] [--jobs N|auto] (--list LIST | FILE...)\n");
 }
 } // namespace
 
@@ -43,7 +43,9 @@ QString BurnHelp() {
                "  --overwrite ask    ask before replacing a track file that is not the run's own\n"
                "                     (on a terminal; otherwise skip it)\n"
                "  --overwrite yes    replace such files\n"
-               "  --overwrite no     never replace a file\n"
+               "  --overwrite no     never replace a file\n") +
+           JobsHelp() +
+           QStringLiteral(
                "  --list LIST        burn the items of an items list, with their ranges and tags\n"
                "  --                 everything after it is a file, also names that begin with \"-\"\n"
                "  --help             show this help\n"
@@ -58,7 +60,7 @@ QString BurnHelp() {
 }
 
 int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString driveText, speedText, image, list, overwrite = QStringLiteral("ask");
+    QString driveText, speedText, image, list, overwrite = QStringLiteral("ask"), jobs;
     QStringList files;
     bool listDrives = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -79,6 +81,8 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
             ok = value(list);
         else if (a == QLatin1String("--overwrite"))
             ok = value(overwrite);
+        else if (a == QLatin1String("--jobs"))
+            ok = value(jobs) && ParseJobs(jobs) >= 0;
         else if (a == QLatin1String("--list-drives"))
             listDrives = true;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -187,6 +191,7 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     BurnRun run(port, runItems, burner);
     port.attach(run);
+    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
 
     BurnSettings settings;
     settings.tempFolder = BurnTempFolder(home);

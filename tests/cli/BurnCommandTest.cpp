@@ -46,7 +46,9 @@ TEST_F(CliBurn, WritesTheImageOfFilesAndOfAListsItems) {
     QFile mine(disc + "/tmpcd/keep.txt");
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.close();
-    ASSERT_EQ(cli({"burn", "--drive", "image", "--image", disc + "/one.cue", clip, tone}, &out, &err), 0)
+    // Both tracks converted at once still go onto the disc in the order given.
+    ASSERT_EQ(cli({"burn", "--drive", "image", "--jobs", "2", "--image", disc + "/one.cue", clip, tone}, &out, &err),
+              0)
         << out.toStdString() << err.toStdString();
     EXPECT_TRUE(out.contains("Wrote 2 tracks into " + disc + "/one.cue")) << out.toStdString();
     EXPECT_TRUE(out.contains("Closing session..."));
@@ -95,6 +97,7 @@ TEST_F(CliBurn, HelpAndBadInputAreSaidWithTheirExitStatus) {
         {{"burn"}, 2, "Usage: reelbatch-cli burn"},
         {{"burn", "--drive", "7", clip}, 2, "There is no drive 7"},
         {{"burn", "--speed", "fast", clip}, 2, "The speed must be a number"},
+        {{"burn", "--jobs", "0", clip}, 2, "bad argument '--jobs'"},
         {{"burn", "--drive", "image", "--list", "nosuch"}, 2, "No items list at"},
         {{"burn", "--drive", "image", "--image", home.file("none/x.cue"), clip}, 1, "is not there"},
         {{"burn", "--drive", "image", "--image", disc + "/bad.cue", bad}, 1, "Nothing was burnt"},
