@@ -59,7 +59,10 @@ bool BurnRun::Start(const BurnSettings& settings) {
         // A track is at least four seconds on the disc.
         seconds += qMax(4, TimeTextToSeconds(m_items.Cell(row, QStringLiteral("Time"))));
     }
-    const int capacity = int(m_burner.DiskCapacity(settings.drive) / cAudioBurner::kCapacityPerSecond);
+    // What the window last read of the disc, else asked now (the command line reads nothing ahead).
+    const DriveFacts* facts = m_burner.Facts(settings.drive);
+    const qint64 room = facts ? facts->diskCapacity : m_burner.DiskCapacity(settings.drive);
+    const int capacity = int(room / cAudioBurner::kCapacityPerSecond);
     const QString tooMuch = TooMuchForCd(n, seconds, capacity);
     if (!tooMuch.isEmpty() && Ask(tooMuch, PromptButtons::YesNo) != PromptAnswer::Yes) return false;
 

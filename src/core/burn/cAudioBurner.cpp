@@ -58,14 +58,17 @@ QString BurnStageText(BurnStage stage) {
     return QString();
 }
 
-cAudioBurner::cAudioBurner(QObject* parent) : QObject(parent) {
-    m_drives = media::burn::ScanCdWriters();
-    addImageDrive();
-}
+cAudioBurner::cAudioBurner(QObject* parent) : cAudioBurner(media::burn::ScanCdWriters(), parent) {}
 
 cAudioBurner::cAudioBurner(std::vector<std::unique_ptr<media::burn::BurnDrive>> writers, QObject* parent)
-    : QObject(parent), m_drives(std::move(writers)) {
-    addImageDrive();
+    : QObject(parent) {
+    m_target = std::make_shared<Target>();
+    setDrives(std::move(writers));
+}
+
+cAudioBurner::cAudioBurner(WriterScan scan, QObject* parent) : QObject(parent), m_scan(std::move(scan)) {
+    m_target = std::make_shared<Target>();
+    setDrives({});
 }
 
 cAudioBurner::~cAudioBurner() {
@@ -73,11 +76,72 @@ cAudioBurner::~cAudioBurner() {
     Release();
 }
 
-void cAudioBurner::addImageDrive() {
-    m_target = std::make_shared<Target>();
-    m_drives.push_back(media::burn::MakeImageDrive(m_target));
+void cAudioBurner::setDrives(std::vector<std::unique_ptr<media::burn::BurnDrive>> writers) {
+    std::shared_ptr<media::burn::BurnDrive> image =
+        m_drives.empty() ? std::shared_ptr<media::burn::BurnDrive>(media::burn::MakeImageDrive(m_target))
+                         : m_drives.back();
+    m_drives.clear();
+    for (auto& w : writers)
+        m_drives.push_back(std::move(w));
+    m_drives.push_back(std::move(image));
+    m_names.clear();
     for (const auto& d : m_drives)
         m_names.push_back(d->Name());
+    m_facts.assign(m_drives.size(), std::nullopt);
+}
+
+bool cAudioBurner::FindDrives() {
+    if (!m_scan || m_job.running()) return false;
+    job::Work w;
+    // The writers found travel to this thread in the done event; dropped with it when the
+    // window has gone meanwhile.
+    w.body = [this, scan = m_scan](job::Run&) -> job::Event {
+        auto found = std::make_shared<std::vector<std::unique_ptr<media::burn::BurnDrive>>>(scan());
+        return [this, found] {
+            m_scan = nullptr;
+            setDrives(std::move(*found));
+            emit DrivesFound();
+        };
+    };
+    // A scan that never came back leaves the image drive.
+    w.unfinished = [this] {
+        m_scan = nullptr;
+        emit DrivesFound();
+    };
+    return m_job.start(std::move(w));
+}
+
+bool cAudioBurner::ReadDrive(int index) {
+    if (index < 1 || index > int(m_drives.size()) || m_job.running()) return false;
+    job::Work w;
+    w.body = [this, index, d = m_drives[size_t(index - 1)]](job::Run&) -> job::Event {
+        DriveFacts f;
+        for (int speed : d->Speeds())
+            f.speeds << speed;
+        f.diskSize = sizeOf(d->DiscSectors());
+        f.diskCapacity = capacityOf(d->FreeSectors());
+        f.state = QString::fromStdString(d->State());
+        return [this, index, d, f] {
+            // The drives may have been numbered anew meanwhile.
+            if (index <= int(m_drives.size()) && m_drives[size_t(index - 1)] == d) m_facts[size_t(index - 1)] = f;
+            emit DriveRead(index);
+        };
+    };
+    w.unfinished = [this, index] { emit DriveRead(index); };
+    return m_job.start(std::move(w));
+}
+
+const DriveFacts* cAudioBurner::Facts(int index) const {
+    if (index < 1 || index > int(m_facts.size()) || !m_facts[size_t(index - 1)]) return nullptr;
+    return &*m_facts[size_t(index - 1)];
+}
+
+qint64 cAudioBurner::sizeOf(std::int64_t discSectors) {
+    return discSectors * 2048 / (1024 * 1024);
+}
+
+qint64 cAudioBurner::capacityOf(std::int64_t freeSectors) {
+    return freeSectors * kCapacityPerSecond / media::burn::kSectorsPerSecond;
 }
 
 media::burn::BurnDrive* cAudioBurner::drive(int index) const {
@@ -105,12 +169,12 @@ int cAudioBurner::SpeedAt(int index) const {
 
 qint64 cAudioBurner::DiskSize(int index) {
     media::burn::BurnDrive* d = drive(index);
-    return d ? d->DiscSectors() * 2048 / (1024 * 1024) : 0;
+    return d ? sizeOf(d->DiscSectors()) : 0;
 }
 
 qint64 cAudioBurner::DiskCapacity(int index) {
     media::burn::BurnDrive* d = drive(index);
-    return d ? d->FreeSectors() * kCapacityPerSecond / media::burn::kSectorsPerSecond : 0;
+    return d ? capacityOf(d->FreeSectors()) : 0;
 }
 
 QString cAudioBurner::DiskState(int index) {
@@ -234,8 +298,9 @@ bool cAudioBurner::Burn(int speed, int index) {
 
 void cAudioBurner::Release() {
     if (m_job.running()) return;
+    // A drive a stuck worker still reads is given back by its own end, when the worker lets go.
     for (auto& d : m_drives)
-        d->Release();
+        if (d.use_count() == 1) d->Release();
 }
 
 void cAudioBurner::setImageFolder(const QString& folder) {

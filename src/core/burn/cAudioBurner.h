@@ -4,27 +4,59 @@
 // 44.1 kHz 16-bit stereo WAV files, and the burn of that list. Drives are numbered from 1 in
 // the order DriveName lists them. Burn works on a worker thread and reports by signals on the
 // owner's thread, in the order the drive reports its stages; BurnTracks is the same burn on the
-// caller's thread, for a run's job step.
+// caller's thread, for a run's job step. Looking for CD writers and reading what a drive holds
+// can take seconds while a disc spins up: a window does both on a worker thread (FindDrives,
+// ReadDrive), one thing at a time with a burn.
 #include "core/jobs/OwnerJob.h"
 #include "media/burn/BurnDrive.h"
 
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace rb {
 
+// What a drive holds, read in one go by ReadDrive.
+struct DriveFacts {
+    QList<int> speeds;     // KB/s, slowest first
+    qint64 diskSize = 0;     // as DiskSize
+    qint64 diskCapacity = 0; // as DiskCapacity
+    QString state;           // as DiskState
+};
+
 class cAudioBurner : public QObject {
     Q_OBJECT
 public:
-    // Scans for CD writers; the image drive writes into `imageFolder` (see setImageFolder).
+    using WriterScan = std::function<std::vector<std::unique_ptr<media::burn::BurnDrive>>()>;
+
+    // Scans for CD writers here and now; the image drive writes into `imageFolder` (see
+    // setImageFolder).
     explicit cAudioBurner(QObject* parent = nullptr);
     // With these CD writers instead of a scan (tests), the image drive after them.
     cAudioBurner(std::vector<std::unique_ptr<media::burn::BurnDrive>> writers, QObject* parent = nullptr);
+    // The image drive alone until FindDrives has run `scan` (libburn's, or a test's).
+    explicit cAudioBurner(WriterScan scan, QObject* parent = nullptr);
     ~cAudioBurner() override;
+
+    // Looks for the CD writers on a worker thread; DrivesFound follows on this thread, and the
+    // drives are numbered anew (the writers first, the image drive last). False when there is
+    // nothing to look for or a look, a read or a burn is under way.
+    bool FindDrives();
+    // True once the drives are known: at once unless a scan was left for FindDrives.
+    bool drivesFound() const { return !m_scan; }
+    // Reads the drive's speeds, sizes and state on a worker thread; DriveRead follows on this
+    // thread, and Facts then holds what was read. False when it cannot start (as FindDrives).
+    bool ReadDrive(int drive);
+    // What the last ReadDrive of the drive found; null before one.
+    const DriveFacts* Facts(int drive) const;
+    // A look, a read or a burn of this component's own is under way.
+    bool isBusy() const { return m_job.running(); }
 
     int DriveCount() const;
     QString DriveName(int drive) const;
@@ -85,14 +117,23 @@ signals:
     void DiscClosing();
     void BurnDone();
     void BurnError(int code, const QString& text);
+    void DrivesFound();
+    void DriveRead(int drive);
 
 private:
     class Target;
     media::burn::BurnDrive* drive(int index) const;
-    void addImageDrive();
+    // The writers, then the image drive (made once, kept across scans).
+    void setDrives(std::vector<std::unique_ptr<media::burn::BurnDrive>> writers);
+    // A disc's size in megabytes of data; the room for sound, in the unit of DiskCapacity.
+    static qint64 sizeOf(std::int64_t discSectors);
+    static qint64 capacityOf(std::int64_t freeSectors);
 
-    std::vector<std::unique_ptr<media::burn::BurnDrive>> m_drives;
+    // Shared with a worker that reads one, so a window closed meanwhile frees nothing under it.
+    std::vector<std::shared_ptr<media::burn::BurnDrive>> m_drives;
     std::vector<std::string> m_names;
+    std::vector<std::optional<DriveFacts>> m_facts;
+    WriterScan m_scan; // until FindDrives has run it
     std::shared_ptr<Target> m_target;
     std::vector<int> m_speeds;
     std::vector<media::burn::BurnTrack> m_tracks;

@@ -72,7 +72,9 @@ const QString kBurning = QStringLiteral("Burning... please wait.");
 g_frmVideoCDBurner::g_frmVideoCDBurner(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
                                        std::unique_ptr<cAudioBurner> burner, QWidget* parent)
     : QDialog(parent), m_control(std::move(control)), m_items(std::move(items)),
-      m_burner(burner ? std::move(burner) : std::make_unique<cAudioBurner>()) {
+      m_burner(burner ? std::move(burner)
+                      : std::make_unique<cAudioBurner>(cAudioBurner::WriterScan(
+                            [] { return media::burn::ScanCdWriters(); }))) {
     setObjectName(QStringLiteral("g_frmVideoCDBurner"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_run = new BurnRun(*m_control, *m_items, *m_burner, this);
@@ -188,6 +190,8 @@ void g_frmVideoCDBurner::buildWindow() {
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoCDBurner::lblError_Click);
     connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoCDBurner::cTabControl1_Click);
     connect(cboDrv, &QComboBox::activated, this, [this](int) { cboDrv_Click(); });
+    connect(m_burner.get(), &cAudioBurner::DrivesFound, this, &g_frmVideoCDBurner::fillDrives);
+    connect(m_burner.get(), &cAudioBurner::DriveRead, this, &g_frmVideoCDBurner::showDrive);
 }
 
 void g_frmVideoCDBurner::connectRun() {
@@ -209,10 +213,9 @@ void g_frmVideoCDBurner::connectRun() {
     });
     connect(m_run, &BurnRun::runningChanged, this, [this](bool running) {
         if (running) setWindowTitle(BurnRun::RunCaption(QStringLiteral("0 %")));
-        cmdStart->setEnabled(!running);
         cmdAbort->setEnabled(running);
         // The drive and speed are taken at Start: they stay as they are until the run ends.
-        setDriveControlsEnabled(!running);
+        enableDriveControls();
         if (running)
             m_sleepInhibitor = Power().InhibitSleep(QStringLiteral("Burning an audio CD"));
         else
@@ -262,11 +265,13 @@ void g_frmVideoCDBurner::LoadWindow() {
     // Images go beside the temporary folder.
     m_burner->setImageFolder(dest);
 
-    for (int d = 1; d <= m_burner->DriveCount(); ++d)
-        cboDrv->addItem(m_burner->DriveName(d));
-    if (cboDrv->count() > 0) {
-        cboDrv->setCurrentIndex(0);
-        cboDrv_Click();
+    if (m_burner->drivesFound()) {
+        fillDrives();
+    } else {
+        // The buses are searched on a worker: the window is there at once, the drives follow.
+        showState(QStringLiteral("Looking for CD writers..."), QString());
+        m_burner->FindDrives();
+        enableDriveControls();
     }
     lblProgressTotal->setText(QStringLiteral("Total (0/") + QString::number(m_items->ItemCount()) +
                               QLatin1Char(')'));
@@ -309,39 +314,76 @@ void g_frmVideoCDBurner::AddToLog(const QString& text) {
     appendLog(BurnRun::LogLine(text));
 }
 
-void g_frmVideoCDBurner::setDriveControlsEnabled(bool on) {
+void g_frmVideoCDBurner::enableDriveControls() {
+    // Nothing is picked or started while the drives are searched or a disc is read.
+    const bool on = !m_run->isRunning() && !m_burner->isBusy();
     for (QWidget* w :
          {static_cast<QWidget*>(cboDrv), static_cast<QWidget*>(cboSpeed), static_cast<QWidget*>(cmdOpenCD),
-          static_cast<QWidget*>(cmdClose), static_cast<QWidget*>(lblOpenDestinationDestinationFolder)})
+          static_cast<QWidget*>(cmdClose), static_cast<QWidget*>(lblOpenDestinationDestinationFolder),
+          static_cast<QWidget*>(cmdStart)})
         w->setEnabled(on);
+}
+
+void g_frmVideoCDBurner::fillDrives() {
+    cboDrv->clear();
+    for (int d = 1; d <= m_burner->DriveCount(); ++d)
+        cboDrv->addItem(m_burner->DriveName(d));
+    if (cboDrv->count() > 0) {
+        cboDrv->setCurrentIndex(0);
+        cboDrv_Click();
+    }
+    enableDriveControls();
+}
+
+void g_frmVideoCDBurner::showState(const QString& text, const QString& problem) {
+    if (problem.isEmpty()) {
+        lblState->setText(text);
+        setBoldColour(lblState, false, QColor(0, 0x80, 0));
+    } else {
+        lblState->setText(problem);
+        setBoldColour(lblState, true, QColor(255, 0, 0));
+    }
 }
 
 void g_frmVideoCDBurner::cboDrv_Click() {
     const int drive = cboDrv->currentIndex() + 1;
     if (drive < 1) return;
-    cboSpeed->clear();
-    const int speeds = m_burner->SpeedCount(drive);
-    for (int i = 1; i <= speeds; ++i) {
-        const int speed = m_burner->SpeedAt(i);
-        cboSpeed->addItem(cAudioBurner::SpeedEntry(speed), speed);
+    // A disc may take seconds to spin up: it is read on a worker, and shown when read. A click
+    // while another read is under way is read after it.
+    if (!m_burner->ReadDrive(drive)) {
+        m_readAgain = m_burner->isBusy();
+        return;
     }
+    m_readAgain = false;
+    lblState->setText(QStringLiteral("Reading the disc..."));
+    setBoldColour(lblState, false, palette().color(QPalette::WindowText));
+    enableDriveControls();
+}
+
+void g_frmVideoCDBurner::showDrive(int drive) {
+    enableDriveControls();
+    if (m_readAgain || drive != cboDrv->currentIndex() + 1) {
+        cboDrv_Click();
+        return;
+    }
+    const DriveFacts* facts = m_burner->Facts(drive);
+    cboSpeed->clear();
+    if (facts)
+        for (int speed : facts->speeds)
+            cboSpeed->addItem(cAudioBurner::SpeedEntry(speed), speed);
     cboSpeed->addItem(QStringLiteral("Max."), cAudioBurner::kFastest);
     cboSpeed->setCurrentIndex(cboSpeed->count() - 1);
-
-    lblDiskSize->setText(QString::number(m_burner->DiskSize(drive)));
-    lblDiskCapacity->setText(cAudioBurner::CapacityMinutes(m_burner->DiskCapacity(drive)));
-    const QString state = m_burner->DiskState(drive);
-    if (state.isEmpty()) {
-        lblState->setText(QStringLiteral("OK - Ready to be burn."));
-        setBoldColour(lblState, false, QColor(0, 0x80, 0));
-    } else {
-        lblState->setText(state);
-        setBoldColour(lblState, true, QColor(255, 0, 0));
+    if (!facts) {
+        showState(QString(), QStringLiteral("The drive did not answer."));
+        return;
     }
+    lblDiskSize->setText(QString::number(facts->diskSize));
+    lblDiskCapacity->setText(cAudioBurner::CapacityMinutes(facts->diskCapacity));
+    showState(QStringLiteral("OK - Ready to be burn."), facts->state);
 }
 
 void g_frmVideoCDBurner::cmdStart_Click() {
-    if (m_run->isRunning()) return;
+    if (m_run->isRunning() || m_burner->isBusy()) return;
     if (cboDrv->count() == 0) return;
     BurnSettings settings;
     settings.tempFolder = m_tempFolder;
@@ -364,21 +406,21 @@ void g_frmVideoCDBurner::cmdExit_Click() {
 
 void g_frmVideoCDBurner::cmdOpenCD_Click() {
     const int drive = cboDrv->currentIndex() + 1;
-    if (drive < 1) return;
+    if (drive < 1 || m_burner->isBusy()) return;
     if (!m_burner->OpenTray(drive)) MsgBox(QStringLiteral("The tray of the drive cannot be opened."));
     cboDrv_Click();
 }
 
 void g_frmVideoCDBurner::cmdClose_Click() {
     const int drive = cboDrv->currentIndex() + 1;
-    if (drive < 1) return;
+    if (drive < 1 || m_burner->isBusy()) return;
     if (!m_burner->CloseTray(drive)) MsgBox(QStringLiteral("The tray of the drive cannot be closed."));
     cboDrv_Click();
 }
 
 void g_frmVideoCDBurner::lblOpenDestinationDestinationFolder_Click() {
     const int drive = cboDrv->currentIndex() + 1;
-    if (drive < 1) return;
+    if (drive < 1 || m_burner->isBusy()) return;
     const QString folder = m_burner->BrowseFolder(drive);
     if (folder.isEmpty()) {
         MsgBox(QStringLiteral("The disc in the drive is not mounted."));

@@ -90,7 +90,12 @@ private:
     void buildWindow();
     void connectRun();
     void LoadWindow();
-    void setDriveControlsEnabled(bool on);
+    // Enabled while no run goes on and the burner is not searching or reading.
+    void enableDriveControls();
+    void fillDrives();
+    void showDrive(int drive);
+    // `text` in green, or `problem` in red and bold when there is one.
+    void showState(const QString& text, const QString& problem);
     void setMainCaption(const QString& caption);
     // Release the drives and remove the track files this window made.
     void cleanUp();
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<ConvertPort> m_control;
     std::unique_ptr<RunItems> m_items;
     std::unique_ptr<cAudioBurner> m_burner;
+    bool m_readAgain = false; // the drive was picked again while a read went on
     BurnRun* m_run = nullptr;
     QString m_tempFolder;
     QStackedWidget* m_panels = nullptr;

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -34,6 +35,30 @@ namespace {
 class Notices : public DesktopNotifier {
 public:
     void Notify(const QString&, const QString&) override {}
+};
+
+// A CD writer whose scan and disc are slow: each waits for the test to let it go.
+class SlowWriter : public media::burn::BurnDrive {
+public:
+    explicit SlowWriter(std::shared_future<void> disc) : m_disc(std::move(disc)) {}
+    std::string Name() const override { return "HL-DT-ST DVDRAM GH24NSD1 /dev/sr0"; }
+    std::vector<int> Speeds() override { return {706, 1411}; }
+    std::int64_t DiscSectors() override { return 359849; }
+    std::int64_t FreeSectors() override { return 359849; }
+    std::string State() override {
+        m_disc.wait();
+        return std::string();
+    }
+    bool OpenTray() override { return true; }
+    bool CloseTray() override { return true; }
+    std::string BrowseFolder() override { return std::string(); }
+    bool Burn(const std::vector<media::burn::BurnTrack>&, int, media::burn::BurnSink&,
+              const std::atomic<bool>&) override {
+        return false;
+    }
+
+private:
+    std::shared_future<void> m_disc;
 };
 
 class FakePower : public PowerControl {
@@ -83,6 +108,13 @@ struct Burner : ::testing::Test {
         raw->attach(win->run());
         win->chkPlaySound->setChecked(false);
         win->chkTurnOffComputer->setChecked(false);
+        settle();
+    }
+    // Until the burner has read the drive picked.
+    void settle() {
+        while (win->burner().isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
     }
     QString clip(const char* name, double seconds, int frequency) {
         const QString path = home.file(name);
@@ -95,7 +127,7 @@ struct Burner : ::testing::Test {
         return path;
     }
     void waitForIdle() {
-        while (win->isRunning())
+        while (win->isRunning() || win->burner().isBusy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     }
@@ -149,6 +181,57 @@ TEST_F(Burner, OpensOnTheImageDriveReadyToBurn) {
         EXPECT_EQ(win->prgSize->value(), s.bar) << s.seconds;
         EXPECT_EQ(win->lblDataSize->font().bold(), s.bold) << s.seconds;
     }
+}
+
+TEST_F(Burner, LooksForDrivesAndReadsTheDiscWithoutHoldingTheWindow) {
+    std::promise<void> scanned, spun;
+    std::shared_future<void> disc = spun.get_future().share();
+    std::shared_future<void> bus = scanned.get_future().share();
+    auto list = std::make_unique<rb::test::ScriptedItems>();
+    list->add("/media/a.mp4");
+    win = std::make_unique<g_frmVideoCDBurner>(
+        std::make_unique<cVideoPort>(), std::move(list),
+        std::make_unique<cAudioBurner>(cAudioBurner::WriterScan([bus, disc] {
+            bus.wait();
+            std::vector<std::unique_ptr<media::burn::BurnDrive>> found;
+            found.push_back(std::make_unique<SlowWriter>(disc));
+            return found;
+        })));
+    // The window is up while the buses are searched, with nothing to pick or start yet.
+    EXPECT_EQ(win->lblState->text(), "Looking for CD writers...");
+    EXPECT_EQ(win->cboDrv->count(), 0);
+    EXPECT_FALSE(win->cboDrv->isEnabled());
+    EXPECT_FALSE(win->cmdStart->isEnabled());
+    EXPECT_TRUE(win->txtLog->toPlainText().trimmed().endsWith(":1 items to convert."));
+
+    scanned.set_value();
+    while (win->cboDrv->count() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(win->cboDrv->itemText(0), "HL-DT-ST DVDRAM GH24NSD1 /dev/sr0");
+    EXPECT_EQ(win->cboDrv->itemText(1), "Disc image (BIN/CUE)");
+    // The writer's disc spins up: the window says so and still answers.
+    EXPECT_EQ(win->lblState->text(), "Reading the disc...");
+    EXPECT_FALSE(win->cmdStart->isEnabled());
+    win->cmdStart_Click();
+    EXPECT_FALSE(win->run().isRunning());
+
+    spun.set_value();
+    settle();
+    EXPECT_EQ(win->lblState->text(), "OK - Ready to be burn.");
+    EXPECT_EQ(win->lblDiskCapacity->text(), "80 Min");
+    QStringList speeds;
+    for (int i = 0; i < win->cboSpeed->count(); ++i)
+        speeds << win->cboSpeed->itemText(i);
+    EXPECT_EQ(speeds, (QStringList{"706 KB/s (4x)", "1411 KB/s (8x)", "Max."}));
+    EXPECT_TRUE(win->cmdStart->isEnabled());
+    EXPECT_TRUE(win->cboDrv->isEnabled());
+
+    // Picking the image drive reads it in turn.
+    win->cboDrv->setCurrentIndex(1);
+    win->cboDrv_Click();
+    settle();
+    EXPECT_EQ(win->cboSpeed->count(), 1);
+    EXPECT_EQ(win->lblDiskSize->text(), "703");
 }
 
 TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {
