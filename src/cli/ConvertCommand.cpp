@@ -1,12 +1,9 @@
 #include "ConvertCommand.h"
 
-#include "CliPrompt.h"
 #include "RunDriver.h"
 #include "ItemEditOptions.h"
 #include "ListCommands.h"
 #include "core/convert/BatchRun.h"
-#include "core/convert/OutputNaming.h"
-#include "core/convert/PowerControl.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
@@ -18,49 +15,14 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/PathHistory.h"
 #include "core/text/TextHelpers.h"
-#include "media/convert/OutputFile.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace rb::cli {
 
 namespace {
-
-// Ctrl-C, a hang-up or a termination request: the first aborts the run cleanly; a second
-// ends the program at once, taking the unfinished output with it.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int g_sigPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_interrupts = 0;
-volatile std::sig_atomic_t g_firstSignal = 0;
-void onStopSignal(int sig) {
-    g_interrupts = g_interrupts + 1;
-    if (g_interrupts >= 2) {
-        media::OutputFile::RemoveOwnNow();
-        ::_exit(128 + sig);
-    }
-    g_firstSignal = sig;
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_sigPipe[1], &c, 1);
-}
-
-void setStopHandlers(bool on) {
-    struct sigaction sa {};
-    sa.sa_handler = on ? onStopSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &sa, nullptr);
-    // A reader that went away must not end the program in the middle of a file.
-    std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
-}
 
 QString usageText() {
     return QStringLiteral(
@@ -214,105 +176,23 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     port.attach(run);
     if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
 
-    const bool tty = ::isatty(STDOUT_FILENO);
     const int n = items->count();
-    QElapsedTimer clock;
-    int overall = 0;
-    int printed = -1;
-    QString current;
-    auto batchLeft = [&]() -> QString {
-        if (overall <= 0) return QStringLiteral("--:--:--");
-        const double done = double(overall) / (100.0 * n);
-        return SecondsAsTimeString(RoundHalfEven(clock.elapsed() / 1000.0 / done * (1.0 - done)));
-    };
-    auto drawBar = [&] {
-        if (!tty) return;
-        const int pct = RoundHalfEven(double(overall) / n);
-        const int width = 24;
-        const int filled = qBound(0, pct * width / 100, width);
-        out << "\r\033[K[" << QString(filled, QLatin1Char('#')) << QString(width - filled, QLatin1Char('.'))
-            << "] " << pct << "% " << current.left(40) << "  left " << batchLeft();
-        out.flush();
-    };
-    QObject::connect(&run, &BatchRun::logLine, [&](const QString& line) {
-        if (tty) out << "\r\033[K";
-        out << line << "\n";
-        out.flush();
-        drawBar();
-    });
-    QObject::connect(&run, &BatchRun::totalLabel, [&](const QString& t) { current = t; });
-    QObject::connect(&run, &BatchRun::overallBar, [&](int value, int, const QString& text) {
-        overall = value;
-        if (tty) {
-            drawBar();
-        } else if (value / 25 != printed / 25) {
-            // Plain output: a line every quarter of an item.
-            printed = value;
-            out << current << " " << text << ", time left " << batchLeft() << "\n";
-            out.flush();
-        }
-    });
-
-    auto policy = [&](const QString& path) {
-        if (overwrite == QLatin1String("yes")) return PromptAnswer::Yes;
-        if (overwrite == QLatin1String("no") || !CliPrompt::interactive()) {
-            err << "Exists, skipped: " << path << "\n";
-            err.flush();
-            return PromptAnswer::No;
-        }
-        if (tty) out << "\r\033[K";
-        out.flush();
-        return CliPrompt().ask(OverwriteQuestion(path), QString(), PromptButtons::YesNoCancel);
-    };
-    run.setOverwritePolicy(policy);
-
-    // A stop signal aborts the run, which still ends through its done event.
-    bool interrupted = false;
-    if (::pipe2(g_sigPipe, O_CLOEXEC) == 0) {
-        auto* notifier = new QSocketNotifier(g_sigPipe[0], QSocketNotifier::Read, &run);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
-            char c;
-            [[maybe_unused]] const auto r = ::read(g_sigPipe[0], &c, 1);
-            if (interrupted) return;
-            interrupted = true;
-            if (tty) out << "\r\033[K";
-            out << "Interrupted: stopping (Ctrl-C again to quit at once)\n";
-            out.flush();
-            run.AbortNow();
-        });
-        g_interrupts = 0;
-        g_firstSignal = 0;
-        setStopHandlers(true);
-    }
-
-    QEventLoop loop;
-    bool aborted = false;
-    QObject::connect(&run, &BatchRun::finished, [&](bool a) {
-        aborted = a;
-        loop.quit();
-    });
-    const auto inhibitor = Power().InhibitSleep(QStringLiteral("Converting"));
-    clock.start();
     RunSettings settings;
     settings.destFolder = dest;
     ReadScenarioInto(settings, model);
-    if (!run.Start(settings)) {
-        setStopHandlers(false);
+    const DrivenRun r =
+        DriveRun(run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Converting"), out, err);
+    if (!r.started) {
         err << "No conversion: the destination folder " << dest << " is not there.\n";
         return 1;
     }
-    if (run.isRunning()) loop.exec();
-    setStopHandlers(false);
-    // A conversion stuck in the system was let go when aborted; its file goes with us.
-    media::OutputFile::RemoveOwnNow();
-    if (tty) out << "\r\033[K";
 
     const int failed = run.failedCount() + unusable;
     out << run.convertedCount() << " of " << n + unusable << " converted into " << dest << " (" << failed
         << " failed, " << run.skippedCount() << " skipped)\n";
     out.flush();
-    if (interrupted) return 128 + (g_firstSignal ? int(g_firstSignal) : SIGINT);
-    if (aborted || BatchRun::RunErrorFlag() || unusable > 0) return 1;
+    if (r.interrupted) return 128 + r.signal;
+    if (r.aborted || BatchRun::RunErrorFlag() || unusable > 0) return 1;
     return 0;
 }
 
