@@ -1,5 +1,6 @@
 #include "core/settings/Prompt.h"
 #include "core/settings/StartupRules.h"
+#include "gui/app/InstanceLink.h"
 #include "gui/app/Startup.h"
 #include "gui/widgets/MessageBoxPrompt.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reelbatch: unknown option '%s' (see: reelbatch --help)\n", qPrintable(o));
     for (const QString& f : args.notFiles)
         std::fprintf(stderr, "reelbatch: '%s' is not a file that can be added\n", qPrintable(f));
+    // Files opened one after another from a file manager go to the window already open.
+    if (!args.files.isEmpty() && rb::gui::HandToRunningInstance(args.files)) return 0;
     rb::SetPromptService(std::make_shared<rb::gui::MessageBoxPrompt>());
     rb::gui::RunStartup(rb::CommandLineText(QApplication::arguments()), args.files);
     return app.exec();

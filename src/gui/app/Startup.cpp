@@ -8,6 +8,7 @@
 #include "core/settings/StartupRules.h"
 #include "core/settings/UserSettings.h"
 #include "frmMain.h"
+#include "InstanceLink.h"
 #include "g_frmSplash.h"
 
 #include <QApplication>
@@ -15,6 +16,24 @@
 #include <QTimer>
 
 namespace rb::gui {
+
+namespace {
+
+// Files another start handed over: the window comes up and adds them, once no question or
+// dialog of its own is open.
+void TakeHandedFiles(QPointer<frmMain> main, const QStringList& files) {
+    if (!main) return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, main, [main, files] { TakeHandedFiles(main, files); });
+        return;
+    }
+    if (!main->isVisible() || main->isMinimized()) main->showNormal();
+    main->raise();
+    main->activateWindow();
+    main->AddVideoFilesToList(files);
+}
+
+} // namespace
 
 frmMain* RunStartup(const QString& commandLine, const QStringList& files) {
     InitIdentity();
@@ -53,6 +72,13 @@ frmMain* RunStartup(const QString& commandLine, const QStringList& files) {
     } else {
         main->show();
     }
+    // Later starts with files hand them to this window (one window per data folder).
+    auto* link = new InstanceServer(main);
+    if (link->listen())
+        QObject::connect(link, &InstanceServer::filesReceived, main,
+                         [target = QPointer<frmMain>(main)](const QStringList& handed) {
+                             TakeHandedFiles(target, handed);
+                         });
     const QString problem = RegistryRoutines::TakeStoreProblem();
     if (!problem.isEmpty()) MsgBox(problem);
     // Added from the event loop, so the window is on the screen while each file is probed
