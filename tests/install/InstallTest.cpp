@@ -166,7 +166,7 @@ at reelbatch-cli split --jobs ''
     EXPECT_TRUE(words(6).isEmpty());
     EXPECT_EQ(words(7), QStringList{"burn"});
     EXPECT_EQ(words(8), (QStringList{"--list-drives", "--drive", "--speed", "--image", "--overwrite",
-                                     "--list", "--help", "--"}));
+                                     "--jobs", "--list", "--help", "--"}));
     EXPECT_EQ(words(9), QStringList{"image"});
     EXPECT_EQ(words(10), QStringList{"Work"});
     EXPECT_EQ(words(11), QStringList{"yes"});
