@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     }
     if (what == "burner") {
         if (a.size() < 5) return 2;
-        PutOnTopOfPathHistory(a[3]);
+        if (!PutOnTopOfPathHistory(a[3])) return 1;
         auto list = std::make_shared<ItemsList>();
         int seconds = 0;
         for (const QString& f : a.mid(4)) {

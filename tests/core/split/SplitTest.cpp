@@ -39,7 +39,9 @@ TEST_P(Layout, PartsOfTheSource) {
         lengths.push_back(p.length);
     }
     EXPECT_EQ(starts, c.starts);
-    if (!c.lengths.empty()) EXPECT_EQ(lengths, c.lengths);
+    if (!c.lengths.empty()) {
+        EXPECT_EQ(lengths, c.lengths);
+    }
     // Parts follow one another with no gap and cover the source.
     int at = 0;
     for (const SplitPart& p : parts) {
@@ -47,8 +49,12 @@ TEST_P(Layout, PartsOfTheSource) {
         EXPECT_GE(p.length, 1);
         at += p.length;
     }
-    if (!parts.empty() && c.mode == SplitMode::ByParts) EXPECT_EQ(at, c.total);
-    if (!parts.empty() && c.mode == SplitMode::BySeconds) EXPECT_GE(at, c.total);
+    if (!parts.empty() && c.mode == SplitMode::ByParts) {
+        EXPECT_EQ(at, c.total);
+    }
+    if (!parts.empty() && c.mode == SplitMode::BySeconds) {
+        EXPECT_GE(at, c.total);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -380,8 +380,9 @@ TEST_F(EffectsWindow, AddedScriptsConvertWithTheirEffects) {
         ASSERT_FALSE(first.isEmpty());
         EXPECT_LT(meanLuma(first, width, 0, width), 30);
         EXPECT_GT(meanLuma(later, width, width / 2 - 40, width / 2 + 40), 60);
-        if (QString(r.page) == "Rotates") // upright now: black bars at the sides
+        if (QString(r.page) == "Rotates") { // upright now: black bars at the sides
             EXPECT_LT(meanLuma(later, width, 0, 100), 30);
+        }
     }
     main->CloseWithoutAsking();
     SetNotifier(nullptr);

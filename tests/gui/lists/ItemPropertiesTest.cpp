@@ -159,7 +159,7 @@ TEST_F(ItemProperties, RangesAppliedAndRefused) {
              d->dtStartAfter->setTime(QTime(0, 2, 0));
              d->dtUntil->setTime(QTime(0, 2, 0));
          },
-         "'Start after' field is more or an equel to the 'Until' field." + kNine},
+         "'Start after' field is more or an equel to the 'Until' field." + kNine, {}, {}, {}, {}, {}},
         {"the 700 MB CD preset",
          [](frmItemProperties* d) {
              d->ptnConvertBySize->click();
@@ -179,19 +179,19 @@ TEST_F(ItemProperties, RangesAppliedAndRefused) {
              d->ptnConvertBySize->click();
              d->txtFileSizeLimit->setText("8617");
          },
-         "'File size limit (MB)' field is to long." + kNine},
+         "'File size limit (MB)' field is to long." + kNine, {}, {}, {}, {}, {}},
         {"no number",
          [](frmItemProperties* d) {
              d->ptnConvertBySize->click();
              d->txtFileSizeLimit->setText("700 MB");
          },
-         "'File size limit (MB)' field must be a number." + kNine},
+         "'File size limit (MB)' field must be a number." + kNine, {}, {}, {}, {}, {}},
         {"nothing",
          [](frmItemProperties* d) {
              d->ptnConvertBySize->click();
              d->txtFileSizeLimit->clear();
          },
-         "'File size limit (MB)' field is empty." + kNine},
+         "'File size limit (MB)' field is empty." + kNine, {}, {}, {}, {}, {}},
         {"the whole file", [](frmItemProperties* d) { d->ptnAllFile->click(); }, "", "All", "", "", "", "1"},
     };
     for (const auto& c : cases) {
