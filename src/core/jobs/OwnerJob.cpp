@@ -14,15 +14,15 @@ QEvent::Type wakeUp() {
 }
 } // namespace
 
-// Calls the queued events when a wake-up reaches the owner's thread.
+// Calls the queued events when a wake-up reaches the owner's thread. Wake-ups are the only
+// events of a user type it is sent, so it never looks into one: the event was made on the
+// worker and handed over by Qt's own queue, which the thread sanitizer cannot see into.
 class OwnerJob::Receiver : public QObject {
 public:
     explicit Receiver(OwnerJob& job) : m_job(job) {}
-    bool event(QEvent* e) override {
-        if (e->type() != wakeUp()) return QObject::event(e);
-        m_job.callQueued();
-        return true;
-    }
+
+protected:
+    void customEvent(QEvent*) override { m_job.callQueued(); }
 
 private:
     OwnerJob& m_job;
