@@ -14,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -249,12 +250,18 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
             QMetaObject::invokeMethod(
                 &r.machine,
                 [&] {
+                    // Polled: a loop nested in a posted call may not be woken for events that
+                    // were posted before it began.
+                    const auto pumpUntil = [](const std::function<bool()>& done) {
+                        while (!done()) {
+                            QCoreApplication::processEvents();
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                        }
+                    };
                     if (QString(c.name).contains("job"))
-                        while (!r.labels.contains("Joining - b.mp4.mpeg"))
-                            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                        pumpUntil([&] { return r.labels.contains("Joining - b.mp4.mpeg"); });
                     if (QString(c.name).contains("last stage"))
-                        while (!r.control.opened.contains(r.joined()))
-                            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                        pumpUntil([&] { return r.control.opened.contains(r.joined()); });
                     prompt->push(PromptAnswer::Yes);
                     EXPECT_TRUE(r.machine.Abort());
                 },
