@@ -250,10 +250,12 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
             QMetaObject::invokeMethod(
                 &r.machine,
                 [&] {
-                    // Polled: a loop nested in a posted call may not be woken for events that
-                    // were posted before it began.
+                    // Posted events are sent by hand: a loop nested in a posted call is not
+                    // woken for events that were already posted when that call began (the
+                    // job's, when its worker was quick), so it would wait for them for ever.
                     const auto pumpUntil = [](const std::function<bool()>& done) {
                         while (!done()) {
+                            QCoreApplication::sendPostedEvents();
                             QCoreApplication::processEvents();
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         }
