@@ -1,4 +1,5 @@
 #include "Job.h"
+#include "TimedWait.h"
 
 #include <condition_variable>
 #include <thread>
@@ -171,7 +172,7 @@ void Job::Abort() {
     s->watched = true;
     s->watchdog = std::thread([s] {
         std::unique_lock l(s->m);
-        if (s->cv.wait_for(l, kAbortGrace, [&] { return s->closed; })) return;
+        if (WaitFor(s->cv, l, kAbortGrace, [&] { return s->closed; })) return;
         l.unlock();
         s->close(s->unfinished, true);
     });
@@ -209,7 +210,7 @@ void Job::Stop() {
         // A worker let go before is not given a second grace.
         std::unique_lock l(s->m);
         if (!s->letGo && s->workerId != std::this_thread::get_id() &&
-            !s->cv.wait_for(l, kAbortGrace, [&] { return s->returned; }))
+            !WaitFor(s->cv, l, kAbortGrace, [&] { return s->returned; }))
             s->letGo = true;
     }
     s->reap();

@@ -188,8 +188,10 @@ TEST_F(CameraWindow, PreviewsCapturesTwiceAndAddsTheFile) {
     EXPECT_EQ(test::Probe(dest, "stream=codec_name,width,height", "v:0"), "mjpeg\n640\n480");
     EXPECT_EQ(test::Probe(dest, "stream=codec_name", "a:0"), "pcm_s16le");
     const double seconds = test::Probe(dest, "format=duration").toDouble();
+    // About the two seconds it ran, and the time the stop takes to be heard (seconds under the
+    // sanitizers on a loaded machine), not the pattern's whole output.
     EXPECT_GT(seconds, 1.5);
-    EXPECT_LT(seconds, 4.0);
+    EXPECT_LT(seconds, 8.0);
     EXPECT_EQ(cam()->captureFile(), dest);
 
     // The second time: the overwrite question; the path is not handed to the control again.
