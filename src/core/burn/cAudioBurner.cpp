@@ -183,12 +183,13 @@ QString cAudioBurner::DiskState(int index) {
 }
 
 bool cAudioBurner::OpenTray(int index) {
-    media::burn::BurnDrive* d = drive(index);
+    // Never while a worker of this component talks to the drives.
+    media::burn::BurnDrive* d = m_job.running() ? nullptr : drive(index);
     return d && d->OpenTray();
 }
 
 bool cAudioBurner::CloseTray(int index) {
-    media::burn::BurnDrive* d = drive(index);
+    media::burn::BurnDrive* d = m_job.running() ? nullptr : drive(index);
     return d && d->CloseTray();
 }
 

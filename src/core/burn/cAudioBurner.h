@@ -68,6 +68,7 @@ public:
     // The room left for sound, in the unit whose 153535 make a second.
     qint64 DiskCapacity(int drive);
     QString DiskState(int drive);
+    // False, and nothing moves, while a look, a read or a burn of this component is under way.
     bool OpenTray(int drive);
     bool CloseTray(int drive);
     // What "Browse" opens: a CD writer's mount point, the image drive's folder.

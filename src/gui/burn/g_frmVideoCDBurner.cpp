@@ -238,6 +238,7 @@ void g_frmVideoCDBurner::connectRun() {
         lblProgressCurrent->setText(QStringLiteral("Finished."));
         m_burner->OpenTray(cboDrv->currentIndex() + 1);
         cboDrv_Click();
+        // "Open the CD door" finds the tray open already (and the drive being read).
         DoEndEvents();
     });
 }
