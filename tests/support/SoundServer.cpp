@@ -1,5 +1,7 @@
 #include "SoundServer.h"
 
+#include "TestEnv.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,10 +10,12 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -61,26 +65,53 @@ bool SoundServer::start(QString* why) {
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir);
     env.remove(QStringLiteral("PULSE_SERVER"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    m_server.setProcessEnvironment(env);
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    // The server goes with the test program, however that ends.
-    m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_server.start(QStringLiteral("pulseaudio"),
-                   {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                    QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=no"),
-                    QStringLiteral("--disallow-module-loading=no"), QStringLiteral("-n"),
-                    QStringLiteral("-F"), dir + QStringLiteral("/server.pa"),
-                    QStringLiteral("--log-target=stderr")});
-    if (!m_server.waitForStarted(10000)) return fail(QStringLiteral("pulseaudio did not start"));
+    // Started with fork and exec rather than QProcess: Qt starts a program from a clone of the
+    // calling thread that shares its memory, which leaves the thread sanitizer blind to that
+    // thread's locks for the rest of the test program.
+    std::vector<QByteArray> held;
+    std::vector<char*> argv, envp;
+    auto keep = [&held](const QString& text) {
+        held.push_back(QFile::encodeName(text));
+        return held.back().data();
+    };
+    held.reserve(64 + size_t(env.toStringList().size()));
+    argv.push_back(keep(QStandardPaths::findExecutable(QStringLiteral("pulseaudio"))));
+    for (const QString& a : {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                             QStringLiteral("--system=false"), QStringLiteral("--use-pid-file=no"),
+                             QStringLiteral("--disallow-module-loading=no"), QStringLiteral("-n"),
+                             QStringLiteral("-F"), dir + QStringLiteral("/server.pa"),
+                             QStringLiteral("--log-target=stderr")})
+        argv.push_back(keep(a));
+    argv.push_back(nullptr);
+    for (const QString& e : env.toStringList())
+        envp.push_back(keep(e));
+    envp.push_back(nullptr);
+    const char* log = keep(dir + QStringLiteral("/server.log"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The server goes with the test program, however that ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fd = ::open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return fail(QStringLiteral("pulseaudio did not start"));
+    m_server = pid;
     const QString socket = dir + QStringLiteral("/native");
     const QString fifo = dir + QStringLiteral("/mic.fifo");
     QElapsedTimer t;
     t.start();
     while (!(QFileInfo::exists(socket) && QFileInfo::exists(fifo))) {
-        if (m_server.state() != QProcess::Running || t.elapsed() > 15000)
-            return fail(QStringLiteral("pulseaudio did not come up: ") +
-                        QString::fromLocal8Bit(m_server.readAll()).trimmed());
-        m_server.waitForReadyRead(50);
+        if (!running() || t.elapsed() > 15000) {
+            QFile out(QFile::decodeName(log));
+            const QString said = out.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(out.readAll()) : QString();
+            return fail(QStringLiteral("pulseaudio did not come up: ") + said.trimmed());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!openPipe()) return fail(QStringLiteral("cannot open the microphone's pipe"));
     m_stop = false;
@@ -131,12 +162,19 @@ void SoundServer::exportNoServer(const QString& folder) {
 }
 
 bool SoundServer::pactl(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), address());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("pactl"), args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return RunProgram(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + address()} + args,
+                      nullptr, nullptr, 10000) == 0;
+}
+
+bool SoundServer::running() {
+    if (m_server <= 0) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(m_server, &status, WNOHANG);
+    if (r == m_server || (r < 0 && errno != EINTR)) {
+        m_server = -1;
+        return false;
+    }
+    return true;
 }
 
 bool SoundServer::unplugMicrophone() {
@@ -156,11 +194,16 @@ void SoundServer::stop() {
     m_stop = true;
     if (m_feeder.joinable()) m_feeder.join();
     if (const int fd = m_fifo.exchange(-1); fd >= 0) ::close(fd);
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
+    if (running()) {
+        ::kill(m_server, SIGTERM);
+        QElapsedTimer t;
+        t.start();
+        while (running() && t.elapsed() < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (running()) {
+            ::kill(m_server, SIGKILL);
+            ::waitpid(m_server, nullptr, 0);
+            m_server = -1;
         }
     }
 }

@@ -7,12 +7,12 @@
 // Sound clients of this process (Qt Multimedia included) and its children reach it through
 // PULSE_SERVER, which must be set before the first one connects: Qt keeps one connection per
 // process. A machine without pulseaudio gets a reason instead, and the tests skip.
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/types.h>
 #include <thread>
 
 namespace rb::test {
@@ -44,9 +44,11 @@ private:
     void feed();
     bool pactl(const QStringList& args);
     bool openPipe();
+    // The server's process is still there (reaped once it has ended).
+    bool running();
 
     QTemporaryDir m_dir;
-    QProcess m_server;
+    pid_t m_server = -1;
     std::atomic<int> m_fifo{-1};
     std::atomic<bool> m_stop{false};
     std::thread m_feeder;
