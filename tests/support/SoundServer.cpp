@@ -125,6 +125,7 @@ bool SoundServer::openPipe() {
     if (fd < 0) return false;
     // A small pipe holds little sound ahead of the clock.
     ::fcntl(fd, F_SETPIPE_SZ, 4096);
+    std::lock_guard lock(m_fifoLock);
     m_fifo = fd;
     return true;
 }
@@ -143,9 +144,11 @@ void SoundServer::feed() {
         for (qint64 i = written; i < due; ++i)
             block.push_back(std::int16_t(16000 * std::sin(2 * M_PI * kFrequency * double(i) / rate)));
         written = due;
-        const int fd = m_fifo.load();
-        if (!block.empty() && fd >= 0) [[maybe_unused]]
-            const auto n = ::write(fd, block.data(), block.size() * sizeof(std::int16_t));
+        // Under the lock: an unplugged microphone's pipe is never closed under a write (its
+        // number could already name another file).
+        std::lock_guard lock(m_fifoLock);
+        if (!block.empty() && m_fifo >= 0) [[maybe_unused]]
+            const auto n = ::write(m_fifo, block.data(), block.size() * sizeof(std::int16_t));
     }
 }
 
@@ -166,6 +169,12 @@ bool SoundServer::pactl(const QStringList& args) {
                       nullptr, nullptr, 10000) == 0;
 }
 
+void SoundServer::closePipe() {
+    std::lock_guard lock(m_fifoLock);
+    if (m_fifo >= 0) ::close(m_fifo);
+    m_fifo = -1;
+}
+
 bool SoundServer::running() {
     if (m_server <= 0) return false;
     int status = 0;
@@ -178,8 +187,7 @@ bool SoundServer::running() {
 }
 
 bool SoundServer::unplugMicrophone() {
-    const int fd = m_fifo.exchange(-1);
-    if (fd >= 0) ::close(fd);
+    closePipe();
     return pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")});
 }
 
@@ -193,7 +201,7 @@ bool SoundServer::plugMicrophone() {
 void SoundServer::stop() {
     m_stop = true;
     if (m_feeder.joinable()) m_feeder.join();
-    if (const int fd = m_fifo.exchange(-1); fd >= 0) ::close(fd);
+    closePipe();
     if (running()) {
         ::kill(m_server, SIGTERM);
         QElapsedTimer t;

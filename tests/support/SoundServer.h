@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <sys/types.h>
 #include <thread>
 
@@ -46,10 +47,12 @@ private:
     bool openPipe();
     // The server's process is still there (reaped once it has ended).
     bool running();
+    void closePipe();
 
     QTemporaryDir m_dir;
     pid_t m_server = -1;
-    std::atomic<int> m_fifo{-1};
+    std::mutex m_fifoLock;
+    int m_fifo = -1; // the microphone's pipe, under m_fifoLock
     std::atomic<bool> m_stop{false};
     std::thread m_feeder;
 };
