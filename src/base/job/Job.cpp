@@ -1,5 +1,4 @@
 #include "Job.h"
-#include "TimedWait.h"
 
 #include <condition_variable>
 #include <thread>
@@ -172,7 +171,7 @@ void Job::Abort() {
     s->watched = true;
     s->watchdog = std::thread([s] {
         std::unique_lock l(s->m);
-        if (WaitFor(s->cv, l, kAbortGrace, [&] { return s->closed; })) return;
+        if (s->cv.wait_for(l, kAbortGrace, [&] { return s->closed; })) return;
         l.unlock();
         s->close(s->unfinished, true);
     });
@@ -210,7 +209,7 @@ void Job::Stop() {
         // A worker let go before is not given a second grace.
         std::unique_lock l(s->m);
         if (!s->letGo && s->workerId != std::this_thread::get_id() &&
-            !WaitFor(s->cv, l, kAbortGrace, [&] { return s->returned; }))
+            !s->cv.wait_for(l, kAbortGrace, [&] { return s->returned; }))
             s->letGo = true;
     }
     s->reap();

@@ -1079,9 +1079,8 @@ private:
             stages.push_back(stageThread([this, s] { return filterStage(*s); }));
             stages.push_back(stageThread([this, s] { return encodeStage(*s); }));
         }
-        // An abort is looked for every hundredth of a second; once seen, every stage's wait
-        // ends at once. (A watcher that sleeps, rather than timed waits on the queues: the
-        // thread sanitizer of this toolchain loses track of a lock after a timed wait.)
+        // An abort is looked for every hundredth of a second by a watcher of its own; once seen,
+        // every stage's wait ends at once, so the queues' waits stay plain ones.
         std::atomic<bool> over = false;
         std::thread watcher([this, &over] {
             while (!over.load() && !aborted())

@@ -1,7 +1,6 @@
 #include "PreviewPlayer.h"
 
 #include "PictureScaler.h"
-#include "job/TimedWait.h"
 #include "media/av/Timestamps.h"
 #include "media/pipeline/Decoder.h"
 #include "media/pipeline/Demuxer.h"
@@ -330,7 +329,7 @@ struct PreviewPlayer::Session {
                     hasSound && !eof &&
                     (!opt.paced || (soundDecodedUntil - clock < kSoundAhead && pendingFrames < size_t(rate)));
                 if (!(needPicture || needSound) || packetBytes > kMaxPacketBytes) {
-                    job::WaitFor(cv, lk, std::chrono::milliseconds(10));
+                    cv.wait_for(lk, std::chrono::milliseconds(10));
                     continue;
                 }
             }
@@ -576,7 +575,7 @@ struct PreviewPlayer::Session {
                 }
                 const double c = clockNow();
                 if (t <= c + 0.002) break;
-                job::WaitFor(cv, lk, Micros(std::min(t - c, 0.02)));
+                cv.wait_for(lk, Micros(std::min(t - c, 0.02)));
             }
             // Its time is over before it could be drawn: the next one is drawn instead.
             if (!first && !showOne && t + duration < clockNow() - 0.03) {
