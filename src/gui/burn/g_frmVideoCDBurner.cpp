@@ -449,26 +449,13 @@ void g_frmVideoCDBurner::DoEndEvents() {
     // "Open the CD door" opens the tray, not a folder.
     const EndEventsPlan plan = PlanEndEvents(checks, m_tempFolder);
     if (chkOpenDestinationFolder->isChecked()) m_burner->OpenTray(cboDrv->currentIndex() + 1);
-    if (!plan.soundToPlay.isEmpty() && FileExists(plan.soundToPlay)) {
-        if (!m_player) {
-            m_player = new QMediaPlayer(this);
-            m_player->setObjectName(QStringLiteral("EndSoundPlayer"));
-            m_player->setAudioOutput(new QAudioOutput(m_player));
-        }
-        m_player->stop();
-        m_player->setSource(QUrl::fromLocalFile(plan.soundToPlay));
-        m_player->play();
-    }
+    PlayEndSound(this, plan.soundToPlay);
     if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);
     if (plan.startCountdown) StartTurnOffCountdown(30);
 }
 
 void g_frmVideoCDBurner::StartTurnOffCountdown(int lNumOfSec) {
-    frmTurnOff dlg(this);
-    bool closeApp = false;
-    connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
-    dlg.StartShutDown(lNumOfSec);
-    if (!dlg.shutDownAsked()) dlg.exec();
+    const bool closeApp = RunTurnOffCountdown(this, lNumOfSec);
     if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
 }
 

@@ -109,7 +109,6 @@ private:
     QStackedWidget* m_panels = nullptr;
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
-    QMediaPlayer* m_player = nullptr;
     std::shared_ptr<void> m_sleepInhibitor;
 };
 

@@ -1,9 +1,12 @@
 #include "RunControls.h"
 
+#include "frmTurnOff.h"
+#include "core/files/FileHelpers.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/TitleStrip.h"
 
+#include <QAudioOutput>
 #include <QCheckBox>
 #include <QColor>
 #include <QFrame>
@@ -11,11 +14,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace rb::gui {
@@ -173,6 +178,28 @@ RunWindowFrame BuildRunWindowFrame(QWidget* window, const QString& iconName, con
     frameLay->addWidget(f.panels);
     f.body->addWidget(frame, 1);
     return f;
+}
+
+void PlayEndSound(QWidget* window, const QString& path) {
+    if (path.isEmpty() || !FileExists(path)) return;
+    auto* player = window->findChild<QMediaPlayer*>(QStringLiteral("EndSoundPlayer"));
+    if (!player) {
+        player = new QMediaPlayer(window);
+        player->setObjectName(QStringLiteral("EndSoundPlayer"));
+        player->setAudioOutput(new QAudioOutput(player));
+    }
+    player->stop();
+    player->setSource(QUrl::fromLocalFile(path));
+    player->play();
+}
+
+bool RunTurnOffCountdown(QWidget* window, int seconds) {
+    frmTurnOff dlg(window);
+    bool closeApp = false;
+    QObject::connect(&dlg, &frmTurnOff::closeApplicationRequested, window, [&closeApp] { closeApp = true; });
+    dlg.StartShutDown(seconds);
+    if (!dlg.shutDownAsked()) dlg.exec();
+    return closeApp;
 }
 
 } // namespace rb::gui

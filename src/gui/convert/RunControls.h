@@ -56,4 +56,10 @@ struct RunWindowFrame {
 };
 RunWindowFrame BuildRunWindowFrame(QWidget* window, const QString& iconName, const QString& title);
 
+// The end-of-batch sound through the window's own player (made on first use, named
+// "EndSoundPlayer"); a missing file plays nothing and says nothing.
+void PlayEndSound(QWidget* window, const QString& path);
+// The turn-off countdown over the window; true when the user asked for the program to close.
+bool RunTurnOffCountdown(QWidget* window, int seconds);
+
 } // namespace rb::gui

@@ -383,25 +383,16 @@ void g_frmVideoConverter::DoEndEvents() {
     if (plan.startCountdown) StartTurnOffCountdown(30);
 }
 
+QMediaPlayer* g_frmVideoConverter::endSoundPlayer() const {
+    return findChild<QMediaPlayer*>(QStringLiteral("EndSoundPlayer"));
+}
+
 void g_frmVideoConverter::playEndSound(const QString& path) {
-    // A missing file plays nothing and says nothing.
-    if (!FileExists(path)) return;
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_player->setObjectName(QStringLiteral("EndSoundPlayer"));
-        m_player->setAudioOutput(new QAudioOutput(m_player));
-    }
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    PlayEndSound(this, path);
 }
 
 void g_frmVideoConverter::StartTurnOffCountdown(int lNumOfSec) {
-    frmTurnOff dlg(this);
-    bool closeApp = false;
-    connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
-    dlg.StartShutDown(lNumOfSec);
-    if (!dlg.shutDownAsked()) dlg.exec();
+    const bool closeApp = RunTurnOffCountdown(this, lNumOfSec);
     // The main window closes once the countdown window is gone, outside this call.
     if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
 }

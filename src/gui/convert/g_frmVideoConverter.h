@@ -78,7 +78,7 @@ public:
     void StartTurnOffCountdown(int lNumOfSec);
 
     // The player of the end sound, once one was played.
-    QMediaPlayer* endSoundPlayer() const { return m_player; }
+    QMediaPlayer* endSoundPlayer() const;
 
     // Controls, named as the window names them.
     QWidget* TabProperties = nullptr;
@@ -132,7 +132,6 @@ private:
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
     QPointer<QComboBox> m_mainScens;
-    QMediaPlayer* m_player = nullptr;
     std::shared_ptr<void> m_sleepInhibitor;
 };
 

@@ -446,26 +446,11 @@ void g_frmVideoJoiner::DoEndEvents() {
     checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
     checks.turnOffComputer = chkTurnOffComputer->isChecked();
     const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
-    if (!plan.soundToPlay.isEmpty() && FileExists(plan.soundToPlay)) {
-        auto* player = findChild<QMediaPlayer*>(QStringLiteral("EndSoundPlayer"));
-        if (!player) {
-            player = new QMediaPlayer(this);
-            player->setObjectName(QStringLiteral("EndSoundPlayer"));
-            player->setAudioOutput(new QAudioOutput(player));
-        }
-        player->setSource(QUrl::fromLocalFile(plan.soundToPlay));
-        player->play();
-    }
+    PlayEndSound(this, plan.soundToPlay);
     if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
     if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);
-    if (plan.startCountdown) {
-        frmTurnOff dlg(this);
-        bool closeApp = false;
-        connect(&dlg, &frmTurnOff::closeApplicationRequested, this, [&closeApp] { closeApp = true; });
-        dlg.StartShutDown(30);
-        if (!dlg.shutDownAsked()) dlg.exec();
-        if (closeApp) QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
-    }
+    if (plan.startCountdown && RunTurnOffCountdown(this, 30))
+        QTimer::singleShot(0, this, [this] { emit closeApplicationRequested(); });
 }
 
 } // namespace rb::gui

@@ -111,7 +111,6 @@ private:
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
     QPointer<QComboBox> m_mainScens;
-    QMediaPlayer* m_player = nullptr;
     std::shared_ptr<void> m_sleepInhibitor;
 };
 
