@@ -153,6 +153,8 @@ TEST_F(CliBurn, AnImageTakesOnlyFreeNamesAndNeverASource) {
          "it is one of the files to burn",
          {}},
         {{"--image", d + "/yes.cue", "--overwrite", "yes", tone}, 0, "Wrote 1 tracks into ", {}},
+        // A name of 255 bytes has no room for ".cue": said before anything is converted.
+        {{"--image", d + "/" + QString(251, 'a') + ".wav", tone}, 1, "File name too long", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace rb {
 
@@ -21,6 +25,12 @@ bool SameFile(const QString& a, const QString& b) {
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// The longest name a file in the folder can have.
+qsizetype NameLimit(const QString& folder) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
 }
 
 } // namespace
@@ -66,9 +76,14 @@ bool BurnRun::imageNamesAllowed(const BurnSettings& settings, bool& replace) {
                 return false;
             }
         const QFileInfo fi(name);
-        if (fi.isDir()) {
-            MsgBox(QStringLiteral("The disc image cannot be written to ") + name +
-                   QStringLiteral(": it is a folder."));
+        QString why;
+        if (fi.isDir())
+            why = QStringLiteral("it is a folder.");
+        else if (QFile::encodeName(fi.fileName()).size() > NameLimit(fi.absolutePath()))
+            why = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QLatin1Char('.');
+        if (!why.isEmpty()) {
+            MsgBox(QStringLiteral("The disc image cannot be written to ") + name + QStringLiteral(": ") +
+                   why);
             return false;
         }
         if (fi.exists() || fi.isSymLink()) taken << name;
@@ -116,7 +131,8 @@ bool BurnRun::Start(const BurnSettings& settings) {
     const QString temp = m_settings.tempFolder;
     base::WorkFolder tracks(QFile::encodeName(temp).toStdString());
     if (!tracks.Ok()) {
-        MsgBox(QStringLiteral("The path: ") + temp + QStringLiteral(" cannot be created."));
+        MsgBox(QStringLiteral("The path: ") + temp + QStringLiteral(" cannot be created.\r\n") +
+               QString::fromStdString(tracks.Error()));
         return false;
     }
     m_tracks = std::move(tracks); // the last run's tracks go now
