@@ -5,6 +5,7 @@
 #include "core/text/TextHelpers.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -27,9 +28,10 @@ public:
             const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
             const QString base =
                 WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
-            // Two images made within a second keep both.
+            // Two images made within a second keep both, also while the other one is being written.
             path = base + QStringLiteral(".cue");
-            for (int n = 2; NameTaken(path) || NameTaken(ImageBinPath(path)); ++n)
+            for (int n = 2;
+                 NameTaken(path) || NameTaken(ImageBinPath(path)) || BeingWritten(ImageBinPath(path)); ++n)
                 path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
         }
         m_last = path;
@@ -42,6 +44,12 @@ public:
     static bool NameTaken(const QString& path) {
         const QFileInfo fi(path);
         return fi.exists() || fi.isSymLink();
+    }
+    // A temporary file of the name is there (media::OutputFile's ".<name>.<pid>-<n>.part").
+    static bool BeingWritten(const QString& path) {
+        const QFileInfo fi(path);
+        const QString pattern = QLatin1Char('.') + fi.fileName() + QStringLiteral(".*.part");
+        return !QDir(fi.absolutePath()).entryList({pattern}, QDir::Files | QDir::Hidden).isEmpty();
     }
     std::mutex m_lock;
     QString m_folder, m_exact, m_last;
