@@ -1,9 +1,11 @@
 #include "BurnCommand.h"
 
+#include "CliPrompt.h"
 #include "ListCommands.h"
 #include "RunDriver.h"
 #include "core/burn/BurnRun.h"
 #include "core/burn/cAudioBurner.h"
+#include "core/convert/OutputNaming.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
 #include "core/files/FileHelpers.h"
@@ -21,7 +23,7 @@ namespace {
 QString usageText() {
     return QStringLiteral("Usage: reelbatch-cli burn --list-drives\n"
                           "       reelbatch-cli burn [--drive N|image] [--speed KBS] [--image OUT.cue] "
-                          "[--overwrite ask|yes|no] [--jobs N|auto] (--list LIST | FILE...)\n");
+                          "[--overwrite ask|yes|no] [--yes] [--jobs N|auto] (--list LIST | FILE...)\n");
 }
 } // namespace
 
@@ -36,14 +38,19 @@ QString BurnHelp() {
                "  --list-drives      number the drives: the CD writers found, then the image drive\n"
                "  --drive N          the drive to burn with (default: the first)\n"
                "  --drive image      write a BIN/CUE image instead of a disc\n"
-               "  --image OUT.cue    where the image drive writes its cue sheet (the .bin beside\n"
-               "                     it); default: AudioCD-[date]-[time].cue in the folder that\n"
-               "                     holds the temporary folder\n"
+               "  --image OUT.cue    where the image drive writes its cue sheet (\".cue\" is added\n"
+               "                     when the name does not end so), the .bin beside it; default:\n"
+               "                     AudioCD-[date]-[time].cue in the folder that holds the\n"
+               "                     temporary folder\n"
                "  --speed KBS        the write speed in KB/s (1411 is 8x); default: the fastest\n"
-               "  --overwrite ask    ask before replacing a track file that is not the run's own\n"
-               "                     (on a terminal; otherwise skip it)\n"
-               "  --overwrite yes    replace such files\n"
-               "  --overwrite no     never replace a file\n") +
+               "  --overwrite ask    ask before the image replaces a file at its .cue or .bin\n"
+               "                     name (on a terminal; otherwise nothing is burnt)\n"
+               "  --overwrite yes    let the image replace such files\n"
+               "  --overwrite no     never replace a file\n"
+               "                     The image never replaces one of the files it is made of.\n"
+               "  --yes              burn even when the items hold more than the disc takes (more\n"
+               "                     than 99 items, or more sound than its room); otherwise that\n"
+               "                     is asked on a terminal, and nothing is burnt without one\n") +
            JobsHelp() +
            QStringLiteral(
                "  --list LIST        burn the items of an items list, with their ranges and tags\n"
@@ -51,18 +58,20 @@ QString BurnHelp() {
                "  --help             show this help\n"
                "\n"
                "The temporary folder is beside the image (--image), else in the last destination\n"
-               "folder used. The track files the run made are removed at the end.\n"
+               "folder used. Each run makes its track files in a folder of its own in it and\n"
+               "removes them at the end, also after a failure or Ctrl-C.\n"
                "\n"
-               "Exit status: 0 when the disc or image was made, 1 when it was not (a failed item\n"
-               "is left out and the others are burnt), 2 on a usage error, 128 + the signal's\n"
-               "number when stopped by Ctrl-C (130), a hang-up (129) or a termination request\n"
-               "(143). Ctrl-C stops while converting; a disc being burnt cannot be stopped.\n");
+               "Exit status: 0 when the disc or image was made of every item, 1 when it was not or\n"
+               "an item was left out of it (each one left out is named; the others are burnt), 2 on\n"
+               "a usage error, 128 + the signal's number when stopped by Ctrl-C (130), a hang-up\n"
+               "(129) or a termination request (143). Ctrl-C stops while converting; a disc being\n"
+               "burnt cannot be stopped.\n");
 }
 
 int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString driveText, speedText, image, list, overwrite = QStringLiteral("ask"), jobs;
     QStringList files;
-    bool listDrives = false;
+    bool listDrives = false, yes = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString& into) {
@@ -85,6 +94,8 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
             ok = value(jobs) && ParseJobs(jobs) >= 0;
         else if (a == QLatin1String("--list-drives"))
             listDrives = true;
+        else if (a == QLatin1String("--yes"))
+            yes = true;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << BurnHelp();
             out.flush();
@@ -160,8 +171,11 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
                 err << "Cannot burn: " << f << "\n" << kNotUtf8Name << "\n";
                 return 1;
             }
+            // Probed as the window's list probes an added file: its length tells whether the
+            // items fit on the disc before anything is converted.
             const QFileInfo fi(f);
-            items->append(MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeTexts{}));
+            items->append(
+                MakeAddedItem(fi.absoluteFilePath(), fi.size(), ProbeForList(fi.absoluteFilePath())));
         }
     }
     if (items->count() == 0) {
@@ -184,7 +198,6 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
     burner.setImageFolder(home);
-    if (!image.isEmpty()) burner.setImagePath(image);
 
     cVideo video;
     cVideoPort port(video);
@@ -197,6 +210,25 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.tempFolder = BurnTempFolder(home);
     settings.drive = drive;
     settings.speed = speed;
+    settings.imagePath = image;
+    settings.goOnWhenTooMuch = [&](const QString& question) {
+        if (yes) return true;
+        if (CliPrompt::interactive())
+            return CliPrompt().ask(question, QString(), PromptButtons::YesNo) == PromptAnswer::Yes;
+        const int last = question.lastIndexOf(QStringLiteral("\r\n\r\n"));
+        err << QString(question.left(last)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            << "\nNothing was converted; --yes burns anyway.\n";
+        err.flush();
+        return false;
+    };
+    settings.replaceImage = [&](const QString& path) {
+        if (overwrite == QLatin1String("yes")) return PromptAnswer::Yes;
+        if (overwrite == QLatin1String("ask") && CliPrompt::interactive())
+            return CliPrompt().ask(OverwriteQuestion(path), QString(), PromptButtons::YesNo);
+        err << "Exists, not replaced: " << path << "\n";
+        err.flush();
+        return PromptAnswer::No;
+    };
     int stage = 1;
     RunBar bar;
     // Converting and burning each take half of the bar.
@@ -214,8 +246,10 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     // The track files go with the run; the user's files in the temporary folder stay.
     run.RemoveTrackFiles();
     if (!r.started) {
-        err << "No burn: the temporary folder " << settings.tempFolder << " cannot be made.\n";
-        return 1;
+        // Start said why, or the question was answered No.
+        out << "Nothing was burnt.\n";
+        out.flush();
+        return r.interrupted ? ExitStatus(r) : 1;
     }
     const bool made = !r.aborted && run.end() == run::RunEnd::Completed && run.burnStarted();
     if (made && drive == burner.ImageDrive())
@@ -226,9 +260,13 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << "Nothing was burnt (" << run.failedCount() << " items failed, " << run.skippedCount()
             << " skipped)\n";
     out.flush();
+    const QStringList leftOut = run.leftOut();
+    for (const QString& source : leftOut)
+        err << "Left out: " << source << "\n";
+    err.flush();
     burner.Release();
     if (r.interrupted) return ExitStatus(r);
-    return made ? 0 : 1;
+    return made && leftOut.isEmpty() ? 0 : 1;
 }
 
 } // namespace rb::cli

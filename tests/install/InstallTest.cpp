@@ -165,7 +165,7 @@ at reelbatch-cli split --jobs ''
     EXPECT_EQ(words(5), (QStringList{"ask", "yes", "no"}));
     EXPECT_TRUE(words(6).isEmpty());
     EXPECT_EQ(words(7), QStringList{"burn"});
-    EXPECT_EQ(words(8), (QStringList{"--list-drives", "--drive", "--speed", "--image", "--overwrite",
+    EXPECT_EQ(words(8), (QStringList{"--list-drives", "--drive", "--speed", "--image", "--overwrite", "--yes",
                                      "--jobs", "--list", "--help", "--"}));
     EXPECT_EQ(words(9), QStringList{"image"});
     EXPECT_EQ(words(10), QStringList{"Work"});

@@ -60,10 +60,10 @@ QString BurnTempFolder(const QString& destFolder) {
     return WithTrailingSlash(destFolder) + QStringLiteral("tmpcd/");
 }
 
-QStringList BurnTrackFiles(const RunItems& items, const QString& tempFolder) {
+QStringList BurnTrackFiles(const RunItems& items, const base::WorkFolder& runFolder) {
     QStringList out;
     for (int row = 1; row <= items.ItemCount(); ++row)
-        out << BurnerTrackPath(tempFolder, items.Cell(row, key("File")));
+        out << BurnerTrackPath(runFolder, row, items.Cell(row, key("File")));
     return out;
 }
 
@@ -71,17 +71,15 @@ QString FilesLabel(int track, int items) {
     return QStringLiteral("Files: ") + QString::number(track) + QLatin1Char('/') + QString::number(items);
 }
 
-run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const BurnSettings& settings) {
+run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const base::WorkFolder& runFolder,
+                      const BurnSettings& settings) {
+    const QStringList tracks = BurnTrackFiles(items, runFolder);
     run::Stage converting;
     converting.control = CdTrackSettings();
     const int n = items.ItemCount();
-    for (int row = 1; row <= n; ++row) {
-        run::ConvertStep s = ItemStep(
-            items, row, BurnerTrackPath(settings.tempFolder, items.Cell(row, key("File"))), kWavFormat);
-        converting.steps.push_back(std::move(s));
-    }
+    for (int row = 1; row <= n; ++row)
+        converting.steps.push_back(ItemStep(items, row, tracks[row - 1], kWavFormat));
 
-    const QStringList tracks = BurnTrackFiles(items, settings.tempFolder);
     cAudioBurner* b = &burner;
     run::RunPlan plan;
     plan.items = &items;
@@ -90,8 +88,12 @@ run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const BurnSettings&
     plan.stages.push_back([b, tracks, settings, n] {
         run::Stage burning;
         b->ClearTracks();
-        for (const QString& t : tracks)
-            if (!b->AddTrack(t) && settings.log) settings.log(QStringLiteral("Cannot add ") + t);
+        for (int row = 1; row <= int(tracks.size()); ++row) {
+            const QString& t = tracks[row - 1];
+            if (b->AddTrack(t)) continue;
+            if (settings.log) settings.log(QStringLiteral("Cannot add ") + t);
+            if (settings.leftOut) settings.leftOut(row);
+        }
         if (b->TrackCount() <= 0) {
             burning.refusal = QStringLiteral("Nothing to burn.");
             return burning;

@@ -2,27 +2,41 @@
 
 #include "cAudioBurner.h"
 #include "core/convert/OutputNaming.h"
-#include "core/files/FileHelpers.h"
-#include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 #include "media/burn/BurnDrive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rb {
 
+namespace {
+
+// Both names lead to one file: the same one, or links to it.
+bool SameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The longest name a file in the folder can have.
+qsizetype NameLimit(const QString& folder) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+}
+
+} // namespace
+
 BurnRun::BurnRun(ConvertPort& control, RunItems& items, cAudioBurner& burner, QObject* parent)
     : RunMachine(control, parent), m_items(items), m_burner(burner) {
-    RunMachine::setOverwritePolicy([this](const QString& path) {
-        // A track file this window made before is its own to replace.
-        if (m_made.contains(path)) return PromptAnswer::Yes;
-        const PromptAnswer a =
-            m_userPolicy ? m_userPolicy(path) : Ask(OverwriteQuestion(path), PromptButtons::YesNoCancel);
-        if (a == PromptAnswer::Yes) m_made.insert(path);
-        return a;
-    });
     connect(this, &RunMachine::totalLabel, this, [this](const QString& text) {
         if (text == QLatin1String("Burning... please wait.")) m_burnStarted = true;
     });
@@ -32,7 +46,7 @@ BurnRun::BurnRun(ConvertPort& control, RunItems& items, cAudioBurner& burner, QO
     });
 }
 
-QString BurnRun::TooMuchForCd(int tracks, int seconds, int capacitySeconds) {
+QString BurnRun::TooMuchReasons(int tracks, int seconds, int capacitySeconds) {
     QStringList why;
     if (tracks > media::burn::kMaxTracks)
         why << QStringLiteral("The list holds ") + QString::number(tracks) +
@@ -42,9 +56,45 @@ QString BurnRun::TooMuchForCd(int tracks, int seconds, int capacitySeconds) {
         why << QStringLiteral("The items play for ") + SecondsAsTimeString(seconds) +
                    QStringLiteral(", and the disc has room for ") + SecondsAsTimeString(capacitySeconds) +
                    QLatin1Char('.');
+    return why.join(QStringLiteral("\r\n"));
+}
+
+QString BurnRun::TooMuchForCd(int tracks, int seconds, int capacitySeconds) {
+    const QString why = TooMuchReasons(tracks, seconds, capacitySeconds);
     if (why.isEmpty()) return QString();
-    return why.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\n\r\nThe burn may fail when the disc is full. Burn anyway?");
+    return why + QStringLiteral("\r\n\r\nThe burn may fail when the disc is full. Burn anyway?");
+}
+
+bool BurnRun::imageNamesAllowed(const BurnSettings& settings, bool& replace) {
+    const QString cue = ImageCuePath(settings.imagePath);
+    QStringList taken;
+    for (const QString& name : {cue, ImageBinPath(cue)}) {
+        for (const QString& source : m_sources)
+            if (SameFile(name, source)) {
+                MsgBox(QStringLiteral("The disc image cannot be written to ") + name +
+                       QStringLiteral(": it is one of the files to burn."));
+                return false;
+            }
+        const QFileInfo fi(name);
+        QString why;
+        if (fi.isDir())
+            why = QStringLiteral("it is a folder.");
+        else if (QFile::encodeName(fi.fileName()).size() > NameLimit(fi.absolutePath()))
+            why = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QLatin1Char('.');
+        if (!why.isEmpty()) {
+            MsgBox(QStringLiteral("The disc image cannot be written to ") + name + QStringLiteral(": ") +
+                   why);
+            return false;
+        }
+        if (fi.exists() || fi.isSymLink()) taken << name;
+    }
+    for (const QString& name : taken) {
+        const PromptAnswer a = settings.replaceImage ? settings.replaceImage(name)
+                                                     : Ask(OverwriteQuestion(name), PromptButtons::YesNo);
+        if (a != PromptAnswer::Yes) return false;
+    }
+    replace = !taken.isEmpty();
+    return true;
 }
 
 bool BurnRun::Start(const BurnSettings& settings) {
@@ -52,10 +102,13 @@ bool BurnRun::Start(const BurnSettings& settings) {
     m_settings = settings;
     m_settings.tempFolder = WithTrailingSlash(settings.tempFolder);
     m_burnStarted = false;
+    m_leftOut.clear();
     m_items.BeginRun();
     const int n = m_items.ItemCount();
+    m_sources.clear();
     int seconds = 0;
     for (int row = 1; row <= n; ++row) {
+        m_sources << m_items.Cell(row, QStringLiteral("COL_SOURCE"));
         // A track is at least four seconds on the disc.
         seconds += qMax(4, TimeTextToSeconds(m_items.Cell(row, QStringLiteral("Time"))));
     }
@@ -64,32 +117,48 @@ bool BurnRun::Start(const BurnSettings& settings) {
     const qint64 room = facts ? facts->diskCapacity : m_burner.DiskCapacity(settings.drive);
     const int capacity = int(room / cAudioBurner::kCapacityPerSecond);
     const QString tooMuch = TooMuchForCd(n, seconds, capacity);
-    if (!tooMuch.isEmpty() && Ask(tooMuch, PromptButtons::YesNo) != PromptAnswer::Yes) return false;
+    if (!tooMuch.isEmpty()) {
+        const bool goOn = settings.goOnWhenTooMuch ? settings.goOnWhenTooMuch(tooMuch)
+                                                   : Ask(tooMuch, PromptButtons::YesNo) == PromptAnswer::Yes;
+        if (!goOn) return false;
+    }
+
+    const bool toImage = settings.drive == m_burner.ImageDrive();
+    const bool named = toImage && !settings.imagePath.isEmpty();
+    bool replace = false;
+    if (named && !imageNamesAllowed(settings, replace)) return false;
 
     const QString temp = m_settings.tempFolder;
-    if (MakeFolder(temp) != 0 || !FolderExists(temp)) {
-        MsgBox(QStringLiteral("The path: ") + temp + QStringLiteral(" cannot be created."));
+    base::WorkFolder tracks(QFile::encodeName(temp).toStdString());
+    if (!tracks.Ok()) {
+        MsgBox(QStringLiteral("The path: ") + temp + QStringLiteral(" cannot be created.\r\n") +
+               QString::fromStdString(tracks.Error()));
         return false;
     }
-    // The track names free now are the run's own once it writes them.
-    for (const QString& t : BurnTrackFiles(m_items, temp)) {
-        const QFileInfo fi(t);
-        if (!fi.exists() && !fi.isSymLink()) m_made.insert(t);
-    }
+    m_tracks = std::move(tracks); // the last run's tracks go now
+    if (toImage) m_burner.setImagePath(named ? ImageCuePath(settings.imagePath) : QString(), replace);
+
     BurnSettings s = m_settings;
     s.log = [this](const QString& text) { emit logLine(LogLine(text)); };
-    return RunMachine::Start(BurnPlan(m_items, m_burner, s));
+    s.leftOut = [this](int row) { m_leftOut << row; };
+    return RunMachine::Start(BurnPlan(m_items, m_burner, m_tracks, s));
+}
+
+QString BurnRun::trackFolder() const {
+    return QFile::decodeName(QByteArray::fromStdString(m_tracks.Path()));
+}
+
+QStringList BurnRun::leftOut() const {
+    QStringList out;
+    for (int row : m_leftOut)
+        out << m_sources.value(row - 1);
+    return out;
 }
 
 void BurnRun::RemoveTrackFiles() {
-    const QString folder = m_settings.tempFolder;
-    for (auto it = m_made.begin(); it != m_made.end();) {
-        const QFileInfo fi(*it);
-        if (fi.isFile() && !fi.isSymLink()) QFile::remove(*it);
-        it = m_made.erase(it);
-    }
+    m_tracks.Remove();
     // rmdir removes only an empty folder: whatever else is there keeps it.
-    if (!folder.isEmpty()) QDir().rmdir(folder);
+    if (!m_settings.tempFolder.isEmpty()) QDir().rmdir(m_settings.tempFolder);
 }
 
 } // namespace rb

@@ -5,6 +5,7 @@
 #include "core/text/TextHelpers.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -16,7 +17,7 @@ using media::burn::BurnStage;
 // Where the image drive writes: an exact path asked for once, else a new name in the folder.
 class cAudioBurner::Target : public media::burn::ImageTarget {
 public:
-    std::string NextCuePath() override {
+    media::burn::ImagePlace NextImage() override {
         std::lock_guard lock(m_lock);
         QString path = m_exact;
         if (path.isEmpty()) {
@@ -27,22 +28,43 @@ public:
             const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
             const QString base =
                 WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;
-            // Two images made within a second keep both.
+            // Two images made within a second keep both, also while the other one is being written.
             path = base + QStringLiteral(".cue");
             for (int n = 2;
-                 QFileInfo::exists(path) || QFileInfo::exists(path.chopped(4) + QStringLiteral(".bin")); ++n)
+                 NameTaken(path) || NameTaken(ImageBinPath(path)) || BeingWritten(ImageBinPath(path)); ++n)
                 path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
         }
         m_last = path;
-        return QFile::encodeName(path).toStdString();
+        return {QFile::encodeName(path).toStdString(), !m_exact.isEmpty() && m_replace};
     }
     std::string Folder() override {
         std::lock_guard lock(m_lock);
         return QFile::encodeName(m_folder).toStdString();
     }
+    static bool NameTaken(const QString& path) {
+        const QFileInfo fi(path);
+        return fi.exists() || fi.isSymLink();
+    }
+    // A temporary file of the name is there (media::OutputFile's ".<name>.<pid>-<n>.part").
+    static bool BeingWritten(const QString& path) {
+        const QFileInfo fi(path);
+        const QString pattern = QLatin1Char('.') + fi.fileName() + QStringLiteral(".*.part");
+        return !QDir(fi.absolutePath()).entryList({pattern}, QDir::Files | QDir::Hidden).isEmpty();
+    }
     std::mutex m_lock;
     QString m_folder, m_exact, m_last;
+    bool m_replace = false;
 };
+
+QString ImageCuePath(const QString& given) {
+    return given.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive) ? given
+                                                                      : given + QStringLiteral(".cue");
+}
+
+QString ImageBinPath(const QString& cuePath) {
+    return QFile::decodeName(
+        QByteArray::fromStdString(media::burn::BinPathFor(QFile::encodeName(cuePath).toStdString())));
+}
 
 QString BurnStageText(BurnStage stage) {
     switch (stage) {
@@ -123,7 +145,8 @@ bool cAudioBurner::ReadDrive(int index) {
         f.state = QString::fromStdString(d->State());
         return [this, index, d, f] {
             // The drives may have been numbered anew meanwhile.
-            if (index <= int(m_drives.size()) && m_drives[size_t(index - 1)] == d) m_facts[size_t(index - 1)] = f;
+            if (index <= int(m_drives.size()) && m_drives[size_t(index - 1)] == d)
+                m_facts[size_t(index - 1)] = f;
             emit DriveRead(index);
         };
     };
@@ -314,9 +337,10 @@ QString cAudioBurner::imageFolder() const {
     return m_target->m_folder;
 }
 
-void cAudioBurner::setImagePath(const QString& cuePath) {
+void cAudioBurner::setImagePath(const QString& cuePath, bool replace) {
     std::lock_guard lock(m_target->m_lock);
     m_target->m_exact = cuePath;
+    m_target->m_replace = replace;
 }
 
 QString cAudioBurner::lastImagePath() const {

@@ -10,9 +10,9 @@
 #include "core/jobs/OwnerJob.h"
 #include "media/burn/BurnDrive.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ namespace rb {
 
 // What a drive holds, read in one go by ReadDrive.
 struct DriveFacts {
-    QList<int> speeds;     // KB/s, slowest first
+    QList<int> speeds;       // KB/s, slowest first
     qint64 diskSize = 0;     // as DiskSize
     qint64 diskCapacity = 0; // as DiskCapacity
     QString state;           // as DiskState
@@ -98,8 +98,10 @@ public:
     int ImageDrive() const { return DriveCount(); }
     void setImageFolder(const QString& folder);
     QString imageFolder() const;
-    // The next image is written exactly here (the .bin beside it) instead.
-    void setImagePath(const QString& cuePath);
+    // The next images are written exactly here (the .bin beside it, ImageBinPath) instead; empty
+    // goes back to new names. `replace`: the image may replace files at those two names (the
+    // user said so); otherwise it takes them only while they are free, and fails when not.
+    void setImagePath(const QString& cuePath, bool replace = false);
     // The .cue file of the last image burn; empty before one.
     QString lastImagePath() const;
 
@@ -140,6 +142,12 @@ private:
     std::vector<media::burn::BurnTrack> m_tracks;
     jobs::OwnerJob m_job{this};
 };
+
+// The cue sheet of an image asked for by name: the name itself when it ends in ".cue", else the
+// name with ".cue" after it (a cue sheet is never written under another file's name).
+QString ImageCuePath(const QString& given);
+// The .bin beside a cue sheet.
+QString ImageBinPath(const QString& cuePath);
 
 // The texts of the burner's stages, as the log and the current label show them.
 QString BurnStageText(media::burn::BurnStage stage);

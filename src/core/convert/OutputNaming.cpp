@@ -1,7 +1,9 @@
 #include "OutputNaming.h"
 
 #include "core/text/TextHelpers.h"
+#include "files/WorkFolder.h"
 
+#include <QFile>
 #include <QLocale>
 
 namespace rb {
@@ -73,8 +75,9 @@ QString JoinedTempPath(const QString& destFolder) {
     return WithTrailingSlash(destFolder) + QStringLiteral("tmp/TempJoinedFile.mpeg");
 }
 
-QString BurnerTrackPath(const QString& tempFolder, const QString& displayName) {
-    return WithTrailingSlash(tempFolder) + (displayName + QStringLiteral(".wav")).toLower();
+QString BurnerTrackPath(const base::WorkFolder& runFolder, int row, const QString& displayName) {
+    return QFile::decodeName(QByteArray::fromStdString(runFolder.FileFor(
+        std::to_string(row) + "-", QFile::encodeName(displayName.toLower()).toStdString(), ".wav")));
 }
 
 QString OverwriteQuestion(const QString& path) {

@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+namespace rb::base {
+class WorkFolder;
+}
+
 namespace rb {
 
 // "MP3 - MPEG-1 Audio Layer 3" -> "MP3": the format list entry up to its first " -".
@@ -31,7 +35,10 @@ QString SplitPartPath(const QString& destFolder, int partNumber, const QString& 
 // keeps apart the bridges of one file listed twice.
 QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName);
 QString JoinedTempPath(const QString& destFolder);
-QString BurnerTrackPath(const QString& tempFolder, const QString& displayName);
+// The CD burner's track of the item in `row` (from 1), in its run's folder:
+// "<row>-<displayed name>.wav", lower-cased, the name shortened where the whole would pass the
+// file system's limit on a name. The row keeps apart the tracks of files of one name.
+QString BurnerTrackPath(const base::WorkFolder& runFolder, int row, const QString& displayName);
 
 // "The file: \r\n<path>\r\nis already exists, overwrite it?"
 QString OverwriteQuestion(const QString& path);

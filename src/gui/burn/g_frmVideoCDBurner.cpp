@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -462,6 +463,8 @@ void g_frmVideoCDBurner::StartTurnOffCountdown(int lNumOfSec) {
 void g_frmVideoCDBurner::cleanUp() {
     if (m_burner) m_burner->Release();
     if (m_run) m_run->RemoveTrackFiles();
+    // The temporary folder made when the window opened goes when nothing else is in it.
+    if (!m_tempFolder.isEmpty()) QDir().rmdir(m_tempFolder);
 }
 
 void g_frmVideoCDBurner::closeEvent(QCloseEvent* event) {

@@ -97,7 +97,7 @@ private:
     // `text` in green, or `problem` in red and bold when there is one.
     void showState(const QString& text, const QString& problem);
     void setMainCaption(const QString& caption);
-    // Release the drives and remove the track files this window made.
+    // Release the drives and remove the track files of the window's last run.
     void cleanUp();
 
     std::unique_ptr<ConvertPort> m_control;

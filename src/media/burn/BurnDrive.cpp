@@ -7,6 +7,14 @@ std::int64_t TrackSectors(std::int64_t dataBytes) {
     return sectors < kMinTrackSectors ? kMinTrackSectors : sectors;
 }
 
+std::string BinPathFor(const std::string& cuePath) {
+    const std::size_t n = cuePath.size();
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const bool cue = n > 4 && cuePath[n - 4] == '.' && lower(cuePath[n - 3]) == 'c' &&
+                     lower(cuePath[n - 2]) == 'u' && lower(cuePath[n - 1]) == 'e' && cuePath[n - 5] != '/';
+    return cue ? cuePath.substr(0, n - 4) + ".bin" : cuePath + ".bin";
+}
+
 std::string DiscStateText(DiscStatus status, int profile) {
     switch (status) {
     case DiscStatus::Empty:

@@ -81,12 +81,24 @@ public:
 // `error` gets libburn's complaint when it cannot start.
 std::vector<std::unique_ptr<BurnDrive>> ScanCdWriters(std::string* error = nullptr);
 
-// The image drive. `nextImage` names the .cue file of each burn when it starts (the .bin goes
-// beside it, same name); `folder` is what Browse opens.
+// Where the image drive writes one image: the cue sheet's path, and whether the image may
+// replace files at its two names (the user said so). Without that it takes them only while
+// they are free.
+struct ImagePlace {
+    std::string cuePath;
+    bool replace = false;
+};
+
+// The .bin of a cue sheet: beside it, with ".bin" in place of ".cue" (in any case), or after
+// the whole name when it has no ".cue".
+std::string BinPathFor(const std::string& cuePath);
+
+// The image drive. `NextImage` names the .cue file of each burn when it starts (the .bin goes
+// beside it, BinPathFor); `Folder` is what Browse opens.
 class ImageTarget {
 public:
     virtual ~ImageTarget() = default;
-    virtual std::string NextCuePath() = 0;
+    virtual ImagePlace NextImage() = 0;
     virtual std::string Folder() = 0;
 };
 std::unique_ptr<BurnDrive> MakeImageDrive(std::shared_ptr<ImageTarget> target);

@@ -1,5 +1,6 @@
 // CD writers through libburn: the scan, the disc's state and speeds, the tray, and an audio
 // session burnt Track-At-Once, its progress polled as libburn's example program does.
+#include "CdWriter.h"
 #include "LibburnStates.h"
 
 #include <libburn/libburn.h>
@@ -94,7 +95,10 @@ std::string MountPointOf(const std::string& device) {
 
 class CdWriter : public BurnDrive {
 public:
-    CdWriter(std::shared_ptr<Scan> scan, unsigned int index) : m_scan(std::move(scan)), m_index(index) {
+    // `grabbed`: the drive came grabbed already (burn_drive_scan_and_grab).
+    CdWriter(std::shared_ptr<Scan> scan, unsigned int index, TrackLayout layout = TrackLayout::Audio,
+             bool grabbed = false)
+        : m_scan(std::move(scan)), m_index(index), m_layout(layout), m_grabbed(grabbed) {
         const burn_drive_info& info = m_scan->infos[index];
         char adr[BURN_DRIVE_ADR_LEN] = {0};
         if (burn_drive_get_adr(&m_scan->infos[index], adr) > 0) m_path = adr;
@@ -139,6 +143,11 @@ public:
     std::string State() override {
         if (!Grab()) return "The drive is in use by another program.";
         const burn_disc_status s = WaitForDisc();
+        // Data goes on any medium that takes writing.
+        if (m_layout == TrackLayout::Data)
+            return s == BURN_DISC_BLANK || s == BURN_DISC_APPENDABLE
+                       ? std::string()
+                       : DiscStateText(DiscStatusOfLibburn(s), 0);
         int profile = 0;
         char name[80] = {0};
         if (burn_disc_get_profile(drive(), &profile, name) <= 0) profile = 0;
@@ -173,25 +182,33 @@ public:
         burn_disc* disc = burn_disc_create();
         burn_session* session = burn_session_create();
         burn_disc_add_session(disc, session, BURN_POS_END);
-        std::vector<int> fds;
+        const bool audio = m_layout == TrackLayout::Audio;
         bool ok = true;
         for (const BurnTrack& t : tracks) {
-            burn_track* track = burn_track_create();
             // The last sector is filled with silence, and whole sectors of it follow a track
             // shorter than four seconds.
             const std::int64_t soundSectors = (t.dataBytes + kSectorBytes - 1) / kSectorBytes;
-            const std::int64_t tail = (TrackSectors(t.dataBytes) - soundSectors) * kSectorBytes;
-            burn_track_define_data(track, 0, int(tail), 1, BURN_AUDIO);
-            const int fd = ::open(t.path.c_str(), O_RDONLY);
+            const std::int64_t tail = audio ? (TrackSectors(t.dataBytes) - soundSectors) * kSectorBytes : 0;
+            const int fd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0 || ::lseek(fd, off_t(t.dataOffset), SEEK_SET) < 0) {
-                sink.Error(errno, "Cannot read the track " + t.path + ": " + std::strerror(errno));
+                const int error = errno;
                 if (fd >= 0) ::close(fd);
-                burn_track_free(track);
+                sink.Error(error, "Cannot read the track " + t.path + ": " + std::strerror(error));
                 ok = false;
                 break;
             }
-            fds.push_back(fd);
+            // From here libburn owns the descriptor: it closes it when the source goes, with the
+            // disc below. Closing it here as well could close a file that another thread opened
+            // under the same number meanwhile.
             burn_source* src = burn_fd_source_new(fd, -1, off_t(t.dataBytes));
+            if (!src) {
+                ::close(fd);
+                sink.Error(ENOMEM, "Cannot read the track " + t.path + ": " + std::strerror(ENOMEM));
+                ok = false;
+                break;
+            }
+            burn_track* track = burn_track_create();
+            burn_track_define_data(track, 0, int(tail), 1, audio ? BURN_AUDIO : BURN_MODE1);
             burn_track_set_source(track, src);
             burn_session_add_track(session, track, BURN_POS_END);
             burn_source_free(src);
@@ -200,8 +217,6 @@ public:
         if (ok) ok = Write(disc, int(tracks.size()), speedKBs, sink, abort);
         burn_session_free(session);
         burn_disc_free(disc);
-        for (int fd : fds)
-            ::close(fd);
         return ok;
     }
 
@@ -230,7 +245,8 @@ private:
     bool Write(burn_disc* disc, int count, int speedKBs, BurnSink& sink, const std::atomic<bool>& abort) {
         burn_write_opts* opts = burn_write_opts_new(drive());
         burn_write_opts_set_perform_opc(opts, 0);
-        burn_write_opts_set_write_type(opts, BURN_WRITE_TAO, BURN_BLOCK_RAW0);
+        burn_write_opts_set_write_type(opts, BURN_WRITE_TAO,
+                                       m_layout == TrackLayout::Audio ? BURN_BLOCK_RAW0 : BURN_BLOCK_MODE1);
         burn_write_opts_set_underrun_proof(opts, 1);
         burn_drive_set_speed(drive(), 0, speedKBs >= 65535 ? 0 : speedKBs);
         burn_disc_write(opts, disc);
@@ -296,8 +312,9 @@ private:
 
     std::shared_ptr<Scan> m_scan;
     unsigned int m_index;
+    TrackLayout m_layout;
     std::string m_path, m_name;
-    bool m_grabbed = false;
+    bool m_grabbed;
 };
 
 } // namespace
@@ -335,6 +352,18 @@ std::vector<std::unique_ptr<BurnDrive>> ScanCdWriters(std::string* error) {
         drives.push_back(std::make_unique<CdWriter>(scan, i));
     }
     return drives;
+}
+
+std::unique_ptr<BurnDrive> GrabCdWriter(const std::string& address, TrackLayout layout, std::string* error) {
+    if (!StartLibburn(error)) return nullptr;
+    auto scan = std::make_shared<Scan>();
+    if (burn_drive_scan_and_grab(&scan->infos, const_cast<char*>(address.c_str()), 1) != 1 || !scan->infos) {
+        if (error) *error = LastMessage(nullptr, "No drive at " + address + ".");
+        scan->infos = nullptr; // nothing valid was given back
+        return nullptr;
+    }
+    scan->count = 1;
+    return std::make_unique<CdWriter>(scan, 0, layout, true);
 }
 
 } // namespace rb::media::burn

@@ -1,15 +1,21 @@
 // The image drive: the tracks written as a CD image, a .bin of raw 2352-byte audio sectors and
 // a .cue sheet naming it, each track starting on a sector of its own. Both files are written
-// under temporary names beside their final ones and take those names once whole, so a full
-// disk or a failure leaves nothing half-written under the image's name.
+// under hidden temporary names beside their final ones (media::OutputFile) and take those names
+// once whole, so a full disk or a failure leaves nothing half-written under the image's name;
+// without the user's leave to replace, they take their names only while those are free.
 #include "BurnDrive.h"
+#include "files/WorkFolder.h"
+#include "media/convert/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rb::media::burn {
@@ -25,58 +31,61 @@ std::string Msf(std::int64_t sector) {
     return text;
 }
 
-std::string BinPathOf(const std::string& cue) {
-    const std::string ext = ".cue";
-    if (cue.size() > ext.size() && cue.compare(cue.size() - ext.size(), ext.size(), ext) == 0)
-        return cue.substr(0, cue.size() - ext.size()) + ".bin";
-    return cue + ".bin";
-}
-
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A file written in full or not at all: its bytes go to a hidden name beside it.
-class PendingFile {
-public:
-    explicit PendingFile(std::string path) : m_path(std::move(path)) {
-        const auto slash = m_path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
-        m_temp = folder + "." + FileNameOf(m_path) + ".writing-" + std::to_string(::getpid());
-    }
-    ~PendingFile() { Discard(); }
-    // Closes and removes the unfinished file (nothing once it took its name).
-    void Discard() {
-        if (m_file) std::fclose(m_file);
-        m_file = nullptr;
-        if (!m_committed) std::remove(m_temp.c_str());
-    }
-    bool Open() {
-        m_file = std::fopen(m_temp.c_str(), "wb");
-        return m_file != nullptr;
-    }
-    bool Write(const void* data, std::size_t bytes) { return std::fwrite(data, 1, bytes, m_file) == bytes; }
-    // Flushes to the disk; errno tells why not.
-    bool Close() {
-        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        const int error = errno;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (!flushed) errno = error;
-        return flushed && closed;
-    }
-    bool Commit() {
-        m_committed = std::rename(m_temp.c_str(), m_path.c_str()) == 0;
-        return m_committed;
-    }
-    const std::string& path() const { return m_path; }
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 
-private:
-    std::string m_path, m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
+// The writer's pid of ".<name>.writing-<pid>", the unfinished image files of earlier versions of
+// this program; 0 for any other name.
+pid_t OldPendingWriter(const std::string& name) {
+    static const std::string mark = ".writing-";
+    const auto at = name.rfind(mark);
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0) return 0;
+    const std::string digits = name.substr(at + mark.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return pid_t(std::strtol(digits.c_str(), nullptr, 10));
+}
+
+// The unfinished image files that writers which are gone (killed, or cut off by a power loss)
+// left in the folder: ours, and those of earlier versions.
+void RemoveLeftovers(const std::string& folder) {
+    OutputFile::RemoveStale(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const pid_t pid = OldPendingWriter(name);
+        struct stat st {};
+        if (pid <= 0 || ::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (!base::WriterMayBeRunning(pid, st.st_mtime)) ::unlinkat(dfd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// A new file at `path` (its temporary name, which nothing else should have taken).
+File Create(const std::string& path) {
+    return File(std::fopen(path.c_str(), "wbx"), &std::fclose);
+}
+
+// Flushes and closes; errno tells why not.
+bool CloseFile(File& file) {
+    const bool flushed = std::fflush(file.get()) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!flushed) errno = error;
+    return flushed && closed;
+}
 
 class ImageDrive : public BurnDrive {
 public:
@@ -94,16 +103,24 @@ public:
 
     bool Burn(const std::vector<BurnTrack>& tracks, int, BurnSink& sink,
               const std::atomic<bool>& abort) override {
-        const std::string cuePath = m_target->NextCuePath();
-        PendingFile bin(BinPathOf(cuePath)), cue(cuePath);
+        const ImagePlace place = m_target->NextImage();
+        RemoveLeftovers(FolderOf(place.cuePath));
+        OutputFile bin(BinPathFor(place.cuePath), place.replace), cue(place.cuePath, place.replace);
+        File out(nullptr, &std::fclose);
         // The error is told once nothing unfinished is left.
-        auto fail = [&](const std::string& what, const std::string& path, int code) {
+        auto failWith = [&](const std::string& what, const std::string& path, int code,
+                            const std::string& why) {
+            out.reset();
             bin.Discard();
             cue.Discard();
-            sink.Error(code, what + " " + path + ": " + std::strerror(code));
+            sink.Error(code, what + " " + path + ": " + why);
             return false;
         };
-        if (!bin.Open()) return fail("Cannot write the disc image", bin.path(), errno);
+        auto fail = [&](const std::string& what, const std::string& path, int code) {
+            return failWith(what, path, code, std::strerror(code));
+        };
+        out = Create(bin.TempPath());
+        if (!out) return fail("Cannot write the disc image", bin.Destination(), errno);
 
         std::vector<std::int64_t> starts;
         std::int64_t sector = 0;
@@ -113,10 +130,9 @@ public:
             const BurnTrack& t = tracks[size_t(i)];
             const int number = i + 1;
             sink.Stage(BurnStage::Caching, number);
-            std::FILE* in = std::fopen(t.path.c_str(), "rb");
+            File in(std::fopen(t.path.c_str(), "rb"), &std::fclose);
             if (!in) return fail("Cannot read the track", t.path, errno);
-            std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
-            if (::fseeko(in, off_t(t.dataOffset), SEEK_SET) != 0)
+            if (::fseeko(in.get(), off_t(t.dataOffset), SEEK_SET) != 0)
                 return fail("Cannot read the track", t.path, errno);
 
             sink.Stage(BurnStage::Writing, number);
@@ -124,10 +140,7 @@ public:
             std::int64_t written = 0;
             int shown = -1;
             while (written < total) {
-                if (abort) {
-                    bin.Discard();
-                    return false;
-                }
+                if (abort) return false; // the temporary files go with `bin` and `cue`
                 const std::size_t chunk =
                     size_t(std::min<std::int64_t>(std::int64_t(buffer.size()), total - written));
                 std::size_t got = 0;
@@ -135,13 +148,13 @@ public:
                 if (written < t.dataBytes) {
                     const std::size_t want =
                         size_t(std::min<std::int64_t>(std::int64_t(chunk), t.dataBytes - written));
-                    got = std::fread(buffer.data(), 1, want, in);
-                    if (got < want && std::ferror(in))
+                    got = std::fread(buffer.data(), 1, want, in.get());
+                    if (got < want && std::ferror(in.get()))
                         return fail("Cannot read the track", t.path, errno ? errno : EIO);
                 }
                 std::memset(buffer.data() + got, 0, chunk - got);
-                if (!bin.Write(buffer.data(), chunk))
-                    return fail("Cannot write the disc image", bin.path(), errno ? errno : EIO);
+                if (std::fwrite(buffer.data(), 1, chunk, out.get()) != chunk)
+                    return fail("Cannot write the disc image", bin.Destination(), errno ? errno : EIO);
                 written += std::int64_t(chunk);
                 const int percent = int(written * 100 / total);
                 if (percent != shown) {
@@ -154,23 +167,30 @@ public:
             sector += total / kSectorBytes;
         }
         sink.Stage(BurnStage::DiscClosing, count);
-        if (!bin.Close()) return fail("Cannot write the disc image", bin.path(), errno ? errno : EIO);
+        if (!CloseFile(out))
+            return fail("Cannot write the disc image", bin.Destination(), errno ? errno : EIO);
 
-        std::string sheet = "FILE \"" + FileNameOf(bin.path()) + "\" BINARY\r\n";
+        std::string sheet = "FILE \"" + FileNameOf(bin.Destination()) + "\" BINARY\r\n";
         for (int i = 0; i < count; ++i) {
             char number[16];
             std::snprintf(number, sizeof number, "%02d", i + 1);
             sheet += std::string("  TRACK ") + number + " AUDIO\r\n";
             sheet += "    INDEX 01 " + Msf(starts[size_t(i)]) + "\r\n";
         }
-        if (!cue.Open()) return fail("Cannot write the cue sheet", cue.path(), errno);
-        if (!cue.Write(sheet.data(), sheet.size()) || !cue.Close())
-            return fail("Cannot write the cue sheet", cue.path(), errno ? errno : EIO);
-        if (!bin.Commit()) return fail("Cannot write the disc image", bin.path(), errno);
-        if (!cue.Commit()) {
-            const int error = errno;
-            std::remove(bin.path().c_str());
-            return fail("Cannot write the cue sheet", cue.path(), error);
+        out = Create(cue.TempPath());
+        if (!out) return fail("Cannot write the cue sheet", cue.Destination(), errno);
+        if (std::fwrite(sheet.data(), 1, sheet.size(), out.get()) != sheet.size() || !CloseFile(out))
+            return fail("Cannot write the cue sheet", cue.Destination(), errno ? errno : EIO);
+
+        std::string why;
+        if (!bin.Commit(&why))
+            return bin.Taken() ? fail("Cannot write the disc image", bin.Destination(), EEXIST)
+                               : failWith("Cannot write the disc image", bin.Destination(), EIO, why);
+        if (!cue.Commit(&why)) {
+            // The image is both files or neither: the .bin placed a moment ago goes again.
+            ::unlink(bin.Destination().c_str());
+            return cue.Taken() ? fail("Cannot write the cue sheet", cue.Destination(), EEXIST)
+                               : failWith("Cannot write the cue sheet", cue.Destination(), EIO, why);
         }
         return true;
     }

@@ -5,6 +5,7 @@
 #include "core/capture/WaveFile.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
+#include "core/files/FileHelpers.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Prompt.h"
 #include "media/burn/BurnDrive.h"
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rb;
 
@@ -129,9 +132,10 @@ TEST_F(BurnMedia, ThreeItemsMakeAnImageOfTheirSound) {
     const QByteArray image = bin.readAll();
     QList<qint64> starts;
     qint64 sectors = 0;
+    int row = 0;
     for (const Clip& c : clips) {
         SCOPED_TRACE(c.name);
-        const QString track = dest + "/tmpcd/" + QString(c.name) + ".wav";
+        const QString track = run.trackFolder() + QString::number(++row) + "-" + QString(c.name) + ".wav";
         EXPECT_EQ(test::Probe(track, "stream=codec_name,sample_rate,channels", "a:0"), "pcm_s16le\n44100\n2");
         const WaveInfo info = ReadWaveInfo(track);
         ASSERT_TRUE(info.ok());
@@ -175,8 +179,9 @@ TEST_F(BurnMedia, ThreeItemsMakeAnImageOfTheirSound) {
     EXPECT_TRUE(log.filter("Cannot add").isEmpty());
     EXPECT_EQ(current.filter("Files: "), (QStringList{"Files: 1/3", "Files: 2/3", "Files: 3/3"}));
     EXPECT_TRUE(total.contains("Burning... please wait."));
-    // The tracks stay until the window closes.
-    EXPECT_EQ(run.madeFiles().size(), 3);
+    // The tracks stay, in the run's own folder in tmpcd/, until they are removed.
+    EXPECT_TRUE(run.trackFolder().startsWith(dest + "/tmpcd/run-")) << run.trackFolder().toStdString();
+    EXPECT_EQ(QDir(run.trackFolder()).entryList(QDir::Files).size(), 3);
     run.RemoveTrackFiles();
     EXPECT_FALSE(QDir(dest + "/tmpcd").exists());
 }
@@ -202,7 +207,8 @@ TEST_F(BurnMedia, AbortWhileConvertingRemovesOnlyItsTracksAndBurnsNothing) {
 
     EXPECT_EQ(run.end(), run::RunEnd::Aborted);
     EXPECT_FALSE(run.burnStarted());
-    EXPECT_EQ(QDir(dest + "/tmpcd").entryList(QDir::Files | QDir::Hidden), QStringList{"mine.wav"});
+    EXPECT_EQ(QDir(dest + "/tmpcd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"mine.wav"});
     EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(burner.lastImagePath().isEmpty());
 }
@@ -223,7 +229,8 @@ TEST_F(BurnMedia, AnItemThatFailsIsLeftOutAndNoTrackIsNothingToBurn) {
         Run(run, dest);
         EXPECT_EQ(run.end(), run::RunEnd::Completed);
         EXPECT_EQ(log.filter("Cannot add ").size(), 1);
-        EXPECT_TRUE(log.contains("Cannot add " + dest + "/tmpcd/bad.avi.wav"));
+        EXPECT_TRUE(log.contains("Cannot add " + run.trackFolder() + "1-bad.avi.wav"));
+        EXPECT_EQ(run.leftOut(), QStringList{bad});
         EXPECT_EQ(burner.TrackCount(), 1);
         EXPECT_EQ(QFileInfo(burner.lastImagePath().chopped(4) + ".bin").size(), 300 * 2352);
         run.RemoveTrackFiles();
@@ -260,4 +267,124 @@ TEST_F(BurnMedia, MoreThanACdHoldsIsAskedBeforeConverting) {
     EXPECT_TRUE(prompt->asked[0].contains("1:40:00"));
     EXPECT_FALSE(run.isRunning());
     EXPECT_FALSE(QDir(dest + "/tmpcd").exists());
+}
+
+namespace {
+// A CD-format WAV of a tone.
+QString MakeTone(const test::TempHome& home, const QString& name, int frequency, double seconds = 4) {
+    const QString path = home.file(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const bool ok = test::RunFfmpeg(
+        {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds),
+         "-ac", "2", "-ar", "44100", "-c:a", "pcm_s16le"},
+        path);
+    return ok ? path : QString();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The tones of the image's tracks, from where its cue sheet says each starts, to the nearest 10 Hz.
+QList<int> TrackTones(const QString& cue) {
+    const QByteArray image = ReadAll(cue.chopped(4) + ".bin");
+    QList<int> tones;
+    for (const QString& line : QString::fromUtf8(ReadAll(cue)).split("\r\n")) {
+        if (!line.startsWith("    INDEX 01 ")) continue;
+        const QStringList msf = line.mid(13).split(':');
+        const qint64 sector = msf[0].toInt() * 4500 + msf[1].toInt() * 75 + msf[2].toInt();
+        tones << qRound(Frequency(image, sector * 2352 + 17640, 3 * 176400) / 10) * 10;
+    }
+    return tones;
+}
+
+// The pid of a process that has ended.
+pid_t GonePid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+} // namespace
+
+TEST_F(BurnMedia, ItemsOfOneNameEachMakeTheirOwnTrack) {
+    // Three files that a track name made of the file name alone would make one, converted two at
+    // a time.
+    items.add(MakeTone(home, "a/song.wav", 300));
+    items.add(MakeTone(home, "b/song.wav", 1200));
+    items.add(MakeTone(home, "b/Song.WAV", 2000));
+    const QString dest = home.file("out");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    BurnRun run(port, items, burner);
+    port.attach(run);
+    run.setItemsAtOnce(2);
+    Run(run, dest);
+
+    ASSERT_EQ(run.end(), run::RunEnd::Completed) << log.join('\n').toStdString();
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('\n').toStdString();
+    EXPECT_EQ(QDir(run.trackFolder()).entryList(QDir::Files, QDir::Name),
+              (QStringList{"1-song.wav.wav", "2-song.wav.wav", "3-song.wav.wav"}));
+    EXPECT_EQ(burner.TrackCount(), 3);
+    EXPECT_EQ(TrackTones(burner.lastImagePath()), (QList<int>{300, 1200, 2000}));
+    EXPECT_TRUE(run.leftOut().isEmpty());
+}
+
+TEST_F(BurnMedia, WhatAKilledRunLeftIsRemovedAndNeverBurnt) {
+    const QString dest = home.file("out");
+    const pid_t gone = GonePid();
+    // A killed run's track of another song.wav, its unfinished image files (as this version and
+    // an earlier one name them), and files of the user's that only look alike.
+    const QString deadRun = dest + QStringLiteral("/tmpcd/run-%1-0").arg(gone);
+    ASSERT_TRUE(QDir().mkpath(deadRun));
+    ASSERT_TRUE(QFile::copy(MakeTone(home, "old/song.wav", 300), deadRun + "/1-song.wav.wav"));
+    const QStringList pending{QStringLiteral(".AudioCD-1.bin.%1-0.part").arg(gone),
+                              QStringLiteral(".AudioCD-1.bin.writing-%1").arg(gone)};
+    const QStringList mine{"tmpcd/keep.txt", ".notes.writing-soon"};
+    for (const QString& name : pending + mine)
+        ASSERT_TRUE(WriteTextFile("x", dest + "/" + name));
+
+    items.add(MakeTone(home, "new/song.wav", 1200));
+    BurnRun run(port, items, burner);
+    port.attach(run);
+    Run(run, dest);
+    ASSERT_EQ(run.end(), run::RunEnd::Completed) << log.join('\n').toStdString();
+    EXPECT_EQ(TrackTones(burner.lastImagePath()), QList<int>{1200});
+    EXPECT_FALSE(QDir(deadRun).exists());
+    for (const QString& name : pending)
+        EXPECT_FALSE(QFile::exists(dest + "/" + name)) << name.toStdString();
+    for (const QString& name : mine)
+        EXPECT_TRUE(QFile::exists(dest + "/" + name)) << name.toStdString();
+
+    // A second run of the same object: the first one's tracks go as it starts.
+    const QString first = run.trackFolder();
+    items.rows.clear();
+    items.add(MakeTone(home, "third/song.wav", 2000));
+    log.clear();
+    Run(run, dest);
+    ASSERT_EQ(run.end(), run::RunEnd::Completed) << log.join('\n').toStdString();
+    EXPECT_FALSE(QDir(first).exists());
+    EXPECT_EQ(TrackTones(burner.lastImagePath()), QList<int>{2000});
+    run.RemoveTrackFiles();
+    EXPECT_EQ(QDir(dest + "/tmpcd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"keep.txt"});
+}
+
+TEST_F(BurnMedia, ASourceWithTheLongestNameBurns) {
+    // 255 bytes, two-byte characters up to the extension: the track's name is cut between them.
+    const QString name = QString(125, QChar(0xE9)) + "x.wav";
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    items.add(MakeTone(home, name, 660));
+    const QString dest = home.file("out");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    BurnRun run(port, items, burner);
+    port.attach(run);
+    Run(run, dest);
+    ASSERT_EQ(run.end(), run::RunEnd::Completed) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("Cannot").isEmpty()) << log.join('\n').toStdString();
+    const QStringList tracks = QDir(run.trackFolder()).entryList(QDir::Files);
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(QFile::encodeName(tracks[0]).size(), 254);
+    EXPECT_EQ(tracks[0], "1-" + QString(124, QChar(0xE9)) + ".wav");
+    EXPECT_EQ(TrackTones(burner.lastImagePath()), QList<int>{660});
 }

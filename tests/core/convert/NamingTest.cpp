@@ -59,7 +59,6 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
     EXPECT_EQ(JoinerBridgePath("/out/", 1, "clip.avi"), "/out/tmp/1-clip.avi.mpeg");
     EXPECT_EQ(JoinerBridgePath("/out", 12, "clip.avi"), "/out/tmp/12-clip.avi.mpeg");
     EXPECT_EQ(JoinedTempPath("/out/"), "/out/tmp/TempJoinedFile.mpeg");
-    EXPECT_EQ(BurnerTrackPath("/out/tmpcd/", "Clip.AVI"), "/out/tmpcd/clip.avi.wav");
     EXPECT_EQ(OverwriteQuestion("/out/a.avi"),
               "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
     QLocale::setDefault(QLocale::c());

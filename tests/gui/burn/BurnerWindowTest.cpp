@@ -272,6 +272,8 @@ TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {
     EXPECT_FALSE(win->cmdAbort->isEnabled());
     ASSERT_EQ(images().size(), 1);
     const QString first = dest + images()[0];
+    const QString firstTracks = win->run().trackFolder();
+    EXPECT_EQ(QDir(firstTracks).entryList(QDir::Files), (QStringList{"1-one.avi.wav", "2-two.avi.wav"}));
     // 2 s padded to four, then 5 s.
     EXPECT_EQ(QFileInfo(first.chopped(4) + ".bin").size(), (300 + 375) * 2352);
 
@@ -290,8 +292,11 @@ TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {
     EXPECT_NE(second, first);
     EXPECT_EQ(QFileInfo(second.chopped(4) + ".bin").size(), 450 * 2352);
 
-    // Closing takes the track files this window made, and the folder they leave empty.
-    EXPECT_EQ(QDir(dest + "tmpcd").entryList(QDir::Files).size(), 3);
+    // The window keeps the tracks of its last run only; closing takes them, and the folder they
+    // leave empty.
+    EXPECT_FALSE(QDir(firstTracks).exists());
+    EXPECT_EQ(QDir(win->run().trackFolder()).entryList(QDir::Files), QStringList{"1-three.avi.wav"});
+    EXPECT_EQ(QDir(dest + "tmpcd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     win->cmdExit->click();
     EXPECT_FALSE(QDir(dest + "tmpcd").exists());
     EXPECT_EQ(images().size(), 2);
@@ -312,7 +317,8 @@ TEST_F(Burner, AbortWhileConvertingDeletesItsTracksAndBurnsNothing) {
     waitForIdle();
     EXPECT_EQ(prompt->asked.value(0), "Abort operation?" + QString(33, ' '));
     EXPECT_EQ(win->lblProgressCurrent->text(), "Aborted");
-    EXPECT_EQ(QDir(dest + "tmpcd").entryList(QDir::Files), QStringList{"mine.txt"});
+    EXPECT_EQ(QDir(dest + "tmpcd").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"mine.txt"});
     EXPECT_TRUE(images().isEmpty());
     EXPECT_TRUE(win->cmdStart->isEnabled());
     // Closing leaves the user's file and so the folder.
@@ -331,7 +337,8 @@ TEST_F(Burner, NothingToBurnWhenNoItemConverts) {
     waitForIdle();
     ASSERT_FALSE(prompt->asked.isEmpty());
     EXPECT_EQ(prompt->asked.last(), "Nothing to burn.");
-    EXPECT_TRUE(win->txtLog->toPlainText().contains(":Cannot add " + dest + "tmpcd/bad.avi.wav"));
+    EXPECT_TRUE(
+        win->txtLog->toPlainText().contains(":Cannot add " + win->run().trackFolder() + "1-bad.avi.wav"));
     EXPECT_EQ(win->lblProgressCurrent->text(), "Ready.");
     EXPECT_TRUE(win->cmdStart->isEnabled());
     EXPECT_TRUE(images().isEmpty());
