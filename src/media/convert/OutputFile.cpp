@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "files/WorkFolder.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -10,9 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <signal.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -93,36 +93,10 @@ pid_t writerOf(const std::string& name) {
     return pid_t(std::strtol(tail.c_str(), nullptr, 10));
 }
 
-// When a process started, in seconds since the epoch; -1 when that cannot be read.
-double processStart(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return -1;
-    const size_t close = line.rfind(')'); // the command name may hold blanks and brackets
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    unsigned long long ticks = 0;
-    for (int n = 3; n <= 22 && fields >> field; ++n)
-        if (n == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
-    std::ifstream all("/proc/stat");
-    long long boot = -1;
-    while (std::getline(all, line))
-        if (line.rfind("btime ", 0) == 0) boot = std::strtoll(line.c_str() + 6, nullptr, 10);
-    const long hz = ::sysconf(_SC_CLK_TCK);
-    if (boot < 0 || ticks == 0 || hz <= 0) return -1;
-    return double(boot) + double(ticks) / double(hz);
-}
-
 bool writerRunning(pid_t pid, const std::string& name, time_t lastWritten) {
     // An earlier process may have had this pid.
     if (pid == ::getpid()) return ownsName(name) || g_unslotted.load() > 0;
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
-    // The pid may have been given to another process since: one that started after the file
-    // was last written is not its writer.
-    const double started = processStart(pid);
-    constexpr double kSlack = 5;
-    return started < 0 || started <= double(lastWritten) + kSlack;
+    return base::WriterMayBeRunning(pid, lastWritten);
 }
 
 // Renames only while the destination's name is free; EEXIST when it is taken.
