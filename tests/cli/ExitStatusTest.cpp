@@ -14,8 +14,9 @@ TEST(CliExitStatus, OneBadItemAmongGoodOnesFailsTheCommandAndIsNamed) {
     const QString in = home.file("in");
     QDir().mkpath(in);
     const QString good = in + "/good.mp4", other = in + "/other.mp4", junk = in + "/junk.mp4",
-                  missing = in + "/missing.mp4", gone = in + "/gone.mp4";
+                  missing = in + "/missing.mp4", gone = in + "/gone.mp4", film = in + "/film.mp4";
     ASSERT_TRUE(test::MakeClip(good, 2, true, true));
+    ASSERT_TRUE(test::MakeClip(film, 6, true, true));
     for (const QString& f : {other, gone})
         ASSERT_TRUE(QFile::copy(good, f));
     QFile bytes(junk);
@@ -25,7 +26,7 @@ TEST(CliExitStatus, OneBadItemAmongGoodOnesFailsTheCommandAndIsNamed) {
     // A list whose middle item's file goes away after it was added.
     ASSERT_EQ(test::RunProgram(RB_CLI, {"list", "add", "trip", good, gone, other}), 0);
     ASSERT_TRUE(QFile::remove(gone));
-    // A folder where the splitter's second part would go.
+    // A folder where the splitter's second part would go: replacing it fails.
     QDir().mkpath(home.file("parts/2.AVI"));
 
     const QString mp3 = "Audio MP3 - MPEG-1 Audio Layer 3";
@@ -44,7 +45,8 @@ TEST(CliExitStatus, OneBadItemAmongGoodOnesFailsTheCommandAndIsNamed) {
          1,
          "Cannot convert: " + gone + "\nThe file is gone; the item is left out."},
         {"split",
-         {"split", "--parts", "3", "--scenario", "A General", "--to", home.file("parts"), good},
+         {"split", "--parts", "3", "--scenario", "A General", "--to", home.file("parts"), "--overwrite",
+          "yes", film},
          1,
          "Failed: " + home.file("parts/2.AVI")},
         {"probe", {"probe", good, junk, other}, 1, "File Name: junk.mp4\nFormat is not supported."},

@@ -317,7 +317,9 @@ TEST_F(EffectsWindow, RunThatCannotWriteTheScriptSaysSoAndPlaysNothing) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(prompt->asked, QStringList{"The file " + working + " cannot be written: File too large"});
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].toStdString(),
+              ("The file " + working + " cannot be written: File too large").toStdString());
     EXPECT_EQ(w->findChild<QWidget*>("frmEffectsPreview"), nullptr);
     EXPECT_EQ(ReadTextFile(working), before);
 }
