@@ -10,6 +10,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    rb::IgnoreFileSizeLimitSignal();
     // --help and --version answer before anything needs a screen.
     QStringList raw;
     for (int i = 0; i < argc; ++i)

@@ -34,8 +34,6 @@ void setHandlers(bool on) {
     sa.sa_flags = SA_RESTART;
     for (int sig : kStopSignals)
         ::sigaction(sig, &sa, nullptr);
-    // A file size limit makes writes fail with a reason instead of ending the program.
-    std::signal(SIGXFSZ, on ? SIG_IGN : SIG_DFL);
     std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
 }
 

@@ -114,7 +114,7 @@ int Run(const QStringList& arguments) {
     }
     // For the shell's completion: the names "--scenario" and "--list" take, one a line.
     if (cmd == QLatin1String("--complete")) return completeNames(args.value(1), out(), err());
-    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out());
+    if (cmd == QLatin1String("probe")) return RunProbe(args.mid(1), out(), err());
     if (cmd == QLatin1String("capture")) {
         if (args.mid(1).contains(QStringLiteral("--help")) || args.mid(1).contains(QStringLiteral("-h"))) {
             out() << CaptureHelp();
@@ -158,7 +158,14 @@ int Run(const QStringList& arguments) {
                      "set   sets the range to convert and the tags of the item in row ROW (as show counts\n"
                      "      them), as the item properties window does:\n"
                   << ItemEditOptions::Help()
-                  << "LIST is the name of a list in the items lists folder, or a path to a list file.\n";
+                  << "LIST is the name of a list in the items lists folder, or a path to a list file.\n"
+                     "\n"
+                     "add refuses, naming each, a file that is not there, is empty, cannot be read, or\n"
+                     "whose name a list cannot keep (a line break, not UTF-8, or a piece of the list\n"
+                     "file's markup such as \"<ITEM>\").\n"
+                     "\n"
+                     "Exit status: 0 when every file was added (or skipped as already in the list), 1\n"
+                     "when any was refused or the list cannot be read or written, 2 on a usage error.\n";
         } else if (cmd == QLatin1String("scenarios")) {
             out() << "Usage: reelbatch-cli scenarios\n\nPrints the names of the converting scenarios, one a "
                      "line.\n";

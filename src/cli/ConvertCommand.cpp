@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <memory>
 
 namespace rb::cli {
 
@@ -67,10 +68,11 @@ QString ConvertHelp() {
                "\n"
                "  --help             show this help\n"
                "\n"
-               "Exit status: 0 when every item converted or was skipped, 1 when any failed or the run\n"
-               "was cancelled, 2 on a usage error, 128 + the signal's number when stopped by Ctrl-C\n"
-               "(130), a hang-up (129) or a termination request (143). A second signal ends the\n"
-               "program at once.\n");
+               "Exit status: 0 when every item converted or was skipped, 1 when any failed (each is\n"
+               "named on a \"Failed:\" or \"Cannot convert:\" line; a list's item whose file is gone\n"
+               "counts as failed) or the run was cancelled, 2 on a usage error, 128 + the signal's\n"
+               "number when stopped by Ctrl-C (130), a hang-up (129) or a termination request (143).\n"
+               "A second signal ends the program at once.\n");
 }
 
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -140,13 +142,21 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 2;
         }
         items->setPath(path);
-        const ReadResult<ListLoad> c = items->Load();
+        // Items whose files are gone are left out of the run, as the window leaves them out,
+        // and count as failed: they are named, and the exit status says so.
+        auto gone = std::make_shared<QStringList>();
+        const ReadResult<ListLoad> c = items->Load([gone](const QString& source) {
+            const bool there = SourceFileExists(source);
+            if (!there && !gone->contains(source)) gone->append(source);
+            return there;
+        });
         if (!c.ok() && !c.missing()) {
             err << "The list " << path << " cannot be read: " << c.error() << "\n";
             return 1;
         }
-        if (c.ok() && c.value().dropped > 0)
-            err << c.value().dropped << " items whose files are gone were left out.\n";
+        for (const QString& source : std::as_const(*gone))
+            err << "Cannot convert: " << source << "\nThe file is gone; the item is left out.\n";
+        unusable = int(gone->size());
     } else {
         for (const QString& f : files) {
             if (!IsValidUtf8Name(f)) {
@@ -191,9 +201,10 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     out << run.convertedCount() << " of " << n + unusable << " converted into " << dest << " (" << failed
         << " failed, " << run.skippedCount() << " skipped)\n";
     out.flush();
+    TellFailures(run, err);
     if (r.interrupted) return 128 + r.signal;
-    if (r.aborted || BatchRun::RunErrorFlag() || unusable > 0) return 1;
-    return 0;
+    if (unusable > 0) return 1;
+    return ExitStatus(r);
 }
 
 } // namespace rb::cli

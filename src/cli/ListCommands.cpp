@@ -88,6 +88,11 @@ int add(const QStringList& args, QTextStream& out, QTextStream& err) {
         return PromptAnswer::No;
     });
     QObject::connect(&adder, &FileAdder::accepted, [&](const ItemRecord& r) { taken.push_back(r); });
+    QObject::connect(&adder, &FileAdder::passedOver, [&](const QString& path, const QString& reason) {
+        err << QString(CannotAddMessage(path, reason)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            << "\n";
+        err.flush();
+    });
     QEventLoop loop;
     QObject::connect(&adder, &FileAdder::finished, &loop, &QEventLoop::quit);
     adder.start();

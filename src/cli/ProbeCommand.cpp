@@ -21,10 +21,11 @@ QString ProbeHelp() {
         "  --      everything after it is a file, also names that begin with \"-\"\n"
         "  --help  show this help\n"
         "\n"
-        "Exit status: 0 when every file was read, 1 when any was not.\n");
+        "Exit status: 0 when every file was read, 1 when any was not (its \"File Name:\" line\n"
+        "is followed by the reason), 2 on a usage error.\n");
 }
 
-int RunProbe(const QStringList& args, QTextStream& out) {
+int RunProbe(const QStringList& args, QTextStream& out, QTextStream& err) {
     QStringList files = args;
     if (!files.isEmpty() &&
         (files.first() == QLatin1String("--help") || files.first() == QLatin1String("-h"))) {
@@ -32,7 +33,24 @@ int RunProbe(const QStringList& args, QTextStream& out) {
         out.flush();
         return 0;
     }
-    if (!files.isEmpty() && files.first() == QLatin1String("--")) files.removeFirst();
+    if (!files.isEmpty() && files.first() == QLatin1String("--")) {
+        files.removeFirst();
+    } else {
+        // An option this command does not know is a usage error, as in the other commands; a
+        // file whose name begins with "--" follows "--".
+        for (const QString& a : std::as_const(files)) {
+            if (a.startsWith(QLatin1String("--"))) {
+                err << "reelbatch-cli probe: bad argument '" << a << "'\n";
+                files.clear();
+                break;
+            }
+        }
+    }
+    if (files.isEmpty()) {
+        err << "Usage: reelbatch-cli probe [--] FILE...\n";
+        err.flush();
+        return 2;
+    }
     cVideo video;
     bool anyFailed = false;
     bool first = true;

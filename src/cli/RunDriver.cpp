@@ -138,6 +138,7 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
         if (result.started && run.isRunning()) loop.exec();
     }
     stopHandlers(false);
+    result.failed = run.hadError();
     delete notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -165,8 +166,14 @@ int ReadScenarioByName(const QString& name, ScenarioModel& model, QTextStream& e
 
 int ExitStatus(const DrivenRun& r) {
     if (r.interrupted) return 128 + r.signal;
-    if (!r.started || r.aborted || run::RunMachine::RunErrorFlag()) return 1;
+    if (!r.started || r.aborted || r.failed) return 1;
     return 0;
+}
+
+void TellFailures(const run::RunMachine& run, QTextStream& err, bool byOutput) {
+    for (const run::RunMachine::FailedConversion& f : run.failures())
+        err << "Failed: " << (byOutput ? f.output : f.source) << "\n";
+    err.flush();
 }
 
 int ParseJobs(const QString& text) {

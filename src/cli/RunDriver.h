@@ -19,6 +19,7 @@ struct DrivenRun {
     bool interrupted = false; // a stop signal aborted the run
     int signal = 0;           // that signal's number
     bool aborted = false;     // the run ended aborted or failed
+    bool failed = false;      // any step of the run failed
 };
 
 // How the bar reads a run of several stages: the whole run's percent from the overall bar of
@@ -47,5 +48,9 @@ QString JobsHelp();
 // The exit status of a driven run: 128 + the signal when stopped, 1 when it failed, was
 // aborted or any step failed, else 0.
 int ExitStatus(const DrivenRun& r);
+
+// "Failed: " and each conversion of the run that failed, one a line: its source, or with
+// `byOutput` the file it was to make (the parts of one source).
+void TellFailures(const run::RunMachine& run, QTextStream& err, bool byOutput = false);
 
 } // namespace rb::cli

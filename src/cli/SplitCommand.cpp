@@ -52,10 +52,11 @@ QString SplitHelp() {
                "With a scenario that copies the picture as it is (\"Same Video Codec\"), each part\n"
                "begins at the key frame at or before its start second.\n"
                "\n"
-               "Exit status: 0 when every part was made (or skipped), 1 when any failed, the\n"
-               "number does not fit the file, or the run was cancelled, 2 on a usage error,\n"
-               "128 + the signal's number when stopped by Ctrl-C (130), a hang-up (129) or a\n"
-               "termination request (143). A second signal ends the program at once.\n");
+               "Exit status: 0 when every part was made (or skipped), 1 when any failed (each is\n"
+               "named on a \"Failed:\" line), the file cannot be read, the number does not fit the\n"
+               "file, or the run was cancelled, 2 on a usage error, 128 + the signal's number when\n"
+               "stopped by Ctrl-C (130), a hang-up (129) or a termination request (143). A second\n"
+               "signal ends the program at once.\n");
 }
 
 int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -173,6 +174,7 @@ int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
     out << run.convertedCount() << " parts of " << GetFileName(source.path) << " made in " << dest << " ("
         << failed << " failed, " << run.skippedCount() << " skipped)\n";
     out.flush();
+    TellFailures(run, err, true);
     return ExitStatus(r);
 }
 

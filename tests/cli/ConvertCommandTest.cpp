@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace rb;
@@ -271,6 +272,63 @@ TEST_F(CliConvert, StopSignalsLeaveNoTemporaryFiles) {
     ASSERT_EQ(parts(home.file("stopped")).size(), 1);
     EXPECT_EQ(cli(mp3(home.file("stopped"), {clipB})), 0);
     EXPECT_EQ(QDir(home.file("stopped")).entryList(QDir::Files | QDir::Hidden), QStringList{"-dash.mp3"});
+}
+
+namespace {
+// Runs the program under a file size limit of `bytes`, with the limit's signal set to end the
+// program as a shell leaves it (`ulimit -f`). Returns the exit code, or 128 + the signal that
+// ended it.
+int runUnderSizeLimit(qint64 bytes, const QStringList& args, QString* out, QString* err) {
+    QProcess p;
+    p.setChildProcessModifier([bytes] {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+    });
+    p.start(RB_CLI, args);
+    p.waitForFinished(-1);
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode();
+}
+} // namespace
+
+TEST_F(CliConvert, AFileSizeLimitFailsTheWriteWithItsReason) {
+    const qint64 limit = 64 * 1024;
+    // A list larger than the limit, so that writing it again runs into it.
+    QString out, err;
+    ASSERT_EQ(cli({"list", "add", "big", clipA}, &out, &err), 0) << err.toStdString();
+    const QString list = home.file("data/Main/big.flst");
+    const ItemsListContent one = ReadItemsListFile(list);
+    ASSERT_EQ(one.items.size(), 1u);
+    std::vector<ItemRecord> many(400, one.items[0]);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i].Source = home.file(QString("away/clip %1.mp4").arg(i));
+    ASSERT_TRUE(WriteItemsListFile(list, many));
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(list);
+    ASSERT_GT(before.size(), limit);
+
+    EXPECT_EQ(runUnderSizeLimit(limit, {"list", "add", "big", clipB}, &out, &err), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("The list " + list + " cannot be written: File too large")) << err.toStdString();
+    EXPECT_EQ(bytesOf(list), before);
+
+    // A WAV of three seconds is far beyond the limit.
+    EXPECT_EQ(runUnderSizeLimit(limit,
+                                {"convert", "--scenario", "Audio WAV - Waveform Audio Format", "--to",
+                                 home.file("limited"), clipA},
+                                &out, &err),
+              1)
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("File too large")) << out.toStdString();
+    EXPECT_TRUE(out.contains("0 of 1 converted")) << out.toStdString();
+    EXPECT_TRUE(err.contains("Failed: " + clipA)) << err.toStdString();
+    EXPECT_EQ(QDir(home.file("limited")).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 TEST_F(CliConvert, AFullDestinationIsNamed) {

@@ -1,5 +1,6 @@
 // Which files `list add` and `probe` take, end to end: sound files and the other containers
-// the engine handles; names that are not UTF-8 or hold a line break get their own reason.
+// the engine handles; names that are not UTF-8, hold a line break or a piece of the list file's
+// markup get their own reason.
 #include "core/lists/ItemsListFile.h"
 #include "support/TestEnv.h"
 
@@ -106,6 +107,40 @@ TEST(CliFileNames, NamesThatCannotBeKeptAreRefusedWithTheirReason) {
     ASSERT_EQ(c.items.size(), 1u);
     EXPECT_EQ(c.items[0].Source, in + "/good.mp3");
     EXPECT_EQ(c.dropped, 0);
+}
+
+TEST(CliFileNames, NamesHoldingTheListFilesMarkupAreRefusedAndTheListStaysWhole) {
+    test::TempHome home;
+    const QString in = home.file("in");
+    QDir().mkpath(in);
+    const QString first = in + "/first.wav", bad = in + "/e<ITEM>f.wav", last = in + "/last.wav";
+    for (const QString& f : {first, bad, last})
+        ASSERT_TRUE(test::MakeClip(f, 1, false, true)) << f.toStdString();
+    const QString list = home.file("data/Main/Tags.flst");
+    QString out, err;
+    ASSERT_EQ(test::RunProgram(RB_CLI, {"list", "add", "Tags", first}, &out, &err), 0) << err.toStdString();
+    const QByteArray before = readAll(list).toUtf8();
+
+    // Refused alone: the file stays as it was.
+    EXPECT_EQ(test::RunProgram(RB_CLI, {"list", "add", "Tags", "--", bad}, &out, &err), 1);
+    EXPECT_TRUE(err.contains("Cannot add: \n" + bad +
+                             "\n\nThe file name holds \"<ITEM>\", which an items list "
+                             "cannot keep."))
+        << err.toStdString();
+    EXPECT_TRUE(out.contains("0 added")) << out.toStdString();
+    EXPECT_EQ(readAll(list).toUtf8(), before);
+
+    // Beside a good name: only the good one goes in, and the list reads back whole.
+    EXPECT_EQ(test::RunProgram(RB_CLI, {"list", "add", "Tags", bad, last}, &out, &err), 1);
+    EXPECT_TRUE(out.contains("1 added")) << out.toStdString();
+    EXPECT_EQ(ListRecordCount(list), 2);
+    const ItemsListContent c = ReadItemsListFile(list);
+    ASSERT_EQ(c.items.size(), 2u);
+    EXPECT_EQ(c.items[0].Source, first);
+    EXPECT_EQ(c.items[1].Source, last);
+    EXPECT_EQ(c.dropped, 0);
+    ASSERT_EQ(test::RunProgram(RB_CLI, {"list", "show", "Tags"}, &out, &err), 0);
+    EXPECT_TRUE(out.endsWith("\n2 items\n")) << out.toStdString();
 }
 
 } // namespace

@@ -1,18 +1,17 @@
 #include "EndEvents.h"
 
-#include "BatchRun.h"
 #include "core/settings/AppOptions.h"
 
 #include <QProcess>
 
 namespace rb {
 
-EndEventsPlan PlanEndEvents(const EndEventChecks& checks, const QString& destFolder) {
+EndEventsPlan PlanEndEvents(const EndEventChecks& checks, const QString& destFolder, bool runFailed) {
     EndEventsPlan p;
     if (checks.playSound) p.soundToPlay = g_Options.Events.sPlayAtEnd;
     if (checks.openDestinationFolder) p.folderToOpen = destFolder;
     if (g_Options.Events.bNoticeApp) p.noticeCommand = g_Options.Events.sAppNotice.trimmed();
-    p.startCountdown = !BatchRun::RunErrorFlag() && checks.turnOffComputer;
+    p.startCountdown = !runFailed && checks.turnOffComputer;
     return p;
 }
 

@@ -19,9 +19,9 @@ struct EndEventsPlan {
     bool startCountdown = false; // 30 seconds, then the shutdown request
 };
 
-// DoEndEvents' decisions, from the window's check boxes, the stored options and the run
-// error flag.
-EndEventsPlan PlanEndEvents(const EndEventChecks& checks, const QString& destFolder);
+// DoEndEvents' decisions, from the window's check boxes, the stored options and whether the
+// window's own run had an error (no turn-off after one).
+EndEventsPlan PlanEndEvents(const EndEventChecks& checks, const QString& destFolder, bool runFailed);
 
 // Starts the notice program's command line as a program with its arguments, never through a
 // shell; returns false when it could not start.

@@ -1,5 +1,6 @@
 #include "AddingRules.h"
 
+#include "ItemsListFile.h"
 #include "core/files/DialogResult.h"
 #include "core/settings/AppOptions.h"
 #include "core/text/TextHelpers.h"
@@ -100,6 +101,12 @@ QString NameRefusal(const QString& path) {
     if (!IsValidUtf8Name(path)) return kNotUtf8Name;
     if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
         return QStringLiteral("The file name holds a line break, which an items list cannot keep.");
+    // The list keeps the path and the name shown in the grid, which loses a few characters
+    // ("<IT:EM>" is shown as "<ITEM>"): neither may hold a piece of the list file's markup.
+    for (const QString& kept : {path, getLegaName(GetFileName(path))})
+        if (const QString markup = ListMarkupIn(kept); !markup.isEmpty())
+            return QStringLiteral("The file name holds \"") + markup +
+                   QStringLiteral("\", which an items list cannot keep.");
     return {};
 }
 

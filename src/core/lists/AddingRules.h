@@ -39,8 +39,8 @@ bool IsFileInList(const std::vector<ItemRecord>& rows, const QString& path);
 // no file can be opened by it.
 bool IsValidUtf8Name(const QString& path);
 inline const QString kNotUtf8Name = QStringLiteral("The file name is not valid UTF-8");
-// Why a file cannot enter an items list by its name alone (not UTF-8; a line break, which a
-// list file cannot keep); empty when it can.
+// Why a file cannot enter an items list by its name alone (not UTF-8; a line break or a piece
+// of the list file's markup such as "<ITEM>", which a list file cannot keep); empty when it can.
 QString NameRefusal(const QString& path);
 
 // "Cannot add: " CR LF, the path, two CR LF and the reason ("Format is not supported.").

@@ -40,8 +40,12 @@ void FileAdder::cancel() {
 }
 
 FileAdder::Probed FileAdder::inspect(int index, const QString& path, const std::atomic<bool>& abort) {
-    Probed p{index, 0, {}, false, NameRefusal(path)};
-    if (p.refusal.isEmpty()) p.size = QFileInfo(path).size();
+    Probed p{index, 0, false, {}, false, NameRefusal(path)};
+    if (p.refusal.isEmpty()) {
+        const QFileInfo info(path);
+        p.exists = info.exists();
+        p.size = info.size();
+    }
     // Empty and missing files are passed over without a probe.
     if (p.size >= 1) {
         p.supported = CheckFormatSupported(path);
@@ -82,6 +86,8 @@ void FileAdder::handle(const Probed& p) {
         return;
     }
     if (p.size < 1) {
+        emit passedOver(path, p.exists ? QStringLiteral("The file is empty.")
+                                       : QStringLiteral("The file is not there."));
         emit progress(m_handled);
         return;
     }

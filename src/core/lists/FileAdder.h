@@ -41,6 +41,9 @@ signals:
     // The number of paths handled so far.
     void progress(int handled);
     void accepted(const ItemRecord& row);
+    // A file passed over without a question: it is not there, or it is empty. The window
+    // says nothing of these; the command line names them.
+    void passedOver(const QString& path, const QString& reason);
     // Always exactly once, also after a cancel.
     void finished();
 
@@ -48,6 +51,7 @@ private:
     struct Probed {
         int index;
         qint64 size;
+        bool exists;
         ProbeTexts probe;
         bool supported;
         QString refusal; // the name alone keeps the file out

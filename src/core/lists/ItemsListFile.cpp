@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 
 #include <cstring>
 #ifdef __SSE2__
@@ -678,6 +679,20 @@ ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourc
         c.error = SystemReason(ENOMEM);
     }
     return c;
+}
+
+QString ListMarkupIn(const QString& text) {
+    // Every token of the markup begins with "<": text without one is passed at once.
+    if (!text.contains(QLatin1Char('<'))) return {};
+    static const QStringList tokens = [] {
+        QStringList t{QString::fromLatin1(ItemMark), QString::fromLatin1(ItemEnd)};
+        for (const FileTag& tag : FileTags())
+            t << QString::fromLatin1(tag.open) << QString::fromLatin1(tag.close);
+        return t;
+    }();
+    for (const QString& token : tokens)
+        if (text.contains(token)) return token;
+    return {};
 }
 
 QString ExtractTag(const QString& tag, const QString& text) {

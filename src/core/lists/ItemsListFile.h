@@ -63,6 +63,11 @@ ItemsListContent ReadItemsListFile(const QString& path, const SourceCheck& sourc
 // the user to see: records whose source is away (an unmounted drive) stay in the file.
 bool KeepEverySource(const QString& path);
 
+// The first piece of the file's markup ("<ITEM>", "</ITEM>", a field's "<Source>" or
+// "</Source>") that the text holds; empty when it holds none. A value holding one would cut its
+// record short, so such a value must not be written.
+QString ListMarkupIn(const QString& text);
+
 // The text between the first "<tag>" and the first "</tag>" after it; empty when the text is 4
 // characters or shorter or either tag is missing.
 QString ExtractTag(const QString& tag, const QString& text);

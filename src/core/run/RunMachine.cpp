@@ -221,6 +221,8 @@ bool RunMachine::Start(RunPlan plan) {
     m_lastControl.reset();
     m_afterQuestion.clear();
     m_errorBoxShown = false;
+    m_runError = false;
+    m_failures.clear();
     SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
     m_end = RunEnd::Completed;
@@ -331,7 +333,7 @@ void RunMachine::endStage() {
     releaseHeldLog();
     emit timeLeftLabel(noTimeLeft());
     if (!m_abort && !m_stage.note.isEmpty()) AddToLog(m_stage.note);
-    if (m_stageConverts && !m_abort && !RunErrorFlag()) AddToLog(QStringLiteral(" - Done."));
+    if (m_stageConverts && !m_abort && !m_runError) AddToLog(QStringLiteral(" - Done."));
     beginNextStage();
 }
 
@@ -402,7 +404,7 @@ void RunMachine::laneOpened(int index, int code) {
             // The stage has nothing to work on: the run ends here.
             MsgBox(kOpenError);
             AddToLog(kOpenError);
-            SetRunErrorFlag(true);
+            markError();
             finish(RunEnd::Failed);
             return;
         }
@@ -430,7 +432,7 @@ void RunMachine::laneOpened(int index, int code) {
         // The run goes on with the next step: no conversion starts, so no done event would.
         MsgBox(kOpenError);
         laneLog(lane, kOpenError);
-        SetRunErrorFlag(true);
+        markError(&lane);
         ++m_failed;
         drow(lane, kOpenError, false);
         later([this, &lane] { nextStep(lane); });
@@ -521,7 +523,7 @@ void RunMachine::laneError(int index, int code, const QString& message) {
     }
     if (m_width <= 1) m_timer.stop();
     lane.failed = true;
-    SetRunErrorFlag(true);
+    markError();
     drow(lane, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
     emit currentLabel(message + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')'));
     const int cr = message.indexOf(QLatin1Char('\r'));
@@ -587,18 +589,19 @@ void RunMachine::doneHandling(Lane& lane, bool skipped) {
         if (s.checkOutput && lane.port->DestinationFile().isEmpty()) {
             ++m_failed;
             emit errorLinkVisible(true);
-            SetRunErrorFlag(true);
+            markError(&lane);
             const QString t =
                 QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
             emit currentLabel(t);
             laneLog(lane, t);
         } else if (lane.failed) {
             ++m_failed;
+            markError(&lane);
         } else {
             ++m_converted;
         }
     }
-    if (!m_abort && !RunErrorFlag()) laneLog(lane, QStringLiteral(" - Success."));
+    if (!m_abort && !m_runError) laneLog(lane, QStringLiteral(" - Success."));
     nextStep(lane);
 }
 
@@ -642,7 +645,7 @@ void RunMachine::onJobError(int code, const QString& text) {
     if (m_phase != Phase::Working) return;
     m_jobFailed = true;
     m_timer.stop();
-    SetRunErrorFlag(true);
+    markError();
     const QString shown = text + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
     emit currentLabel(shown);
     AddToLog(shown);
@@ -665,7 +668,7 @@ void RunMachine::onJobDone(bool ok) {
     m_jobAbortable = true;
     if (!m_abort && (m_jobFailed || !ok)) {
         // The next stages would work on what this one did not make: the run ends here.
-        SetRunErrorFlag(true);
+        markError();
         finish(RunEnd::Failed);
         return;
     }
@@ -676,6 +679,12 @@ void RunMachine::onJobDone(bool ok) {
 void RunMachine::refuse(const QString& message) {
     MsgBox(message);
     finish(RunEnd::Failed);
+}
+
+void RunMachine::markError(const Lane* lane) {
+    m_runError = true;
+    SetRunErrorFlag(true);
+    if (lane) m_failures.push_back({convertStep(*lane).source, convertStep(*lane).output});
 }
 
 void RunMachine::finish(RunEnd end) {

@@ -74,7 +74,19 @@ public:
     int failedCount() const { return m_failed; }
     int skippedCount() const { return m_skipped; }
 
-    // One flag for every tool: cleared when a run starts, set by any error of it.
+    // True when the last run (or the one under way) had an error: a conversion, an opening or
+    // a job step that failed. Each machine keeps its own, so that another window's run
+    // starting meanwhile does not hide it.
+    bool hadError() const { return m_runError; }
+    // A conversion of the last run that failed: its source and the file it was to make.
+    struct FailedConversion {
+        QString source;
+        QString output;
+    };
+    const std::vector<FailedConversion>& failures() const { return m_failures; }
+
+    // The error flag of the run that started last in this process. Only a program that makes
+    // one run may go by it; a window asks its own run (hadError).
     static bool RunErrorFlag();
     static void SetRunErrorFlag(bool on);
     // The log line as AddToLog writes it: date and time, ":", the text.
@@ -153,6 +165,8 @@ private:
     void moveOnLater(Lane& lane);
     void later(std::function<void()> next);
     void finish(RunEnd end);
+    // Marks the run as failed; `lane` names the conversion that failed, when one did.
+    void markError(const Lane* lane = nullptr);
     void refuse(const QString& message);
     PromptAnswer askOverwrite(const QString& path);
     // Stops every lane that is opening or converting (Abort, Cancel at a question).
@@ -202,6 +216,8 @@ private:
     bool m_running = false;
     bool m_abort = false;
     bool m_errorBoxShown = false;
+    bool m_runError = false;
+    std::vector<FailedConversion> m_failures;
     bool m_jobFailed = false;
     bool m_stageConverts = false; // the stage holds a conversion: its end logs " - Done."
     bool m_jobAbortable = true;

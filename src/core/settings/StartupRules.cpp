@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <csignal>
+
 namespace rb {
 QString CommandLineText(const QStringList& arguments) { return arguments.mid(1).join(QLatin1Char(' ')); }
 bool StartsHidden(const QString& commandLine) { return commandLine == QLatin1String("-st"); }
@@ -64,6 +66,10 @@ QString DesktopHelp() {
         "REELBATCH_HOME=DIR keeps the data folder in DIR/data and the settings in DIR/config.\n"
         "REELBATCH_EDITION=full turns every tool on.\n"
         "The command-line front-end is reelbatch-cli (see: reelbatch-cli --help).\n");
+}
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 QString VersionLine() {

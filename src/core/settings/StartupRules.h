@@ -19,6 +19,10 @@ struct DesktopArguments {
 // `arguments` as the program gets them, the program first. A desktop's file manager passes
 // paths (or file: addresses); "--" ends the options. Relative paths are taken from `cwd`.
 DesktopArguments ParseDesktopArguments(const QStringList& arguments, const QString& cwd);
+// A write past the file size limit (ulimit -f) then fails with "File too large", as one on
+// a full disk does, and is told and kept from harming the old file, where the system would
+// otherwise end the program in the middle of it. Both programs call it first.
+void IgnoreFileSizeLimitSignal();
 // "reelbatch --help"
 QString DesktopHelp();
 // "Reelbatch 1.0 (1.0.4)", as both programs print it for --version.

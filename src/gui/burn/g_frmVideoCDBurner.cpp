@@ -448,7 +448,7 @@ void g_frmVideoCDBurner::DoEndEvents() {
     checks.playSound = chkPlaySound->isChecked();
     checks.turnOffComputer = chkTurnOffComputer->isChecked();
     // "Open the CD door" opens the tray, not a folder.
-    const EndEventsPlan plan = PlanEndEvents(checks, m_tempFolder);
+    const EndEventsPlan plan = PlanEndEvents(checks, m_tempFolder, m_run->hadError());
     if (chkOpenDestinationFolder->isChecked()) m_burner->OpenTray(cboDrv->currentIndex() + 1);
     PlayEndSound(this, plan.soundToPlay);
     if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);

@@ -376,7 +376,7 @@ void g_frmVideoConverter::DoEndEvents() {
     checks.playSound = chkPlaySound->isChecked();
     checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
     checks.turnOffComputer = chkTurnOffComputer->isChecked();
-    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
+    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder, m_run->hadError());
     if (!plan.soundToPlay.isEmpty()) playEndSound(plan.soundToPlay);
     if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
     if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);

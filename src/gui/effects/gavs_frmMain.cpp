@@ -668,10 +668,12 @@ void gavs_frmMain::ApplyEffectLine(const QString& line, int icon, bool edit) {
 
 void gavs_frmMain::cmdRun_Click() {
     const QString path = QDir(DataDir()).filePath(QStringLiteral("effects.avs"));
-    WriteTextFile(CreateAVS(), path);
     // The script plays in the program's own preview, which reads it as the converter does.
     auto* preview = findChild<QWidget*>(QStringLiteral("frmEffectsPreview"));
     if (preview) preview->close();
+    // A script that did not reach the disk (a full disk, a folder that cannot be written)
+    // leaves the one before it in the file: playing that would show other effects than these.
+    if (!SaveScriptAs(path)) return;
     preview = new QWidget(this, Qt::Window);
     preview->setObjectName(QStringLiteral("frmEffectsPreview"));
     preview->setWindowTitle(QStringLiteral("Video Effects - ") + QFileInfo(path).fileName());

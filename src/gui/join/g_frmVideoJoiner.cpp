@@ -445,7 +445,7 @@ void g_frmVideoJoiner::DoEndEvents() {
     checks.playSound = chkPlaySound->isChecked();
     checks.openDestinationFolder = chkOpenDestinationFolder->isChecked();
     checks.turnOffComputer = chkTurnOffComputer->isChecked();
-    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder);
+    const EndEventsPlan plan = PlanEndEvents(checks, m_run->settings().destFolder, m_run->hadError());
     PlayEndSound(this, plan.soundToPlay);
     if (!plan.folderToOpen.isEmpty()) OpenWithShell(plan.folderToOpen);
     if (!plan.noticeCommand.isEmpty()) StartNoticeProgram(plan.noticeCommand);

@@ -106,12 +106,12 @@ TEST_F(Run, FailedItemSuppressesSuccessAndTurnOff) {
               "Try to set a different Codec, FPS, Rate or the format himself." +
                   QString(17, ' '));
     EXPECT_EQ(ReadTextFile(BatchRun::LastErrorFile()), "Error opening the codec\r\nsecond line");
-    EXPECT_TRUE(BatchRun::RunErrorFlag());
+    EXPECT_TRUE(run.hadError());
     EXPECT_EQ(run.convertedCount(), 1);
     EXPECT_EQ(run.failedCount(), 2);
     EndEventChecks checks;
     checks.turnOffComputer = checks.playSound = true;
-    const EndEventsPlan plan = PlanEndEvents(checks, settings.destFolder);
+    const EndEventsPlan plan = PlanEndEvents(checks, settings.destFolder, run.hadError());
     EXPECT_FALSE(plan.startCountdown);
     EXPECT_FALSE(plan.soundToPlay.isEmpty());
 }
@@ -515,18 +515,18 @@ TEST(TurnOff, RefusalsAreReportedWithTheirNumbers) {
 }
 
 TEST(EndEvents, PlanFollowsChecksAndOptions) {
-    BatchRun::SetRunErrorFlag(false);
     g_Options.Events.sPlayAtEnd = "/s/end.wav";
     g_Options.Events.bNoticeApp = true;
     g_Options.Events.sAppNotice = "notify-send 'Batch done'";
     EndEventChecks all{true, true, true};
-    EndEventsPlan p = PlanEndEvents(all, "/out/");
+    EndEventsPlan p = PlanEndEvents(all, "/out/", false);
     EXPECT_EQ(p.soundToPlay, "/s/end.wav");
     EXPECT_EQ(p.folderToOpen, "/out/");
     EXPECT_EQ(p.noticeCommand, "notify-send 'Batch done'");
     EXPECT_TRUE(p.startCountdown);
     g_Options.Events.bNoticeApp = false;
-    p = PlanEndEvents(EndEventChecks{}, "/out/");
+    EXPECT_FALSE(PlanEndEvents(all, "/out/", true).startCountdown);
+    p = PlanEndEvents(EndEventChecks{}, "/out/", false);
     EXPECT_TRUE(p.soundToPlay.isEmpty() && p.folderToOpen.isEmpty() && p.noticeCommand.isEmpty() &&
                 !p.startCountdown);
     g_Options = AppOptions{};

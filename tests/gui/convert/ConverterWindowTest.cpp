@@ -440,6 +440,45 @@ TEST_F(Converter, FailedItemShowsTheErrorLinkAndSkipsTheTurnOff) {
     EXPECT_TRUE(win->lblError->isHidden());
 }
 
+TEST_F(Converter, AnotherWindowsRunDoesNotHideThisRunsFailure) {
+    open(2);
+    checkEvents(false, false, true);
+    // The first item fails; the second is still converting when another window's run starts
+    // and ends well.
+    control.script = {rb::test::ScriptedConvertPort::Fail, rb::test::ScriptedConvertPort::Hang};
+    bool countdown = false;
+    auto watcher = onCountdownWindow([&](frmTurnOff* w) {
+        countdown = true;
+        w->cmdCancel_Click();
+    });
+    win->cmdStart_Click();
+    while (!control.script.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(win->run().hadError());
+
+    rb::test::ScriptedConvertPort otherControl;
+    rb::test::ScriptedItems otherItems;
+    otherItems.add(QStringLiteral("/media/other.mp4"));
+    QDir().mkpath(home.file("other"));
+    {
+        g_frmVideoConverter other(otherControl, otherItems);
+        otherControl.run = &other.run();
+        other.txtToPath->setEditText(home.file("other/"));
+        other.cmdStart_Click();
+        while (other.isRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_FALSE(other.run().hadError());
+    }
+
+    // The second item ends; the run that failed does not turn the computer off.
+    win->run().onDone();
+    waitForIdle();
+    EXPECT_TRUE(win->run().hadError());
+    EXPECT_EQ(win->run().failedCount(), 1);
+    EXPECT_FALSE(countdown);
+    EXPECT_EQ(power->powerOffs, 0);
+}
+
 namespace {
 // Another program puts a file under the item's name while the item converts.
 class RacedPort : public rb::test::ScriptedConvertPort {

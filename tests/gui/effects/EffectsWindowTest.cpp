@@ -1,6 +1,7 @@
 // The effects window and its effect editor: the script they build from real clips, the lines
 // of each editor page, a saved script reopened, "Run" playing the script in the program's own
-// preview, and a script added to the main list and converted by the batch converter.
+// preview (and nothing when the script cannot be written), and a script added to the main list
+// and converted by the batch converter.
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -33,7 +34,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace rb;
 using namespace rb::gui;
@@ -288,6 +291,37 @@ TEST_F(EffectsWindow, RunPlaysTheScriptInTheProgramsOwnPreview) {
         preview->close();
         QTest::qWait(0);
     }
+}
+
+TEST_F(EffectsWindow, RunThatCannotWriteTheScriptSaysSoAndPlaysNothing) {
+    w->AddVideoPaths({clip("one.mp4")});
+    addEffect("Rotates");
+    w->cToolbar1_ButtonClick(4);
+    const QString working = QDir(DataDir()).filePath("effects.avs");
+    const QString before = ReadTextFile(working);
+    ASSERT_EQ(before, w->CreateAVS());
+    QPointer<QWidget> first = w->findChild<QWidget*>("frmEffectsPreview");
+    ASSERT_TRUE(first);
+    first->close();
+    waitUntil([&] { return first.isNull(); });
+
+    // Another effect, and a disk that takes no more: the write fails, as on a full disk.
+    addEffect("Flip");
+    ASSERT_NE(w->CreateAVS(), before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{16, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    w->cToolbar1_ButtonClick(4);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].toStdString(),
+              ("The file " + working + " cannot be written: File too large").toStdString());
+    EXPECT_EQ(w->findChild<QWidget*>("frmEffectsPreview"), nullptr);
+    EXPECT_EQ(ReadTextFile(working), before);
 }
 
 // The whole way: two clips and effects in the effects window, "Add" puts the script in the
