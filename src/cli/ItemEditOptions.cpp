@@ -47,14 +47,19 @@ QString ItemEditOptions::check() const {
         return QStringLiteral("'%1' is not a time: give it as HH:MM:SS.").arg(m_badTime);
     if (m_range && m_range->kind == RangeChoice::Kind::ByTime && !m_until)
         return QStringLiteral("--start needs --until: the range ends there.");
-    if (m_range) return RangeRefusal(*m_range).trimmed();
-    return {};
+    if (m_range) {
+        if (const QString refusal = RangeRefusal(*m_range).trimmed(); !refusal.isEmpty()) return refusal;
+    }
+    ItemRecord probe;
+    return ApplyTags(probe, m_title.value_or(QString()), m_author.value_or(QString()),
+                     m_comment.value_or(QString()));
 }
 
 void ItemEditOptions::applyTo(ItemRecord& item) const {
     if (m_range) (void)ApplyRange(item, *m_range);
-    ApplyTags(item, m_title.value_or(item.TagTitle), m_author.value_or(item.TagAuth),
-              m_comment.value_or(item.TagComment));
+    // Refused by check() already when a text cannot be kept.
+    (void)ApplyTags(item, m_title.value_or(item.TagTitle), m_author.value_or(item.TagAuth),
+                    m_comment.value_or(item.TagComment));
 }
 
 QString ItemEditOptions::Help() {

@@ -1,5 +1,7 @@
 #include "ItemRange.h"
 
+#include "ItemsListFile.h"
+
 #include "core/convert/ControlSettings.h"
 #include "core/text/TextHelpers.h"
 
@@ -94,10 +96,15 @@ QString ApplyRange(ItemRecord& item, const RangeChoice& c) {
     return {};
 }
 
-void ApplyTags(ItemRecord& item, const QString& title, const QString& author, const QString& comment) {
+QString ApplyTags(ItemRecord& item, const QString& title, const QString& author, const QString& comment) {
+    for (const QString& text : {title, author, comment})
+        if (const QString markup = ListMarkupIn(text); !markup.isEmpty())
+            return QStringLiteral("A tag holds \"") + markup +
+                   QStringLiteral("\", which an items list cannot keep.");
     item.TagTitle = title;
     item.TagAuth = author;
     item.TagComment = comment;
+    return {};
 }
 
 RangeToConvert ReadRangeCells(const std::function<QString(const QString& key)>& cell) {

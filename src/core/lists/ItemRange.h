@@ -40,8 +40,10 @@ QString RangeRefusal(const RangeChoice& choice);
 // Writes the range cells of the choice, unless it is refused: then the item is left as it was.
 // Returns the refusal, empty when applied.
 QString ApplyRange(ItemRecord& item, const RangeChoice& choice);
-// The tag cells take the texts as typed.
-void ApplyTags(ItemRecord& item, const QString& title, const QString& author, const QString& comment);
+// The tag cells take the texts as typed. Returns the refusal, empty when applied: a text holding
+// a piece of the list file's markup would cut the item's record short, so none is taken then.
+[[nodiscard]] QString ApplyTags(ItemRecord& item, const QString& title, const QString& author,
+                                const QString& comment);
 
 // A size limit in whole megabytes: the text holds digits alone (blanks around them aside).
 std::optional<qint64> SizeLimitMegabytes(const QString& text);

@@ -1,5 +1,6 @@
 #include "frmOptions.h"
 
+#include "core/lists/ItemRange.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
@@ -391,8 +392,16 @@ AppOptions frmOptions::fromControls() const {
 
 void frmOptions::cmdOK_Click() {
     if (m_saving) return;
-    setSaving(true);
     const AppOptions o = fromControls();
+    // The default tags go into every item added, and an item's record cannot keep the list
+    // file's markup.
+    ItemRecord probe;
+    if (const QString refusal = ApplyTags(probe, o.IDvTags.sTitle, o.IDvTags.sAuthor, o.IDvTags.sComment);
+        !refusal.isEmpty()) {
+        MsgBox(refusal);
+        return;
+    }
+    setSaving(true);
     // The store may be held by another process: the wait for its lock happens on a worker,
     // so the window keeps painting and its timers keep running meanwhile.
     auto result = std::make_shared<StoreResult>(StoreResult::Failed);

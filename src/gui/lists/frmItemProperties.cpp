@@ -364,7 +364,12 @@ bool frmItemProperties::ApplyChanges() {
         MsgBox(refusal);
         return false;
     }
-    ApplyTags(item, txtIDvTitle->text(), txtIDvAuthor->text(), txtIDvComment->text());
+    if (const QString tags =
+            ApplyTags(item, txtIDvTitle->text(), txtIDvAuthor->text(), txtIDvComment->text());
+        !tags.isEmpty()) {
+        MsgBox(tags);
+        return false;
+    }
     m_list->setRecord(index, item);
     if (m_save) m_save();
     return true;

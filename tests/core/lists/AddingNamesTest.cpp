@@ -3,6 +3,7 @@
 // with its reason; every name it takes reads back as it was.
 #include "core/lists/AddingRules.h"
 #include "core/lists/FileAdder.h"
+#include "core/lists/ItemRange.h"
 #include "core/lists/ItemsListFile.h"
 #include "core/settings/Prompt.h"
 #include "support/TestEnv.h"
@@ -75,4 +76,21 @@ TEST(AddingNames, TheAddingRefusesARealFileWithSuchANameAndTakesTheNext) {
     EXPECT_EQ(prompt->asked, QStringList{CannotAddMessage(bad, markupRefusal("<ITEM>"))});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Source, good);
+}
+
+// Tags are the item's other free texts: the properties window, `list set` and the options'
+// default tags refuse markup in them, and an item refused keeps the tags it had.
+TEST(AddingNames, TagsHoldingTheListsMarkupAreRefusedAndTheItemKeepsItsOwn) {
+    ItemRecord item = MakeAddedItem(QStringLiteral("/media/in/a.wav"), 1000, ProbeTexts{});
+    EXPECT_EQ(ApplyTags(item, "Title", "Ann", "x"), QString());
+    EXPECT_EQ(ApplyTags(item, "New", "a<ITEM>b", "y"),
+              QStringLiteral("A tag holds \"<ITEM>\", which an items list cannot keep."));
+    EXPECT_EQ(ApplyTags(item, "New", "Bob", "x</ITEM>"),
+              QStringLiteral("A tag holds \"</ITEM>\", which an items list cannot keep."));
+    EXPECT_EQ(item.TagTitle, "Title");
+    EXPECT_EQ(item.TagAuth, "Ann");
+    EXPECT_EQ(ApplyTags(item, "<b>Bold</b>", "Bob", "c"), QString());
+    const ItemsListContent back = ParseItemsList(ItemsListBytes({item, item}), KeepEverySource);
+    ASSERT_EQ(back.items.size(), 2u);
+    EXPECT_EQ(back.items[1].TagTitle, "<b>Bold</b>");
 }
