@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+namespace rb::base {
+class WorkFolder;
+}
+
 namespace rb {
 
 // "MP3 - MPEG-1 Audio Layer 3" -> "MP3": the format list entry up to its first " -".
@@ -27,10 +31,12 @@ inline const QString kDefaultJoinedFileName = QStringLiteral("Joined_File-[date]
 
 // "1.AVI", "2.AVI", ... in the destination folder.
 QString SplitPartPath(const QString& destFolder, int partNumber, const QString& formatItem);
-// The bridge of the item in `row` (from 1): "<dest>/tmp/<row>-<displayed name>.mpeg". The row
+// The bridge of the item in `row` (from 1) in a join's run folder: "<row>-<displayed name>.mpeg",
+// the displayed name shortened where the whole would pass the file system's name limit. The row
 // keeps apart the bridges of one file listed twice.
-QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName);
-QString JoinedTempPath(const QString& destFolder);
+QString JoinerBridgePath(const base::WorkFolder& run, int row, const QString& displayName);
+// The bridges appended, in the same folder: "TempJoinedFile.mpeg".
+QString JoinedTempPath(const base::WorkFolder& run);
 QString BurnerTrackPath(const QString& tempFolder, const QString& displayName);
 
 // "The file: \r\n<path>\r\nis already exists, overwrite it?"
