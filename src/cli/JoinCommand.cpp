@@ -183,7 +183,8 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     const DrivenRun r = DriveRun(
         run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Joining"), out, err, bar);
     if (!r.started) {
-        err << "No join: the destination folder " << dest << " is not there.\n";
+        // Why was told already: the folder is not there, or its tmp/ cannot be made.
+        err << "No join: the destination folder " << dest << " cannot be used.\n";
         return 1;
     }
     // The run's working files go with it, whatever its end; the user's files in DIR/tmp/ stay.

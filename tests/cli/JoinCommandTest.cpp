@@ -212,31 +212,46 @@ TEST_F(CliJoin, ASourceNameOf255BytesJoins) {
     EXPECT_FALSE(QFileInfo::exists(to + "/tmp"));
 }
 
-// A destination whose disk is full: the log gives the system's reason (not advice about codecs),
-// every item is named, the exit status is 1, and nothing is left behind.
-TEST_F(CliJoin, AFullDestinationIsToldAsSuch) {
+// A destination whose disk is full, or that cannot be written at all: the system's reason is
+// told (not advice about codecs), the exit status is 1, and nothing is left behind; items that
+// failed are named.
+TEST_F(CliJoin, AnUnwritableDestinationIsToldAsSuch) {
     QDir().mkpath(home.file("small"));
-    const QStringList mount{
-        "-m",
-        "--",
-        "sh",
-        "-c",
-        "mount -t tmpfs -o size=96k tmpfs \"$1\" || exit 99; dir=$1; shift; \"$@\"; rc=$?; "
-        "echo \"left: $(ls -A \"$dir\")\"; exit $rc",
-        "sh",
-        home.file("small")};
-    if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0)
+    auto mounted = [&](const QString& options) {
+        return QStringList{"-m",
+                           "--",
+                           "sh",
+                           "-c",
+                           "mount -t tmpfs -o " + options +
+                               " tmpfs \"$1\" || exit 99; dir=$1; shift; \"$@\"; rc=$?; "
+                               "echo \"left: $(ls -A \"$dir\")\"; exit $rc",
+                           "sh",
+                           home.file("small")};
+    };
+    if (test::RunProgram("unshare", mounted("size=96k") + QStringList{"true"}) != 0)
         GTEST_SKIP() << "no private mounts here";
-    QString out, err;
-    EXPECT_EQ(
-        test::RunProgram("unshare",
-                         mount + QStringList{RB_CLI, "join", "--scenario", "Video MP4 - Phones and Tablets",
-                                             "--to", home.file("small"), clips[0], clips[1]},
-                         &out, &err),
-        1);
-    EXPECT_TRUE(out.contains("No space left on device")) << out.toStdString();
-    EXPECT_FALSE(out.contains("Cannot convert to selected format")) << out.toStdString();
-    EXPECT_TRUE(err.contains("Not joined: " + clips[0] + "\n")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Not joined: " + clips[1] + "\n"));
-    EXPECT_TRUE(out.endsWith("left: \n")) << out.toStdString();
+    const struct {
+        const char* options;
+        const char* reason;
+        bool itemsNamed;
+    } cases[] = {{"size=96k", "No space left on device", true},
+                 {"ro,size=96k", "Read-only file system", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        QString out, err;
+        EXPECT_EQ(test::RunProgram("unshare",
+                                   mounted(c.options) + QStringList{RB_CLI, "join", "--scenario",
+                                                                    "Video MP4 - Phones and Tablets", "--to",
+                                                                    home.file("small"), clips[0], clips[1]},
+                                   &out, &err),
+                  1);
+        EXPECT_TRUE((out + err).contains(c.reason)) << out.toStdString() << err.toStdString();
+        EXPECT_FALSE(out.contains("Cannot convert to selected format")) << out.toStdString();
+        EXPECT_EQ(err.contains("Not joined: " + clips[0] + "\n") &&
+                      err.contains("Not joined: " + clips[1] + "\n"),
+                  c.itemsNamed)
+            << err.toStdString();
+        EXPECT_FALSE(err.contains("is not there")) << err.toStdString();
+        EXPECT_TRUE(out.endsWith("left: \n")) << out.toStdString();
+    }
 }
