@@ -34,8 +34,7 @@ bool JoinRun::Start(const JoinSettings& settings) {
         return false;
     }
     if (!run::PrepareDestinationFolder(m_settings.destFolder)) return false;
-    // The last run's files go as this one starts; the new folder is made after that, so that
-    // an emptied "tmp/" is not left behind when it cannot be.
+    // The last run's folder, kept to be looked into, goes as the next run starts.
     m_work.Remove();
     m_failedRows.clear();
     const QString work = JoinWorkFolder(m_settings.destFolder);
