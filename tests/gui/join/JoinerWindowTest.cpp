@@ -170,7 +170,9 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         EXPECT_TRUE(work.startsWith(rc.folder + "tmp/run-")) << work.toStdString();
         EXPECT_TRUE(QFileInfo::exists(work + "TempJoinedFile.mpeg"));
         EXPECT_TRUE(QFileInfo::exists(work + "2-b.avi.mpeg"));
-        if (!lastWork.isEmpty()) EXPECT_FALSE(QFileInfo::exists(lastWork));
+        if (!lastWork.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(lastWork)) << "the last run's go as the next one starts";
+        }
         lastWork = work;
     }
     // Closing removes the last run's files; the user's files stay.
