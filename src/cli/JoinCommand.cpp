@@ -35,9 +35,11 @@ QString JoinHelp() {
            QStringLiteral(
                "\n"
                "Joins the files, or every item of an items list, into one file, as the joiner window\n"
-               "does: each item is converted with the bridging scenario into an MPEG file in DIR/tmp/,\n"
-               "those files are appended into one, and that is converted once with the scenario into\n"
-               "DIR. The temporary files are removed at the end; other files in DIR/tmp/ stay.\n"
+               "does: each item is converted with the bridging scenario into an MPEG file in a folder\n"
+               "of the run's own in DIR/tmp/, those files are appended into one, and that is converted\n"
+               "once with the scenario into DIR. The run's folder is removed at the end, also after a\n"
+               "failure or Ctrl-C (one left by a killed run goes when the next join starts); other\n"
+               "files in DIR/tmp/ stay.\n"
                "\n"
                "  --scenario NAME    the destination format's converting scenario\n"
                "  --bridge NAME      the bridging scenario (default: \"Joining Bridge\")\n"
@@ -56,9 +58,10 @@ QString JoinHelp() {
                "  --                 everything after it is a file\n"
                "  --help             show this help\n"
                "\n"
-               "Exit status: 0 when the joined file was made, 1 when it was not (a failure, or the run\n"
-               "was cancelled), 2 on a usage error, 128 + the signal's number when stopped by Ctrl-C\n"
-               "(130), a hang-up (129) or a termination request (143).\n");
+               "Exit status: 0 when the joined file was made of every item, 1 when it was not (an item\n"
+               "failed, each such item named with \"Not joined:\"; a file at its name was not replaced;\n"
+               "another failure, or the run was cancelled), 2 on a usage error, 128 + the signal's\n"
+               "number when stopped by Ctrl-C (130), a hang-up (129) or a termination request (143).\n");
 }
 
 int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -180,14 +183,19 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     const DrivenRun r = DriveRun(
         run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Joining"), out, err, bar);
     if (!r.started) {
-        err << "No join: the destination folder " << dest << " is not there.\n";
+        // Why was told already: the folder is not there, or its tmp/ cannot be made.
+        err << "No join: the destination folder " << dest << " cannot be used.\n";
         return 1;
     }
-    // The temporary files go with the run; the user's files in the work folder stay.
-    RemoveJoinTempFiles(run.madeFiles(), JoinWorkFolder(dest));
+    // The run's working files go with it, whatever its end; the user's files in DIR/tmp/ stay.
+    run.RemoveWorkFiles();
 
+    // Bridges are always the run's own, so a skipped conversion is the joined file's: not made.
     const bool made = !r.aborted && run.end() == run::RunEnd::Completed && run.convertedCount() > 0 &&
-                      run.failedCount() == 0 && !run::RunMachine::RunErrorFlag();
+                      run.failedCount() == 0 && run.skippedCount() == 0 && !run.hadError();
+    for (const int row : run.failedRows())
+        err << "Not joined: " << runItems.Cell(row, QStringLiteral("COL_SOURCE")) << "\n";
+    err.flush();
     if (made)
         out << "Joined " << items->count() << " items into " << dest << "\n";
     else

@@ -66,13 +66,14 @@ QString SplitPartPath(const QString& destFolder, int partNumber, const QString& 
            ConvertExtension(formatItem);
 }
 
-QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName) {
-    return WithTrailingSlash(destFolder) + QStringLiteral("tmp/") + QString::number(row) + QLatin1Char('-') +
-           displayName + QStringLiteral(".mpeg");
+QString JoinerBridgePath(const base::WorkFolder& run, int row, const QString& displayName) {
+    return QFile::decodeName(
+        run.FileFor(std::to_string(row) + "-", QFile::encodeName(displayName).toStdString(), ".mpeg")
+            .c_str());
 }
 
-QString JoinedTempPath(const QString& destFolder) {
-    return WithTrailingSlash(destFolder) + QStringLiteral("tmp/TempJoinedFile.mpeg");
+QString JoinedTempPath(const base::WorkFolder& run) {
+    return QFile::decodeName(run.Path().c_str()) + QStringLiteral("TempJoinedFile.mpeg");
 }
 
 QString BurnerTrackPath(const base::WorkFolder& runFolder, int row, const QString& displayName) {

@@ -31,10 +31,12 @@ inline const QString kDefaultJoinedFileName = QStringLiteral("Joined_File-[date]
 
 // "1.AVI", "2.AVI", ... in the destination folder.
 QString SplitPartPath(const QString& destFolder, int partNumber, const QString& formatItem);
-// The bridge of the item in `row` (from 1): "<dest>/tmp/<row>-<displayed name>.mpeg". The row
+// The bridge of the item in `row` (from 1) in a join's run folder: "<row>-<displayed name>.mpeg",
+// the displayed name shortened where the whole would pass the file system's name limit. The row
 // keeps apart the bridges of one file listed twice.
-QString JoinerBridgePath(const QString& destFolder, int row, const QString& displayName);
-QString JoinedTempPath(const QString& destFolder);
+QString JoinerBridgePath(const base::WorkFolder& run, int row, const QString& displayName);
+// The bridges appended, in the same folder: "TempJoinedFile.mpeg".
+QString JoinedTempPath(const base::WorkFolder& run);
 // The CD burner's track of the item in `row` (from 1), in its run's folder:
 // "<row>-<displayed name>.wav", lower-cased, the name shortened where the whole would pass the
 // file system's limit on a name. The row keeps apart the tracks of files of one name.

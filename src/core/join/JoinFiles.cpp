@@ -37,6 +37,18 @@ void removeTorn(FileHandleRecord& rec, const QString& path) {
     if (regular) QFile::remove(path);
 }
 
+// Puts the joined bytes on the disk and closes the file: 0, or the errno of the sync or the
+// close that failed (a disk that filled up or went away after the writes were taken). A
+// device or a pipe that cannot be synced is no failure.
+int syncAndClose(FileHandleRecord& rec) {
+    int error = 0;
+    if (::fsync(rec.handle) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+    if (::close(rec.handle) != 0 && error == 0 && errno != EINTR) error = errno;
+    rec.handle = -1;
+    rec.path.clear();
+    return error;
+}
+
 // About a mebibyte of whole chunks: few enough system calls that the join runs at the disk's
 // pace, small enough that an abort is heard at once.
 constexpr qint64 kBlockBytes = qint64(1) << 20;
@@ -129,6 +141,7 @@ JoinResult JoinFileList(const QStringList& files, const QString& destination, qi
         src.rec = OpenFileHandle(path, FileAccess::Read, FileCreation::OpenExisting);
         if (src.rec.handle < 0) {
             sink.Error(kCannotOpenSource, QStringLiteral("Cannot open source file:-1"));
+            removeTorn(dest.rec, destination);
             result.code = kCannotOpenSource;
             return result;
         }
@@ -169,7 +182,14 @@ JoinResult JoinFileList(const QStringList& files, const QString& destination, qi
             }
         }
     }
-    CloseFileHandle(dest.rec);
+    const bool regular = isRegular(dest.rec);
+    if (const int error = syncAndClose(dest.rec)) {
+        sink.Error(kCannotWrite, QStringLiteral("Cannot write to destination file: ") + destination +
+                                     QStringLiteral(" (") + reason(error) + QLatin1Char(')'));
+        if (regular) QFile::remove(destination);
+        result.code = kCannotWrite;
+        return result;
+    }
     result.aborted = abort.load();
     return result;
 }

@@ -42,11 +42,11 @@ struct JoinResult {
     bool aborted = false; // stopped by the abort flag (the code is then 0)
 };
 
-// Joins `files` into `destination`. The destination is created, or emptied when it exists.
-// A source that cannot be opened ends the join with -5 (what was written stays, as after an
-// abort); after an abort the remaining sources are still opened, but nothing more is copied. A
-// write that fails ends the join with -6 and removes the destination, which would only hold a
-// torn copy.
+// Joins `files` into `destination`. The destination is created, or emptied when it exists,
+// and synced before the join counts as done. Every failure removes the destination, which
+// would only hold a torn copy: a source that cannot be opened (-5) or read (-7), a write, a
+// sync or the close that fails (-6). After an abort the remaining sources are still opened,
+// but nothing more is copied, and what was written stays.
 JoinResult JoinFileList(const QStringList& files, const QString& destination, qint64 bufferSize,
                         JoinSink& sink, const std::atomic<bool>& abort);
 

@@ -38,18 +38,18 @@ QString JoinWorkFolder(const QString& destFolder) {
     return WithTrailingSlash(destFolder) + QStringLiteral("tmp/");
 }
 
-QStringList JoinBridgeFiles(const RunItems& items, const QString& destFolder) {
+QStringList JoinBridgeFiles(const RunItems& items, const base::WorkFolder& run) {
     QStringList out;
     for (int row = 1; row <= items.ItemCount(); ++row)
-        out << JoinerBridgePath(destFolder, row, items.Cell(row, key("File")));
+        out << JoinerBridgePath(run, row, items.Cell(row, key("File")));
     return out;
 }
 
-run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
+run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings, const base::WorkFolder& work) {
     const QString dest = WithTrailingSlash(settings.destFolder);
     const auto onStage = settings.onStage;
 
-    // Bridging: the converter's per-item step into the work folder, each item with its range
+    // Bridging: the converter's per-item step into the run's folder, each item with its range
     // and tags.
     run::Stage bridging;
     bridging.control = settings.bridge;
@@ -60,7 +60,7 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
         run::ConvertStep s;
         s.source = items.Cell(row, key("COL_SOURCE"));
         const QString display = items.Cell(row, key("File"));
-        s.output = JoinerBridgePath(dest, row, display);
+        s.output = JoinerBridgePath(work, row, display);
         s.label = run::VerbLabel(QStringLiteral("Bridging - "), GetFileName(s.source));
         s.startLog = QStringLiteral(" - Start bridging...");
         if (items.Cell(row, key("COL_RANGE_ALL")) == QLatin1String("0")) {
@@ -82,13 +82,13 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
     }
 
     // Joining: one job step whose overall bar counts a hundred for each bridge file.
-    const QStringList bridges = JoinBridgeFiles(items, dest);
+    const QStringList bridges = JoinBridgeFiles(items, work);
     run::Stage joining;
     joining.count = n;
     run::JobStep j;
     j.label = QStringLiteral("Joining...");
     j.startLog = QStringLiteral(" - Start joining...");
-    const QString joined = JoinedTempPath(dest);
+    const QString joined = JoinedTempPath(work);
     const qint64 buffer = settings.bufferSize;
     j.work = [bridges, joined, buffer](run::JobReport& report, const std::atomic<bool>& abort) {
         ReportSink sink(report);
@@ -127,7 +127,7 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings) {
         if (onStage) onStage(JoinStage::Converting);
         run::Stage converting;
         converting.control = destControl;
-        // Read as one timeline, so a bridge kept from an earlier join fits in as well.
+        // The appended bridges are read as one timeline, whatever time each began at.
         converting.control->JoinedSource = true;
         run::ConvertStep s = last;
         s.output = JoinerOutputPath(dest, pattern, format, QDateTime::currentDateTime());

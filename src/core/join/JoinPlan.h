@@ -1,15 +1,19 @@
 #pragma once
 // The joiner's plan: every item, first row to last, converted with the bridging scenario into
-// its own bridge file in the work folder (destination + "tmp/"); the bridge files appended byte
-// for byte into "TempJoinedFile.mpeg" by the joining engine; that file converted once with the
-// destination scenario into the destination folder, named by the joiner's pattern. No step
-// writes an item's progress cell.
+// its own bridge file in the run's own folder inside the work folder (destination + "tmp/");
+// the bridge files appended byte for byte into "TempJoinedFile.mpeg" there by the joining
+// engine; that file converted once with the destination scenario into the destination folder,
+// named by the joiner's pattern. No step writes an item's progress cell.
 #include "core/convert/ControlSettings.h"
 #include "core/run/RunPlan.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+namespace rb::base {
+class WorkFolder;
+}
 
 namespace rb {
 
@@ -30,12 +34,13 @@ struct JoinSettings {
     std::function<void(JoinStage)> onStage;
 };
 
-// The work folder of a destination: "<dest>/tmp/".
+// The work folder of a destination, where each run makes its own folder: "<dest>/tmp/".
 QString JoinWorkFolder(const QString& destFolder);
-// The bridge files of the items as they are now, first row to last; each row has its own, also
-// when a file is listed more than once.
-QStringList JoinBridgeFiles(const RunItems& items, const QString& destFolder);
+// The bridge files of the items as they are now, first row to last, in the run's folder; each
+// row has its own, also when a file is listed more than once.
+QStringList JoinBridgeFiles(const RunItems& items, const base::WorkFolder& run);
 
-run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings);
+// The plan of a run whose working files go into `run`, which must outlive it.
+run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings, const base::WorkFolder& run);
 
 } // namespace rb

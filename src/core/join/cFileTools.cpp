@@ -35,6 +35,7 @@ cFileTools::cFileTools(QObject* parent) : QObject(parent) {}
 cFileTools::~cFileTools() = default;
 
 void cFileTools::Abort() {
+    if (m_job.running()) m_abortRequested = true;
     m_job.abort();
 }
 
@@ -58,6 +59,7 @@ int cFileTools::start(const QStringList& files, const QString& destination, bool
         return m_result;
     }
     m_result = 0;
+    m_abortRequested = false;
     const qint64 bufferSize = m_bufferSize;
     job::Work w;
     w.body = [this, files, destination, bufferSize, copy](job::Run& run) -> job::Event {
@@ -73,11 +75,15 @@ int cFileTools::start(const QStringList& files, const QString& destination, bool
         };
     };
     w.unfinished = [this] {
-        // The worker did not end within the grace after an abort: it is let go.
+        // The worker did not end within the grace after an abort and was let go, or it threw:
+        // either way the destination is not known to be whole, so this is no success.
         m_result = join::kNoDestination;
-        emit Aborted();
-        emit Done();
-        emit Finished(0);
+        if (m_abortRequested) emit Aborted();
+        emit Error(m_result,
+                   m_abortRequested
+                       ? QStringLiteral("The join did not stop in time; its destination is not whole")
+                       : QStringLiteral("The join ended unexpectedly"));
+        emit Finished(m_result);
     };
     if (!m_job.start(std::move(w))) return join::kNoDestination;
     return 0;

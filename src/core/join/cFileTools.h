@@ -3,7 +3,8 @@
 // destination file, or copies one file, in chunks of a set size. The work runs on a worker
 // thread of its own (the job contract); its events reach the owner's thread in order, and
 // Abort is heard between chunks. After an abort, Aborted comes first and then Done; an error
-// ends the work without Done.
+// ends the work without Done. A worker stuck in the system after an abort (a source on a hung
+// drive) is let go when the job's grace is over: Aborted, then an Error of -1 and no Done.
 //
 //     cFileTools tools;
 //     tools.Init();
@@ -63,6 +64,7 @@ private:
     QString m_destination;
     qint64 m_bufferSize = 0;
     int m_result = 0;
+    bool m_abortRequested = false; // Abort was called during the current start
     jobs::OwnerJob m_job{this};
 };
 

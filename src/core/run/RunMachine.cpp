@@ -345,6 +345,7 @@ void RunMachine::startConvert(Lane& lane) {
     const ConvertStep& s = convertStep(lane);
     lane.phase = Phase::Between;
     lane.failed = false;
+    lane.failedCode = 0;
     lane.percent = 0;
     lane.label = QStringLiteral("Preparing...");
     emit totalLabel(QStringLiteral("Total (") + QString::number(lane.step) + QLatin1Char('/') +
@@ -523,6 +524,7 @@ void RunMachine::laneError(int index, int code, const QString& message) {
     }
     if (m_width <= 1) m_timer.stop();
     lane.failed = true;
+    lane.failedCode = code;
     markError();
     drow(lane, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
     emit currentLabel(message + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')'));
@@ -590,10 +592,14 @@ void RunMachine::doneHandling(Lane& lane, bool skipped) {
             ++m_failed;
             emit errorLinkVisible(true);
             markError(&lane);
-            const QString t =
-                QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
-            emit currentLabel(t);
-            laneLog(lane, t);
+            // A file that could not be written was logged with the system's reason; the codec
+            // advice would send the user the wrong way.
+            if (lane.failedCode != media::kDestinationFailed) {
+                const QString t = QStringLiteral(
+                    "Cannot convert to selected format. Change the codec/rate/resolution etc..");
+                emit currentLabel(t);
+                laneLog(lane, t);
+            }
         } else if (lane.failed) {
             ++m_failed;
             markError(&lane);

@@ -142,6 +142,7 @@ private:
         int step = 0; // from 1 within the stage; 0 when free
         Phase phase = Phase::Between;
         bool failed = false;      // the conversion under way reported an error
+        int failedCode = 0;       // and its code
         bool replaceNext = false; // the current step may replace the file at its name
         int percent = 0;
         int processed = 0;

@@ -29,7 +29,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +38,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -201,9 +199,7 @@ void g_frmVideoJoiner::buildWindow() {
 }
 
 void g_frmVideoJoiner::connectRun() {
-    connect(m_run, &JoinRun::logLine, this, [this](const QString& line) {
-        appendLog(line);
-    });
+    connect(m_run, &JoinRun::logLine, this, [this](const QString& line) { appendLog(line); });
     connect(m_run, &JoinRun::currentLabel, lblProgressCurrent, &QLabel::setText);
     connect(m_run, &JoinRun::totalLabel, lblProgressTotal, &QLabel::setText);
     connect(m_run, &JoinRun::fpsLabel, lblFPS, &QLabel::setText);
@@ -356,13 +352,8 @@ void g_frmVideoJoiner::cmdExit_Click() {
 }
 
 void g_frmVideoJoiner::removeTempFiles() {
-    // Only what the runs of this window made; the user's own files in "tmp/" stay.
-    const QStringList made = m_run->madeFiles();
-    QSet<QString> folders;
-    for (const QString& f : made)
-        folders.insert(QFileInfo(f).absolutePath() + QLatin1Char('/'));
-    for (const QString& folder : folders)
-        RemoveJoinTempFiles(made, folder);
+    // The last run's own folder, and "tmp/" when nothing else is in it; the user's files stay.
+    m_run->RemoveWorkFiles();
 }
 
 void g_frmVideoJoiner::closeEvent(QCloseEvent* event) {

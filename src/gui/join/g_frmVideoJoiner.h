@@ -1,9 +1,10 @@
 #pragma once
 // The video joiner: makes one file of every item of the items list in three stages, each a
 // stage of one run of the run machine (core/join/JoinRun.h): every item bridged into an MPEG
-// file in the destination's "tmp/" folder, the bridge files appended byte for byte, the joined
-// file converted once with the destination scenario. The window shows what the run reports,
-// with the current stage in bold in its title strip.
+// file in a folder of the run's own in the destination's "tmp/" folder, the bridge files
+// appended byte for byte, the joined file converted once with the destination scenario. The
+// window shows what the run reports, with the current stage in bold in its title strip. The
+// last run's working files stay until the next run starts or the window closes.
 #include "gui/convert/RunControls.h"
 
 #include <QDialog>

@@ -2,7 +2,11 @@
 #include "core/convert/OutputNaming.h"
 #include "core/scenarios/ValueLists.h"
 
+#include "files/WorkFolder.h"
+
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -56,9 +60,21 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
     EXPECT_EQ(JoinerOutputPath("/o", "x.[source_extension]", "AVI - Audio-Video Interleave", t),
               "/o/x.[source_extension]");
     EXPECT_EQ(SplitPartPath("/out", 2, "AVI - Audio-Video Interleave"), "/out/2.AVI");
-    EXPECT_EQ(JoinerBridgePath("/out/", 1, "clip.avi"), "/out/tmp/1-clip.avi.mpeg");
-    EXPECT_EQ(JoinerBridgePath("/out", 12, "clip.avi"), "/out/tmp/12-clip.avi.mpeg");
-    EXPECT_EQ(JoinedTempPath("/out/"), "/out/tmp/TempJoinedFile.mpeg");
+    {
+        // A join's working files are in its run's folder; a source name of 255 bytes (two-byte
+        // letters here) is cut at a letter's edge so that the bridge's name fits the file system.
+        QTemporaryDir dir;
+        const base::WorkFolder run(QFile::encodeName(dir.path()).toStdString());
+        const QString folder = QFile::decodeName(run.Path().c_str());
+        EXPECT_EQ(JoinerBridgePath(run, 1, "clip.avi"), folder + "1-clip.avi.mpeg");
+        EXPECT_EQ(JoinedTempPath(run), folder + "TempJoinedFile.mpeg");
+        const QString longName = QString(125, QChar(0xE9)) + "x.avi";
+        ASSERT_EQ(QFile::encodeName(longName).size(), 255);
+        const QString bridge = JoinerBridgePath(run, 12, longName);
+        EXPECT_EQ(bridge, folder + "12-" + QString(123, QChar(0xE9)) + ".mpeg");
+        QFile f(bridge);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+    }
     EXPECT_EQ(OverwriteQuestion("/out/a.avi"),
               "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
     QLocale::setDefault(QLocale::c());

@@ -1,17 +1,27 @@
 // The joining engine on real files: what it appends, the events it raises and their order,
-// its codes, an abort between chunks, and sources larger than 32-bit sizes can count.
+// its codes, an abort between chunks, failures that leave nothing behind, a worker let go, and
+// sources larger than 32-bit sizes can count.
 #include "core/join/JoinFiles.h"
 #include "core/join/cFileTools.h"
 #include "core/scenarios/QStringPrinter.h"
 
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace rb;
 using namespace rb::join;
@@ -38,13 +48,15 @@ struct Event {
 
 struct RecordingSink : JoinSink {
     std::vector<Event> events;
+    QStringList errorTexts;
     std::function<void(const Event&)> onEvent;
     void Progress(const QString&, int file, int percent, qint64 position) override {
         events.push_back({"progress", file, percent, 0, position});
         if (onEvent) onEvent(events.back());
     }
-    void Error(int code, const QString&) override {
+    void Error(int code, const QString& text) override {
         events.push_back({"error", 0, 0, code, 0});
+        errorTexts << text;
         if (onEvent) onEvent(events.back());
     }
     std::vector<Event> progressOf(int file) const {
@@ -143,14 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ShortLastChunkEndsWith100", {250, 333}, 100},
         Case{"BufferNotSetWarnsAndJoinsWith8192", {20000, 5}, 0, false, 0, 0, false, {kBufferNotSet}},
         Case{"AbortDuringFileTwoOfThree", {300, 500, 300}, 100, false, 2, 0, true, {}, 400},
-        Case{"MissingThirdSource",
+        Case{"MissingThirdSourceLeavesNoDestination",
              {300, 200, -1},
              100,
              false,
              0,
              kCannotOpenSource,
              false,
-             {kCannotOpenSource}},
+             {kCannotOpenSource},
+             -2},
         Case{"NoDestination", {300}, 100, true, 0, kNoDestination, false, {kNoDestination}, -2},
         Case{"NothingToJoin", {}, 100, false, 0, kNothingToJoin, false, {kNothingToJoin}, -2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -195,6 +208,99 @@ TEST(Engine, AFullDiskEndsTheJoinAsAnError) {
     EXPECT_EQ(sink.errors(), std::vector<int>{kCannotWrite});
     EXPECT_TRUE(sink.progressOf(2).empty()) << "the join does not go on writing";
     EXPECT_TRUE(sink.progressOf(1).empty());
+}
+
+// A join that cannot be written whole, on a file system that fills up or under a file size
+// limit, fails with the system's reason and leaves no joined file behind.
+TEST(Engine, AJoinThatCannotBeWrittenLeavesNoJoinedFile) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+        files << dir.filePath(QStringLiteral("s%1").arg(i));
+        QFile f(files.last());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes(96 * 1024, char('a' + i)));
+    }
+    const QString tiny = dir.filePath("tiny");
+    ASSERT_TRUE(QDir().mkpath(tiny));
+    const bool mounted = test::RunProgram("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", tiny}) == 0;
+    struct Unmount {
+        QString dir;
+        bool on;
+        ~Unmount() {
+            if (on) test::RunProgram("umount", {dir});
+        }
+    } unmount{tiny, mounted};
+
+    const struct {
+        const char* what;
+        QString destination;
+        rlim_t sizeLimit; // 0: none
+        const char* reason;
+    } cases[] = {
+        {"a file size limit", dir.filePath("limited.bin"), 128 * 1024, "File too large"},
+        {"a full file system", tiny + "/full.bin", 0, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!mounted && c.sizeLimit == 0)
+            GTEST_SKIP() << "mounting a small file system is not permitted here";
+        std::atomic<bool> abort{false};
+        RecordingSink sink;
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            rlimit small = old;
+            small.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const JoinResult r = JoinFileList(files, c.destination, kJoinerBufferSize, sink, abort);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(r.code, kCannotWrite);
+        ASSERT_EQ(sink.errorTexts.size(), 1);
+        EXPECT_TRUE(sink.errorTexts[0].contains(c.reason)) << sink.errorTexts[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.destination)) << "no torn joined file";
+    }
+}
+
+// A source on a drive that never answers holds the worker in the system: once the abort's grace
+// is over the worker is let go, and the join ends as a failure, not as done.
+TEST(Engine, AWorkerLetGoAfterAnAbortEndsAsAFailure) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first"), stuck = dir.filePath("stuck");
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes(1000, 'a'));
+    }
+    // Opening a pipe for reading waits in the system until a writer comes.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+    cFileTools tools;
+    QStringList order;
+    QObject::connect(&tools, &cFileTools::Aborted, [&] { order << "aborted"; });
+    QObject::connect(&tools, &cFileTools::Done, [&] { order << "done"; });
+    QObject::connect(&tools, &cFileTools::Error,
+                     [&](int code, const QString&) { order << QString::number(code); });
+    QSignalSpy finished(&tools, &cFileTools::Finished);
+    tools.FilesAdd(first);
+    tools.FilesAdd(stuck);
+    tools.setBufferSize(100);
+    tools.setDestinationFile(dir.filePath("out"));
+    QSignalSpy progress(&tools, &cFileTools::ProgressFileJoin);
+    ASSERT_EQ(tools.JoinFiles(), 0);
+    while (progress.isEmpty() || progress.last().at(2).toInt() < 100)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tools.Abort();
+    while (finished.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(finished.first().at(0).toInt(), kNoDestination);
+    EXPECT_EQ(tools.Result(), kNoDestination);
+    EXPECT_EQ(order, QStringList({"aborted", "-1"})) << "no Done for a join that did not end";
+    // The writer comes: the worker's open returns and it ends on its own.
+    const int fd = ::open(QFile::encodeName(stuck).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
 }
 
 // A source over 4 GiB (sparse, so it takes no disk) is joined whole, with 64-bit positions.

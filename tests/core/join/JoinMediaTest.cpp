@@ -1,6 +1,6 @@
 // The joiner's run on real clips with the real conversion control and the shipped bridging
-// scenario: items without sound or without a picture, and bridges kept from an earlier join,
-// checked by the joined file's length and by where each clip's tone sits in it.
+// scenario: items without sound or without a picture, and a file listed twice, checked by the
+// joined file's length and by where each clip's tone sits in it.
 #include "core/convert/ConverterPlan.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
@@ -67,8 +67,8 @@ protected:
         return rs.control;
     }
 
-    // Joins the files into `dest` as `name`.avi; `keep` answers the overwrite question of a
-    // bridge file (true keeps the old one); `cells` are more cells of the rows, in order.
+    // Joins the files into `dest` as `name`.avi; `keep` answers an overwrite question (true
+    // keeps the old file); `cells` are more cells of the rows, in order.
     // Returns the joined file, empty when the run failed.
     QString join(const QStringList& files, const QString& dest, const QString& name,
                  std::function<bool(const QString&)> keep = {},
@@ -208,29 +208,4 @@ TEST_F(JoinMedia, TheSameFileTwiceIsJoinedTwice) {
                                      << asked.join(' ').toStdString();
         expectInOrder(joined, {a, b, c.played});
     }
-}
-
-// Bridges kept from an earlier join (the overwrite question answered "No") began where that
-// join put them; the joined file still runs in the new order, one clip after the other.
-TEST_F(JoinMedia, KeptBridgesFollowTheNewOrder) {
-    const std::vector<Clip> clips{
-        {"a.mp4", 2.0, 440}, {"b.avi", 3.0, 700, "640x360", "30"}, {"c.mkv", 1.5, 1000, "176x144", "15"}};
-    QStringList files;
-    for (const Clip& c : clips)
-        files << make(c);
-    const QString dest = home.file("out");
-    const QString first = join(files, dest, "first");
-    ASSERT_TRUE(QFileInfo::exists(first));
-    expectInOrder(first, clips);
-
-    // c, b, c: the first c made anew (so it begins the timeline anew), b and the second c kept
-    // from the first join, where they began at 2 and 5 seconds.
-    QStringList kept;
-    const QString second = join({files[2], files[1], files[2]}, dest, "second", [&kept](const QString& path) {
-        kept << QFileInfo(path).fileName();
-        return true;
-    });
-    ASSERT_TRUE(QFileInfo::exists(second));
-    EXPECT_EQ(kept, QStringList({"2-b.avi.mpeg", "3-c.mkv.mpeg"}));
-    expectInOrder(second, {clips[2], clips[1], clips[2]});
 }

@@ -1,7 +1,7 @@
 // The joiner's run through the machine every tool shares, with a scripted conversion control
 // (which writes a small file for each output) and the real joining engine: the stages in turn,
-// the refusals, a failed bridge ending the run at the join, abort while bridging, and the
-// temporary files it made removed without touching the user's own.
+// each run in a folder of its own, the refusals, a failed bridge ending the run at the join,
+// abort while bridging, and the working files removed without touching the user's own.
 #include "core/convert/OutputNaming.h"
 #include "core/files/FileHelpers.h"
 #include "core/join/JoinRun.h"
@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rb;
 
@@ -75,13 +77,16 @@ TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
     j.waitEnd();
     EXPECT_EQ(j.finished, QList<bool>{false});
     EXPECT_EQ(j.stages, QStringList({"1", "2", "3"}));
-    // Every item into its bridge file, the bridging scenario first, then the destination's.
-    EXPECT_EQ(j.control.opened,
-              QStringList({"/m/a.mp4", "/m/b.avi", "/m/c.mov", j.dest() + "tmp/TempJoinedFile.mpeg"}));
+    // Every item into its bridge file in the run's own folder, the bridging scenario first,
+    // then the destination's.
+    const QString work = j.run.workFolder();
+    EXPECT_TRUE(work.startsWith(j.dest() + "tmp/run-")) << work.toStdString();
+    const QString joined = work + "TempJoinedFile.mpeg";
+    EXPECT_EQ(j.control.opened, QStringList({"/m/a.mp4", "/m/b.avi", "/m/c.mov", joined}));
     EXPECT_EQ(j.control.applied.OutputFormat, 7);
     EXPECT_EQ(j.control.applies, 2);
     // The joined file holds the three bridge files in order.
-    EXPECT_EQ(ReadTextFile(JoinedTempPath(j.dest())), "x\r\nx\r\nx");
+    EXPECT_EQ(ReadTextFile(joined), "x\r\nx\r\nx");
     EXPECT_TRUE(j.items.shown.isEmpty()) << "the joiner writes no progress into the items list";
     // The final file takes row 1's tags, and no range.
     EXPECT_EQ(j.control.titles.last(), "a 1");
@@ -100,7 +105,7 @@ TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
                                      " - Success.",
                                      " - Done.",
                                      " - Start joining...",
-                                     " - Opening " + j.dest() + "tmp/TempJoinedFile.mpeg",
+                                     " - Opening " + joined,
                                      " - Start convert...",
                                      " - Success.",
                                      " - Done."};
@@ -113,47 +118,57 @@ TEST_F(JoinPlans, BridgesJoinsAndConvertsInTurn) {
     const QDir out(j.dest());
     const QStringList made = out.entryList({"joined_file-*.avi"}, QDir::Files);
     EXPECT_EQ(made.size(), 1);
+    EXPECT_TRUE(j.run.failedRows().isEmpty());
 
-    // Closing the window removes what the run made, not the user's file beside them.
+    // The next run works in a folder of its own and takes the last one's away as it starts.
+    j.finished.clear();
+    ASSERT_TRUE(j.start());
+    j.waitEnd();
+    EXPECT_NE(j.run.workFolder(), work);
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_EQ(ReadTextFile(j.run.workFolder() + "TempJoinedFile.mpeg"), "x\r\nx\r\nx");
+
+    // Removing the run's files leaves the user's file beside them.
     WriteTextFile("mine", j.dest() + "tmp/notes.txt");
-    RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
-    EXPECT_EQ(QDir(j.dest() + "tmp").entryList(QDir::Files), QStringList{"notes.txt"});
-    QFile::remove(j.dest() + "tmp/notes.txt");
-    RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
-    EXPECT_FALSE(QFileInfo::exists(j.dest() + "tmp")) << "an empty work folder goes too";
+    j.run.RemoveWorkFiles();
+    EXPECT_EQ(QDir(j.dest() + "tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
 }
 
-// A file listed twice gets a bridge for each place. A bridge left by an earlier join is asked
-// about; kept, it is joined in its place and stays at the end; replaced, it is the run's own.
-TEST_F(JoinPlans, EveryRowHasABridgeOfItsOwn) {
-    const struct {
-        PromptAnswer answer;
-        const char* joined;
-        QStringList left;
-    } cases[] = {
-        {PromptAnswer::No, "x\r\nx\r\nkept", {"3-a.mp4.mpeg"}},
-        {PromptAnswer::Yes, "x\r\nx\r\nx", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.answer));
-        prompt->asked.clear();
-        Joiner j;
-        QDir().mkpath(j.dest() + "tmp");
-        WriteTextFile("kept", j.dest() + "tmp/3-a.mp4.mpeg");
-        j.items.add("/m/a.mp4");
-        j.items.add("/m/b.avi");
-        j.items.add("/m/a.mp4");
-        prompt->push(c.answer);
-        ASSERT_TRUE(j.start());
-        j.waitEnd();
-        EXPECT_EQ(j.run.end(), run::RunEnd::Completed);
-        EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(j.dest() + "tmp/3-a.mp4.mpeg")});
-        EXPECT_EQ(ReadTextFile(JoinedTempPath(j.dest())), c.joined);
-        EXPECT_TRUE(j.labels.contains("Joining - 1-a.mp4.mpeg"));
-        EXPECT_TRUE(j.labels.contains("Joining - 3-a.mp4.mpeg"));
-        RemoveJoinTempFiles(j.run.madeFiles(), JoinWorkFolder(j.dest()));
-        EXPECT_EQ(QDir(j.dest() + "tmp").entryList(QDir::Files), c.left);
-    }
+// A run reads only the working files it wrote: files at the names an earlier join used and the
+// folder of a join that was killed are never taken for its bridges, nothing is asked about
+// them, and the killed join's folder goes. A file listed twice gets a bridge for each place.
+TEST_F(JoinPlans, ARunReadsOnlyWhatItWrote) {
+    Joiner j;
+    const QString tmp = j.dest() + "tmp/";
+    // The folder of a process that is gone.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString dead = tmp + QStringLiteral("run-%1-0/").arg(gone);
+    QDir().mkpath(dead);
+    for (const char* name : {"1-a.mp4.mpeg", "3-a.mp4.mpeg", "TempJoinedFile.mpeg"})
+        WriteTextFile("stale", dead + name);
+    // Files of the user's, or of an older join, at the names bridges once had.
+    WriteTextFile("kept", tmp + "3-a.mp4.mpeg");
+    WriteTextFile("kept", tmp + "TempJoinedFile.mpeg");
+    j.items.add("/m/a.mp4");
+    j.items.add("/m/b.avi");
+    j.items.add("/m/a.mp4");
+    ASSERT_TRUE(j.start());
+    EXPECT_FALSE(QFileInfo::exists(dead)) << "the killed join's folder goes as the next one starts";
+    j.waitEnd();
+    EXPECT_EQ(j.run.end(), run::RunEnd::Completed);
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('\n').toStdString();
+    EXPECT_EQ(ReadTextFile(j.run.workFolder() + "TempJoinedFile.mpeg"), "x\r\nx\r\nx");
+    EXPECT_TRUE(j.labels.contains("Joining - 1-a.mp4.mpeg"));
+    EXPECT_TRUE(j.labels.contains("Joining - 3-a.mp4.mpeg"));
+    j.run.RemoveWorkFiles();
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"3-a.mp4.mpeg", "TempJoinedFile.mpeg"}));
+    EXPECT_EQ(ReadTextFile(tmp + "3-a.mp4.mpeg"), "kept");
+    EXPECT_EQ(ReadTextFile(tmp + "TempJoinedFile.mpeg"), "kept");
 }
 
 TEST_F(JoinPlans, FewerThanTwoItemsIsNothingToJoin) {
@@ -179,6 +194,8 @@ TEST_F(JoinPlans, AFailedBridgeEndsTheRunAtTheJoin) {
     EXPECT_EQ(j.stages, QStringList({"1", "2"})) << "no conversion of a join that failed";
     EXPECT_TRUE(j.log.contains("Cannot open source file:-1 (-5)"));
     EXPECT_EQ(j.labels.last(), "Cannot open source file:-1 (-5)");
+    EXPECT_EQ(j.run.failedRows(), QList<int>{2}) << "the item that failed is known";
+    EXPECT_FALSE(QFileInfo::exists(j.run.workFolder() + "TempJoinedFile.mpeg")) << "no torn joined file";
 }
 
 TEST_F(JoinPlans, AbortWhileBridgingEndsTheRunBeforeTheJoin) {
@@ -196,7 +213,8 @@ TEST_F(JoinPlans, AbortWhileBridgingEndsTheRunBeforeTheJoin) {
     EXPECT_EQ(j.finished, QList<bool>{true});
     EXPECT_EQ(j.run.end(), run::RunEnd::Aborted);
     EXPECT_EQ(j.stages, QStringList({"1"}));
-    EXPECT_FALSE(QFileInfo::exists(JoinedTempPath(j.dest())));
+    EXPECT_FALSE(QFileInfo::exists(j.run.workFolder() + "TempJoinedFile.mpeg"));
+    EXPECT_TRUE(j.run.failedRows().isEmpty()) << "an item the abort stopped did not fail";
 }
 
 } // namespace

@@ -135,6 +135,7 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
     };
     const RunCase runs[] = {{home.file("out/"), "Video MP4 - Phones and Tablets", "mp4"},
                             {home.file("second/"), "Video AVI - Audio Video Interleave (DIVX)", "avi"}};
+    QString lastWork;
     for (const RunCase& rc : runs) {
         QDir().mkpath(rc.folder + "tmp");
         WriteTextFile("mine", rc.folder + "tmp/notes.txt"); // the user's own file
@@ -164,13 +165,21 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         EXPECT_NEAR(rb::test::Probe(joined, "format=duration").toDouble(), 6.5, 0.5);
         EXPECT_NEAR(rb::test::Probe(joined, "stream=duration", "a:0").toDouble(), 6.5, 0.5)
             << "the sound runs to the end";
-        EXPECT_TRUE(QFileInfo::exists(rc.folder + "tmp/TempJoinedFile.mpeg"));
-        EXPECT_TRUE(QFileInfo::exists(rc.folder + "tmp/2-b.avi.mpeg"));
+        // The run's working files stay, to be looked into, until the next run starts.
+        const QString work = win->run().workFolder();
+        EXPECT_TRUE(work.startsWith(rc.folder + "tmp/run-")) << work.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(work + "TempJoinedFile.mpeg"));
+        EXPECT_TRUE(QFileInfo::exists(work + "2-b.avi.mpeg"));
+        if (!lastWork.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(lastWork)) << "the last run's go as the next one starts";
+        }
+        lastWork = work;
     }
-    // Closing removes the bridge and joined files of both runs; the user's files stay.
+    // Closing removes the last run's files; the user's files stay.
     win->close();
     for (const RunCase& rc : runs)
-        EXPECT_EQ(QDir(rc.folder + "tmp").entryList(QDir::Files), QStringList{"notes.txt"});
+        EXPECT_EQ(QDir(rc.folder + "tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"notes.txt"});
 }
 
 TEST_F(Joiner, AbortWhileBridgingEndsTheRun) {
@@ -193,7 +202,7 @@ TEST_F(Joiner, AbortWhileBridgingEndsTheRun) {
     EXPECT_EQ(scripted.opened, QStringList{"/m/a.mp4"});
     EXPECT_TRUE(win->cmdStart->isEnabled() && win->cmdExit->isEnabled());
     EXPECT_FALSE(win->cmdAbort->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(home.file("out/tmp/TempJoinedFile.mpeg")));
+    EXPECT_FALSE(QFileInfo::exists(win->run().workFolder() + "TempJoinedFile.mpeg"));
 }
 
 TEST_F(Joiner, OneItemIsNothingToJoin) {
