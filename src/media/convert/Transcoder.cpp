@@ -906,8 +906,9 @@ private:
             if (r < 0) {
                 if (aborted()) return false;
                 if (m_in.ReadFailed(r))
-                    return fail(kDecodeFailed, Lines({"Reading the source failed part-way.", sourceLine(),
-                                                      av::ErrorText(r)}));
+                    return fail(kDecodeFailed,
+                                Lines({"Reading the source failed part-way.", sourceLine(),
+                                       m_in.ScriptError().empty() ? av::ErrorText(r) : m_in.ScriptError()}));
                 m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }

@@ -28,7 +28,8 @@ public:
     Demuxer& operator=(Demuxer&&) noexcept;
 
     // Opens the file and reads its stream information; libav's error number, 0 when open.
-    // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError().
+    // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError(),
+    // as does a script whose reading fails part-way.
     int Open(const std::string& path, const std::atomic<bool>* abort);
     bool IsScript() const { return m_script != nullptr; }
     const std::string& ScriptError() const { return m_scriptError; }
