@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace rb;
@@ -55,29 +55,22 @@ struct MeasuredRun {
     QString output;  // what it wrote to its standard output and error
 };
 
-// Runs the program with `args`, its environment this process's with `extraEnv` ("NAME=value")
-// added.
-MeasuredRun runMeasured(const QStringList& args, const QStringList& extraEnv, const QString& logFile) {
+MeasuredRun runMeasured(const QStringList& args, const QString& logFile) {
     MeasuredRun m;
-    QList<QByteArray> argBytes{QByteArray(RB_CLI)}, envBytes;
+    QList<QByteArray> argBytes{QByteArray(RB_CLI)};
     for (const QString& a : args)
         argBytes << a.toLocal8Bit();
-    for (const QString& e : QProcessEnvironment::systemEnvironment().toStringList() + extraEnv)
-        envBytes << e.toLocal8Bit();
-    std::vector<char*> argv, envp;
+    std::vector<char*> argv;
     for (QByteArray& a : argBytes)
         argv.push_back(a.data());
-    for (QByteArray& e : envBytes)
-        envp.push_back(e.data());
     argv.push_back(nullptr);
-    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const QByteArray log = logFile.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return m;
     int status = 0;
@@ -348,15 +341,15 @@ TEST_F(CliConvert, AFullDestinationIsNamed) {
     EXPECT_TRUE(out.contains("0 of 1 converted"));
 }
 
-TEST(CliConvertReverse, MemoryDoesNotGrowWithTheClipAndScratchFilesGo) {
+TEST(CliConvertReverse, MemoryDoesNotGrowWithTheClipAndWorkingFilesGo) {
     test::TempHome home;
-    const QString scratch = home.file("scratch");
-    QDir().mkpath(scratch);
     QDir().mkpath(home.file("in"));
+    QDir().mkpath(home.file("out"));
     // 1280x720 pictures of 1.4 MB each when decoded: seven seconds more are some 240 MB,
     // which a reverse that held the clip would hold on top.
     long peak[2] = {};
     const int seconds[2] = {1, 8};
+    QStringList made;
     for (int i = 0; i < 2; ++i) {
         const QString n = QString::number(seconds[i]);
         SCOPED_TRACE(n.toStdString() + " s");
@@ -372,30 +365,32 @@ TEST(CliConvertReverse, MemoryDoesNotGrowWithTheClipAndScratchFilesGo) {
         f.close();
         const MeasuredRun r =
             runMeasured({"convert", "--scenario", "A General", "--to", home.file("out"), avs},
-                        {"TMPDIR=" + scratch}, home.file("log" + n + ".txt"));
+                        home.file("log" + n + ".txt"));
         ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
         EXPECT_NEAR(test::Probe(home.file("out/reverse" + n + ".avi"), "format=duration").toDouble(),
                     seconds[i], 0.15);
         peak[i] = r.peakKb;
-        // The scratch files went with the run.
-        EXPECT_EQ(QDir(scratch).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        // The working files, beside the output, went with the run.
+        made << "reverse" + n + ".avi";
+        EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), made);
     }
     EXPECT_LT(peak[1] - peak[0], 60 * 1024) << peak[0] << " kB for 1 s, " << peak[1] << " kB for 8 s";
 
-    // A temporary folder too small for the clip is named, with what it would take.
+    // A destination too small for the clip's working files is named, with what they would take.
+    const QString small = home.file("small");
+    QDir().mkpath(small);
     QStringList mount{"-m", "--", "sh", "-c"};
     mount << "mount -t tmpfs -o size=96k tmpfs \"$1\" && shift && exec \"$@\""
-          << "sh" << scratch;
+          << "sh" << small;
     if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0)
         GTEST_SKIP() << "no private mounts here";
-    QDir().mkpath(home.file("refused"));
     QString out, err;
-    QStringList refused{"TMPDIR=" + scratch, "unshare"};
-    refused << mount << RB_CLI << "convert"
-            << "--scenario"
-            << "A General"
-            << "--to" << home.file("refused") << home.file("in/reverse1.avs");
-    EXPECT_EQ(test::RunProgram("env", refused, &out, &err, -1), 1);
+    EXPECT_EQ(test::RunProgram("unshare",
+                               mount + QStringList{RB_CLI, "convert", "--scenario", "A General", "--to",
+                                                   small, home.file("in/reverse1.avs")},
+                               &out, &err, -1),
+              1);
     EXPECT_TRUE(out.contains("line 2: Reverse needs ")) << out.toStdString();
-    EXPECT_TRUE(out.contains(" in the temporary folder " + scratch + ", which has ")) << out.toStdString();
+    EXPECT_TRUE(out.contains(" for its working files in the folder " + small + ", which has "))
+        << out.toStdString();
 }

@@ -47,6 +47,7 @@ AVCodecID pcmCodec(AVSampleFormat f) {
 
 int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort) {
     m_script = std::make_unique<script::ScriptSource>();
+    m_script->SetScratchFolder(m_scratchFolder);
     m_scriptError.clear();
     m_scriptFailed = 0;
     if (!m_script->Open(path, abort)) {

@@ -21,7 +21,7 @@ namespace rb::media::script {
 
 namespace {
 
-constexpr const char* kPrefix = "reelbatch-reverse-";
+constexpr const char* kPrefix = ".reelbatch-reverse-";
 // Samples read back at a time.
 constexpr int64_t kBlock = 4096;
 
@@ -95,7 +95,7 @@ ReverseSpool::~ReverseSpool() {
         if (fd >= 0) ::close(fd);
 }
 
-std::string ReverseSpool::Folder() {
+std::string ReverseSpool::SystemFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = tmp && *tmp ? tmp : "/tmp";
     while (folder.size() > 1 && folder.back() == '/')
@@ -113,8 +113,8 @@ int ReverseSpool::fail(int code, const std::string& why) {
     return code;
 }
 
-bool ReverseSpool::Start(const VideoFrameFormat* video, const AudioFrameFormat* audio,
-                         uint64_t expectedBytes) {
+bool ReverseSpool::Start(const std::string& folder, const VideoFrameFormat* video,
+                         const AudioFrameFormat* audio, uint64_t expectedBytes) {
     // A start after one that was stopped part-way begins anew.
     for (int& fd : m_fd)
         if (fd >= 0) ::close(fd), fd = -1;
@@ -138,14 +138,14 @@ bool ReverseSpool::Start(const VideoFrameFormat* video, const AudioFrameFormat* 
             return false;
         }
     }
-    const std::string folder = Folder();
+    m_folder = folder;
     removeStale(folder);
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) == 0) {
         const uint64_t free = uint64_t(fs.f_bavail) * fs.f_frsize;
         if (expectedBytes > free) {
-            fail(0, "Reverse needs " + megabytes(expectedBytes) + " in the temporary folder " + folder +
-                        ", which has " + megabytes(free) + " free");
+            fail(0, "Reverse needs " + megabytes(expectedBytes) + " for its working files in the folder " +
+                        folder + ", which has " + megabytes(free) + " free");
             return false;
         }
     }
@@ -154,7 +154,7 @@ bool ReverseSpool::Start(const VideoFrameFormat* video, const AudioFrameFormat* 
         if (!want[k]) continue;
         m_fd[k] = openScratch(folder, k == 0 ? "picture" : "sound");
         if (m_fd[k] < 0) {
-            fail(0, "Reverse cannot make its file in the temporary folder " + folder + ": " +
+            fail(0, "Reverse cannot make its working file in the folder " + folder + ": " +
                         std::strerror(errno));
             return false;
         }
@@ -162,6 +162,12 @@ bool ReverseSpool::Start(const VideoFrameFormat* video, const AudioFrameFormat* 
     m_frames = m_samples = 0;
     Rewind();
     return true;
+}
+
+int ReverseSpool::writeFailed() {
+    const int e = errno;
+    return fail(AVERROR(e),
+                "Reverse cannot write its working file in the folder " + m_folder + ": " + std::strerror(e));
 }
 
 int ReverseSpool::Write(const AVFrame* f, bool video) {
@@ -178,18 +184,14 @@ int ReverseSpool::Write(const AVFrame* f, bool video) {
         const int n = av_image_copy_to_buffer(m_buffer.data(), int(m_buffer.size()), f->data, f->linesize,
                                               m_video.pixelFormat, m_video.width, m_video.height, 1);
         if (n < 0) return fail(n, "Reverse cannot keep a picture: " + av::ErrorText(n));
-        if (!writeAll(m_fd[0], m_buffer.data(), m_pictureBytes))
-            return fail(AVERROR(errno), "Reverse cannot write its file in the temporary folder " + Folder() +
-                                            ": " + std::strerror(errno));
+        if (!writeAll(m_fd[0], m_buffer.data(), m_pictureBytes)) return writeFailed();
         ++m_frames;
         return 0;
     }
     if (m_fd[1] < 0) return 0;
     if (f->format != m_audio.sampleFormat || f->ch_layout.nb_channels != m_audio.layout.Channels())
         return fail(AVERROR(EINVAL), "Reverse is given sound that changes format");
-    if (!writeAll(m_fd[1], f->data[0], size_t(f->nb_samples) * size_t(m_sampleBytes)))
-        return fail(AVERROR(errno), "Reverse cannot write its file in the temporary folder " + Folder() +
-                                        ": " + std::strerror(errno));
+    if (!writeAll(m_fd[1], f->data[0], size_t(f->nb_samples) * size_t(m_sampleBytes))) return writeFailed();
     m_samples += f->nb_samples;
     return 0;
 }

@@ -6,11 +6,11 @@
 // however long the clip; the disk holds the clip unpacked, which is asked of the folder's
 // free space before anything is written.
 //
-// The scratch files go in the system's temporary folder (TMPDIR, else /tmp), named after
-// the process ("reelbatch-reverse-<pid>-<n>.picture", ".sound"), and are taken off the
-// folder as soon as they are open: they go with the spool, or with the process however it
-// ends. Those of a process that died between making and taking off a name are removed by
-// the next spool.
+// The scratch files go in the folder they are given: beside the output for a conversion, as
+// its temporary output is, else in the system's temporary folder. They are named after the
+// process (".reelbatch-reverse-<pid>-<n>.picture", ".sound") and taken off the folder as
+// soon as they are open: they go with the spool, or with the process however it ends. Those
+// of a process that died between making and taking off a name are removed by the next spool.
 #include "media/av/Libav.h"
 #include "media/pipeline/FilterGraph.h"
 
@@ -27,10 +27,11 @@ public:
     ReverseSpool(const ReverseSpool&) = delete;
     ReverseSpool& operator=(const ReverseSpool&) = delete;
 
-    // Opens the scratch files for a picture of this format and sound of this one (packed;
-    // either may be null), once `expectedBytes` are known to fit in the folder. False with
+    // Opens the scratch files in `folder` for a picture of this format and sound of this one
+    // (packed; either may be null), once `expectedBytes` are known to fit there. False with
     // Error().
-    bool Start(const VideoFrameFormat* video, const AudioFrameFormat* audio, uint64_t expectedBytes);
+    bool Start(const std::string& folder, const VideoFrameFormat* video, const AudioFrameFormat* audio,
+               uint64_t expectedBytes);
     // Adds the next frame of the clip. 0, or libav's error number with Error().
     int Write(const AVFrame* frame, bool video);
     // Reading starts (again) at the clip's end.
@@ -51,11 +52,12 @@ public:
 
     // The bytes a picture of this format takes in the scratch file.
     static uint64_t PictureBytes(const VideoFrameFormat& f);
-    // The folder of the scratch files.
-    static std::string Folder();
+    // The system's temporary folder: TMPDIR, else /tmp.
+    static std::string SystemFolder();
 
 private:
     int fail(int code, const std::string& why);
+    int writeFailed(); // after a write that failed, with errno
 
     VideoFrameFormat m_video;
     AudioFrameFormat m_audio;
@@ -67,6 +69,7 @@ private:
     int64_t m_framesOut = 0, m_samplesOut = 0; // read back
     av::FramePtr m_props;                      // the first picture's colour properties and side data
     std::vector<uint8_t> m_buffer;
+    std::string m_folder;
     std::string m_error;
 };
 

@@ -340,6 +340,7 @@ private:
             auto made = std::make_unique<Reversal>();
             made->line = step.line;
             made->clip = std::make_unique<ScriptSource>();
+            made->clip->SetScratchFolder(m_s.m_scratchFolder);
             if (!made->clip->openClip(step.inputs[0], video, audio, m_s.m_abort)) {
                 if (error.empty()) error = made->clip->Error();
                 return false;
@@ -839,7 +840,8 @@ int ScriptSource::fill(Reversal& r) {
     // A spooling stopped part-way (an abort) starts again from the clip's first frame.
     if (r.begun && r.clip->SeekTo(0) < 0) return failed(AVERROR(EINVAL), r.clip->Error());
     r.begun = true;
-    if (!r.spool.Start(r.video ? &r.videoFormat : nullptr, r.audio ? &r.audioFormat : nullptr, bytes))
+    const std::string folder = m_scratchFolder.empty() ? ReverseSpool::SystemFolder() : m_scratchFolder;
+    if (!r.spool.Start(folder, r.video ? &r.videoFormat : nullptr, r.audio ? &r.audioFormat : nullptr, bytes))
         return failed(AVERROR(ENOSPC), r.spool.Error());
     av::FramePtr frame = av::MakeFrame();
     if (!frame) return failed(AVERROR(ENOMEM), "Out of memory");

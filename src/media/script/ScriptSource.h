@@ -30,6 +30,9 @@ public:
     // Reads, plans and opens the script; false with Error() ("line 4: unknown function
     // Levels") when it cannot be.
     bool Open(const std::string& path, const std::atomic<bool>* abort);
+    // Before Open: the folder of the working files (ReverseSpool's); empty for the system's
+    // temporary folder.
+    void SetScratchFolder(std::string folder) { m_scratchFolder = std::move(folder); }
     // Why Open failed, or why Read did.
     const std::string& Error() const { return m_error; }
 
@@ -77,6 +80,7 @@ private:
     int pull(int output, AVFrame* frame);
 
     std::string m_path;
+    std::string m_scratchFolder;
     const std::atomic<bool>* m_abort = nullptr;
     ScriptPlan m_plan;
     StepPtr m_root;
