@@ -2,6 +2,8 @@
 // Inside rb_media only: an effects script opened as a source. Its files are opened and
 // decoded, and one filter graph over them (the joins, the effects, the dubbed sound) gives the
 // script's picture and sound as decoded frames, with their formats and the result's length.
+// The clip under a Reverse is a source of its own (a ScriptSource over that part of the
+// plan), spooled on the first read and given to the graph backwards (ReverseSpool).
 // The demuxer hands these frames on, so that the converter, the prober and the preview engine
 // read a script exactly where they read a file.
 #include "ReverseSpool.h"

@@ -184,7 +184,10 @@ private:
             }
             ++m_i;
         }
-        if (!digits) return fail("a number is expected at \"" + rest().substr(0, 20) + "\"");
+        if (!digits) {
+            m_i = from;
+            return fail("a number is expected at \"" + rest().substr(0, 20) + "\"");
+        }
         v->kind = Value::Kind::Number;
         v->text = m_s.substr(from, m_i - from);
         v->whole = !point;
