@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace rb;
 
@@ -42,6 +46,41 @@ QStringList parts(const QString& folder, qint64 pid = 0) {
     for (const QString& name : QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden))
         if (pid == 0 || name.contains("." + QString::number(pid) + "-")) out << name;
     return out;
+}
+
+// A run of the program as a child of its own, for the most memory it held at once.
+struct MeasuredRun {
+    int exitCode = -1;
+    long peakKb = 0; // resident, in kilobytes
+    QString output;  // what it wrote to its standard output and error
+};
+
+MeasuredRun runMeasured(const QStringList& args, const QString& logFile) {
+    MeasuredRun m;
+    QList<QByteArray> argBytes{QByteArray(RB_CLI)};
+    for (const QString& a : args)
+        argBytes << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray log = logFile.toLocal8Bit();
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return m;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return m;
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.peakKb = usage.ru_maxrss;
+    QFile f(logFile);
+    if (f.open(QIODevice::ReadOnly)) m.output = QString::fromUtf8(f.readAll());
+    return m;
 }
 
 // Starts a conversion in its own process and returns once it writes its temporary file
@@ -178,7 +217,8 @@ TEST_F(CliConvert, SummaryCountsOnlyTheFilesMade) {
     // One converted, one failed, one skipped because its output is there already.
     QDir().mkpath(home.file("mixed"));
     WriteTextFile("mine", home.file("mixed/-dash.mp3"));
-    EXPECT_EQ(cli(mp3(home.file("mixed"), {"--overwrite", "no", clipA, home.file("pics/a.mp4"), clipB}), &out, &err),
+    EXPECT_EQ(cli(mp3(home.file("mixed"), {"--overwrite", "no", clipA, home.file("pics/a.mp4"), clipB}), &out,
+                  &err),
               1);
     EXPECT_TRUE(out.contains("1 of 3 converted into " + home.file("mixed/") + " (1 failed, 1 skipped)"))
         << out.toStdString();
@@ -356,4 +396,58 @@ TEST_F(CliConvert, AFullDestinationIsNamed) {
     EXPECT_TRUE(err.contains(reason)) << err.toStdString();
     EXPECT_TRUE(err.contains("Format is not supported!"));
     EXPECT_TRUE(out.contains("0 of 1 converted"));
+}
+
+TEST(CliConvertReverse, MemoryDoesNotGrowWithTheClipAndWorkingFilesGo) {
+    test::TempHome home;
+    QDir().mkpath(home.file("in"));
+    QDir().mkpath(home.file("out"));
+    // 1280x720 pictures of 1.4 MB each when decoded: seven seconds more are some 240 MB,
+    // which a reverse that held the clip would hold on top.
+    long peak[2] = {};
+    const int seconds[2] = {1, 8};
+    QStringList made;
+    for (int i = 0; i < 2; ++i) {
+        const QString n = QString::number(seconds[i]);
+        SCOPED_TRACE(n.toStdString() + " s");
+        const QString clip = home.file("in/gray" + n + ".avi");
+        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:size=1280x720:rate=25:duration=" + n,
+                                     "-f", "lavfi", "-i", "sine=frequency=440:duration=" + n, "-c:v", "mpeg4",
+                                     "-c:a", "libmp3lame"},
+                                    clip));
+        const QString avs = home.file("in/reverse" + n + ".avs");
+        QFile f(avs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("File1 = Directshowsource(\"" + clip + "\")\r\nreturn Reverse(File1)\r\n").toUtf8());
+        f.close();
+        const MeasuredRun r =
+            runMeasured({"convert", "--scenario", "A General", "--to", home.file("out"), avs},
+                        home.file("log" + n + ".txt"));
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        EXPECT_NEAR(test::Probe(home.file("out/reverse" + n + ".avi"), "format=duration").toDouble(),
+                    seconds[i], 0.15);
+        peak[i] = r.peakKb;
+        // The working files, beside the output, went with the run.
+        made << "reverse" + n + ".avi";
+        EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), made);
+    }
+    EXPECT_LT(peak[1] - peak[0], 60 * 1024) << peak[0] << " kB for 1 s, " << peak[1] << " kB for 8 s";
+
+    // A destination too small for the clip's working files is named, with what they would take.
+    const QString small = home.file("small");
+    QDir().mkpath(small);
+    QStringList mount{"-m", "--", "sh", "-c"};
+    mount << "mount -t tmpfs -o size=96k tmpfs \"$1\" && shift && exec \"$@\""
+          << "sh" << small;
+    if (test::RunProgram("unshare", mount + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "no private mounts here";
+    QString out, err;
+    EXPECT_EQ(test::RunProgram("unshare",
+                               mount + QStringList{RB_CLI, "convert", "--scenario", "A General", "--to",
+                                                   small, home.file("in/reverse1.avs")},
+                               &out, &err, -1),
+              1);
+    EXPECT_TRUE(out.contains("line 2: Reverse needs ")) << out.toStdString();
+    EXPECT_TRUE(out.contains(" for its working files in the folder " + small + ", which has "))
+        << out.toStdString();
 }

@@ -14,6 +14,7 @@ namespace {
 struct Result {
     int exitCode = -1;
     QString out;
+    bool crashed = false;
 };
 
 Result runProbe(const QString& folder, const QStringList& files) {
@@ -21,7 +22,8 @@ Result runProbe(const QString& folder, const QStringList& files) {
     p.setWorkingDirectory(folder);
     p.start(QStringLiteral(REELBATCH_CLI), QStringList{"probe"} + files);
     p.waitForFinished(-1);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            p.exitStatus() != QProcess::NormalExit};
 }
 
 TEST(ProbeCommand, PrintsTheInformationPanelPerFile) {
@@ -79,4 +81,34 @@ TEST(ProbeCommand, EffectsScriptsShowTheirResultOrTheLineAtFault) {
     EXPECT_TRUE(r.out.endsWith("File Name: levels.avs\nFormat is not supported.\n"
                                "Reason: line 6: unknown function Levels\n"))
         << r.out.toStdString();
+}
+
+TEST(ProbeCommand, LongEffectsScriptsAreReadOrRefusedWithTheirLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(MakeClip(dir.filePath("clip.mp4"), 1, true, true, {"-pix_fmt", "yuv420p"}));
+    const QByteArray head = "#The files:\r\nFile1 = Directshowsource(\"" + dir.filePath("clip.mp4").toUtf8() +
+                            "\")\r\nvideoclip = File1\r\n\r\n#The effects:\r\n"; // effects from line 6
+    const struct {
+        const char* name;
+        QByteArray line;
+        int times;
+        const char* expected;
+    } cases[] = {
+        {"flips.avs", "videoclip = FlipHorizontal (videoclip)", 10000,
+         "Reason: line 262: a script may apply at most 256 effects\n"},
+        {"joins.avs", "videoclip = videoclip ++ videoclip", 10000,
+         "Reason: line 2: the clip made here is used more than once"},
+        {"most-flips.avs", "videoclip = FlipHorizontal (videoclip)", 256, "\nVideo Resolution: 320x240\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head + (c.line + "\r\n").repeated(c.times) +
+                "\r\n#Return the results:\r\nreturn videoclip\r\n");
+        f.close();
+        const Result r = runProbe(dir.path(), {c.name});
+        EXPECT_FALSE(r.crashed);
+        EXPECT_TRUE(r.out.contains(c.expected)) << r.out.toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -35,6 +36,12 @@ protected:
         ASSERT_TRUE(
             MakeMedia(path("mono.wav"),
                       {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=22050:duration=3", "-ac", "1"}));
+        // Two seconds: a second of silence, then a second of tone; MP3 sound in an AVI, as
+        // the general scenario makes.
+        ASSERT_TRUE(MakeMedia(path("quiet-then-loud.avi"),
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                               "-i", "aevalsrc=if(gte(t\\,1)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=2", "-c:v",
+                               "mpeg4", "-c:a", "libmp3lame"}));
     }
     static void TearDownTestSuite() {
         delete s_dir;
@@ -139,6 +146,64 @@ TEST_F(EffectsScript, TimeEffects) {
     EXPECT_EQ(Codecs(joined, "a"), "aac");                                 // its silence joined to the tone
 }
 
+// The sound's loudness (root mean square of 16-bit mono samples) over a stretch, in seconds.
+double loudness(const QString& file, double from, double to) {
+    QByteArray pcm;
+    if (RunProgramBytes(
+            "ffmpeg",
+            {"-v", "error", "-i", file, "-map", "0:a", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"},
+            &pcm) != 0)
+        return -1;
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    double sum = 0;
+    qsizetype n = 0;
+    for (qsizetype i = qsizetype(from * 8000); i < qMin(count, qsizetype(to * 8000)); ++i, ++n)
+        sum += double(samples[i]) * samples[i];
+    return n ? std::sqrt(sum / n) : -1;
+}
+
+TEST_F(EffectsScript, ReverseTurnsTheSoundAroundAtItsOwnLength) {
+    // Into the AVI of the general scenario: MPEG-4 picture, MP3 sound.
+    const QString avs = script("reverse-sound.avs", {path("quiet-then-loud.avi")}, {"Reverse (videoclip)"});
+    const QString out = avs + ".avi";
+    const Outcome o = Convert(Settings(avs, out, 1));
+    ASSERT_TRUE(o.produced) << o.describe();
+    EXPECT_EQ(Codecs(out, "a"), "mp3");
+    EXPECT_NEAR(Probe(out, "stream=duration", "v").toDouble(), 2.0, 0.1);
+    EXPECT_NEAR(Probe(out, "stream=duration", "a").toDouble(), 2.0, 0.1);
+    // The tone now comes first.
+    EXPECT_GT(loudness(out, 0.1, 0.9), 5000);
+    EXPECT_LT(loudness(out, 1.1, 1.9), 300);
+}
+
+TEST_F(EffectsScript, AFadeLongerThanTheClipFadesAllOfIt) {
+    // The one-second clip is 25 frames; the editor's fade is 100. The white part's brightness
+    // at the first, middle and last frame, and the frames there are.
+    const struct {
+        const char* effect;
+        int frames;
+        double first, middle, last; // the luma expected, within 30
+    } cases[] = {
+        {"FadeIn (videoclip, 100, color=0, fps=24.0)", 26, 16, 125, 226},
+        {"FadeOut (videoclip, 100)", 26, 235, 125, 16},
+        {"FadeIn0 (videoclip, 100)", 25, 16, 125, 226},
+        {"FadeOut2 (videoclip, 100)", 27, 235, 125, 16},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        const QString out =
+            convert(script(QString("long-fade%1.avs").arg(++n), {path("marked.mp4")}, {c.effect}));
+        EXPECT_EQ(Probe(out, "stream=nb_frames", "v").toInt(), c.frames);
+        const double expected[3] = {c.first, c.middle, c.last};
+        const int at[3] = {0, c.frames / 2, c.frames - 1};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(MeanLuma(FrameLuma(out, at[i]), 320, 100, 0, 200, 180), expected[i], 30)
+                << "frame " << at[i];
+    }
+}
+
 TEST_F(EffectsScript, SubtitleOnlyInItsFrames) {
     const QString out = convert(script("subtitle.avs", {path("black.mp4")},
                                        {"Subtitle (videoclip, \"Hi, there\", x=20, y=60, size=40, "
@@ -215,8 +280,32 @@ TEST_F(EffectsScript, BadScriptsNameTheirLine) {
         {"quoted-path.avs", "File1 = Directshowsource(\"a\"b.avi\")\r\nreturn File1", "line 1: "},
         {"crop-large.avs", head + "videoclip = Crop(videoclip, 0, 0, 400, 100)\r\nreturn videoclip",
          "line 3: Crop does not fit in the 320x180 picture"},
-        {"fade-long.avs", head + "videoclip = FadeOut(videoclip, 500)\r\nreturn videoclip",
-         "line 3: FadeOut is 500 frames long, longer than the clip's 25 frames"},
+        {"count-too-large.avs",
+         head + "videoclip = FadeIn(videoclip, 99999999999999999999)\r\nreturn videoclip",
+         "line 3: number too large"},
+        {"negative-too-large.avs",
+         head + "videoclip = Crop(videoclip, -2147483649, 0, 0, 0)\r\nreturn videoclip",
+         "line 3: number too large"},
+        {"borders-2-62.avs",
+         head + "videoclip = AddBorders(videoclip, 4611686018427387904, 0, 0, 0)\r\nreturn videoclip",
+         "line 3: number too large"},
+        {"borders-sum.avs",
+         head + "videoclip = AddBorders(videoclip, 2147483647, 0, 2147483647, 0)\r\nreturn videoclip",
+         "line 3: AddBorders makes the picture larger than 16384 pixels"},
+        {"fps-too-large.avs",
+         "a = WavSource(\"" + path("mono.wav").toUtf8() + "\")\r\nreturn FadeIn(a, 10, fps=1" +
+             QByteArray(40, '0') + ".0)",
+         "line 2: number too large"},
+        {"fps-zero.avs",
+         "a = WavSource(\"" + path("mono.wav").toUtf8() + "\")\r\nreturn FadeIn(a, 10, fps=0.0)",
+         "line 2: FadeIn: fps must be more than 0"},
+        // Cut at the zero byte, the path would name the clip itself.
+        {"nul-in-path.avs",
+         "File1 = Directshowsource(\"" + clip.toUtf8() + QByteArray("\0.txt", 5) + "\")\r\nreturn File1",
+         "line 1: a text holds a NUL character"},
+        {"reversed-often.avs",
+         head + QByteArray("videoclip = Reverse(videoclip)\r\n").repeated(9) + "return videoclip",
+         "line 11: a script may reverse at most 8 times"},
         {"long-line.avs", head + "# " + QByteArray(10 * 1024 * 1024, 'x') + "\r\nreturn videoclip",
          "the script is larger than"},
         {"no-return.avs", head, "the script has no return line"},

@@ -221,6 +221,9 @@ private:
         // A pipe or a device has no size; an ordinary empty file has nothing to convert.
         if (fs::is_regular_file(status) && fs::file_size(m_s.sourceFile, ec) == 0 && !ec)
             return fail(kSourceUnreadable, Lines({"The source file is empty.", sourceLine()}));
+        // An effects script's working files (a reversed clip) go beside the output's.
+        const fs::path folder = fs::path(m_s.destinationFile).parent_path();
+        m_in.SetScratchFolder(folder.empty() ? "." : folder.string());
         const int err = m_in.Open(m_s.sourceFile, &m_abort);
         if (err < 0) {
             if (aborted()) return false;
@@ -906,8 +909,9 @@ private:
             if (r < 0) {
                 if (aborted()) return false;
                 if (m_in.ReadFailed(r))
-                    return fail(kDecodeFailed, Lines({"Reading the source failed part-way.", sourceLine(),
-                                                      av::ErrorText(r)}));
+                    return fail(kDecodeFailed,
+                                Lines({"Reading the source failed part-way.", sourceLine(),
+                                       m_in.ScriptError().empty() ? av::ErrorText(r) : m_in.ScriptError()}));
                 m_readToEnd = true;
                 break; // the end, or damaged data at the end: keep what was read, as players do
             }

@@ -47,6 +47,7 @@ AVCodecID pcmCodec(AVSampleFormat f) {
 
 int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort) {
     m_script = std::make_unique<script::ScriptSource>();
+    m_script->SetScratchFolder(m_scratchFolder);
     m_scriptError.clear();
     m_scriptFailed = 0;
     if (!m_script->Open(path, abort)) {
@@ -108,7 +109,10 @@ int Demuxer::readScript(AVPacket* pkt) {
     bool video = false;
     const int r = m_script->Read(frame.get(), &video);
     if (r < 0) {
-        if (r != AVERROR_EOF) m_scriptFailed = r;
+        if (r != AVERROR_EOF) {
+            m_scriptFailed = r;
+            m_scriptError = m_script->Error();
+        }
         return r;
     }
     const int index = video || !m_script->HasVideo() ? 0 : 1;
@@ -229,6 +233,7 @@ bool Demuxer::ReadFailed(int err) const {
 int Demuxer::SeekBefore(double seconds) {
     if (m_script) {
         m_scriptFailed = 0;
+        m_scriptError.clear();
         return m_script->SeekTo(seconds);
     }
     const int64_t ts = std::llround((m_start + seconds) * AV_TIME_BASE);

@@ -28,8 +28,12 @@ public:
     Demuxer& operator=(Demuxer&&) noexcept;
 
     // Opens the file and reads its stream information; libav's error number, 0 when open.
-    // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError().
+    // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError(),
+    // as does a script whose reading fails part-way.
     int Open(const std::string& path, const std::atomic<bool>* abort);
+    // Before Open: where a script keeps its working files (a reversed clip), the output's
+    // folder for a conversion; the system's temporary folder when not set.
+    void SetScratchFolder(std::string folder) { m_scratchFolder = std::move(folder); }
     bool IsScript() const { return m_script != nullptr; }
     const std::string& ScriptError() const { return m_scriptError; }
     // Opens a device through libavdevice: `format` is its input ("v4l2", "lavfi", "pulse"),
@@ -73,6 +77,7 @@ private:
     int readScript(AVPacket* packet);
 
     std::unique_ptr<script::ScriptSource> m_script;
+    std::string m_scratchFolder;
     std::string m_scriptError;
     int m_scriptFailed = 0;
     av::InputPtr m_in;

@@ -98,6 +98,26 @@ const std::vector<Function>& functions() {
     return all;
 }
 
+} // namespace
+
+Step::~Step() {
+    std::vector<StepPtr> pending = std::move(inputs);
+    while (!pending.empty()) {
+        StepPtr step = std::move(pending.back());
+        pending.pop_back();
+        // The last owner takes the step's inputs over before it goes, so that it goes
+        // without any.
+        if (step.use_count() == 1) {
+            auto& in = const_cast<Step&>(*step).inputs;
+            for (StepPtr& s : in)
+                pending.push_back(std::move(s));
+            in.clear();
+        }
+    }
+}
+
+namespace {
+
 const Function* findFunction(const std::string& name) {
     for (const Function& f : functions())
         if (SameName(f.name, name)) return &f;
@@ -199,6 +219,7 @@ private:
         step->kind = f->kind;
         step->line = line;
         step->function = f->name;
+        if (!count(line, *f)) return false;
         std::vector<bool> given(f->params.size(), false);
         size_t position = 0;
         bool named = false;
@@ -236,6 +257,16 @@ private:
         if (step->kind == Step::Kind::Video || step->kind == Step::Kind::Wav)
             if (!source(line, step.get())) return false;
         *out = step;
+        return true;
+    }
+
+    bool count(int line, const Function& f) {
+        if ((f.kind == Step::Kind::Effect || f.kind == Step::Kind::AudioDub) && ++m_effects > kMaxEffects)
+            return fail(line, "a script may apply at most " + std::to_string(kMaxEffects) + " effects");
+        if ((f.kind == Step::Kind::Video || f.kind == Step::Kind::Wav) && ++m_files > kMaxFiles)
+            return fail(line, "a script may read at most " + std::to_string(kMaxFiles) + " files");
+        if (SameName(f.name, "Reverse") && ++m_reverses > kMaxReverses)
+            return fail(line, "a script may reverse at most " + std::to_string(kMaxReverses) + " times");
         return true;
     }
 
@@ -293,6 +324,7 @@ private:
     fs::path m_folder, m_self;
     std::map<std::string, StepPtr> m_vars;
     std::string m_error;
+    int m_effects = 0, m_files = 0, m_reverses = 0;
 };
 
 } // namespace

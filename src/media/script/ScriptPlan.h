@@ -17,6 +17,14 @@ namespace rb::media::script {
 struct Step;
 using StepPtr = std::shared_ptr<const Step>;
 
+// What one script may make: every effect is a filter the picture passes through (with a
+// frame of its own held for each), every file an open decoder, and every Reverse a pass over
+// its whole clip, so a script beyond these is refused by the line that passes them rather
+// than left to run out of memory.
+constexpr int kMaxEffects = 256;
+constexpr int kMaxFiles = 256;
+constexpr int kMaxReverses = 8;
+
 struct Step {
     enum class Kind {
         Video,    // DirectShowSource: a file's picture and sound
@@ -33,6 +41,14 @@ struct Step {
     // An effect's arguments after the clip, by the table's names; those not given hold their
     // default, or are missing when the effect has none.
     std::map<std::string, Value> args;
+
+    Step() = default;
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+    // Lets go of the clips it is made of one after the other: a script of many lines makes a
+    // chain of steps as long as itself, which a destructor calling the next would follow
+    // down the stack.
+    ~Step();
 
     bool Has(const std::string& name) const { return args.count(name) > 0; }
     double Number(const std::string& name, double otherwise = 0) const {

@@ -46,27 +46,68 @@ struct ScriptSource::Clip {
     double Seconds() const { return v.empty() ? soundSeconds : frames * av_q2d(av_inv_q(fps)); }
 };
 
+// A clip under a Reverse: the clip itself opened on its own, its frames spooled to scratch
+// files on the first read and given to the graph from there, last first.
+struct ScriptSource::Reversal {
+    std::unique_ptr<ScriptSource> clip; // until spooled
+    ReverseSpool spool;
+    int line = 0;
+    Clip info; // the clip's picture and sound, as the graph is given them
+    bool video = false, audio = false;
+    VideoFrameFormat videoFormat;
+    AudioFrameFormat audioFormat;
+    bool begun = false, filled = false;
+    int failed = 0; // the spooling's error, given again to any later read
+    int graphInput[2] = {-1, -1};
+    bool closed[2] = {false, false};
+
+    bool Ended() const {
+        for (int k = 0; k < 2; ++k)
+            if (graphInput[k] >= 0 && !closed[k]) return false;
+        return true;
+    }
+};
+
 // Turns the plan into the graph's chains, checking each effect against the clip it is given.
 class ScriptSource::Builder {
 public:
     explicit Builder(ScriptSource& s) : m_s(s) {}
 
-    bool Build(const StepPtr& step, bool video, bool audio, Clip* out) {
-        if (!m_built.insert(step.get()).second)
-            return fail(step->line,
-                        "the clip made here is used more than once, which this reader does not do");
-        switch (step->kind) {
-        case Step::Kind::Video:
-        case Step::Kind::Wav:
-            return source(*step, video, audio, out);
-        case Step::Kind::Join:
-            return join(*step, video, audio, out);
-        case Step::Kind::AudioDub:
-            return dub(*step, video, audio, out);
-        case Step::Kind::Effect:
-            return effect(*step, video, audio, out);
+    // Walks the steps from the result down to the files and builds each once the clips it
+    // is made of are built, with a list of its own for the steps on the way rather than a
+    // call per step: a script of many lines makes a chain of steps as long as itself.
+    bool Build(const StepPtr& root, bool video, bool audio, Clip* out) {
+        struct Pending {
+            const Step* step;
+            bool video, audio;
+            std::vector<std::pair<bool, bool>> wants; // what is asked of each input
+            std::vector<Clip> parts;                  // the inputs built so far
+        };
+        std::vector<Pending> pending;
+        auto visit = [&](const Step* step, bool v, bool a) {
+            if (!m_built.insert(step).second)
+                return fail(step->line,
+                            "the clip made here is used more than once, which this reader does not do");
+            pending.push_back({step, v, a, inputWants(*step, v, a), {}});
+            return true;
+        };
+        if (!visit(root.get(), video, audio)) return false;
+        while (!pending.empty()) {
+            Pending& p = pending.back();
+            if (p.parts.size() < p.wants.size()) {
+                const auto [v, a] = p.wants[p.parts.size()];
+                if (!visit(p.step->inputs[p.parts.size()].get(), v, a)) return false;
+                continue;
+            }
+            Clip c;
+            if (!make(*p.step, p.video, p.audio, p.parts, &c)) return false;
+            pending.pop_back();
+            if (pending.empty())
+                *out = std::move(c);
+            else
+                pending.back().parts.push_back(std::move(c));
         }
-        return false;
+        return true;
     }
 
     FilterDescription description;
@@ -79,6 +120,40 @@ private:
     }
 
     std::string label() { return "s" + std::to_string(m_next++); }
+
+    // What a step asks of each of its inputs: picture, sound. A Reverse opens its clip on its
+    // own, unless nothing of it is asked for.
+    static std::vector<std::pair<bool, bool>> inputWants(const Step& step, bool video, bool audio) {
+        switch (step.kind) {
+        case Step::Kind::Video:
+        case Step::Kind::Wav:
+            return {};
+        case Step::Kind::Join:
+            return std::vector<std::pair<bool, bool>>(step.inputs.size(), {video, audio});
+        case Step::Kind::AudioDub:
+            return {{video, false}, {false, audio}};
+        case Step::Kind::Effect:
+            if (step.function == "Reverse" && (video || audio)) return {};
+            return {{video, audio}};
+        }
+        return {};
+    }
+
+    bool make(const Step& step, bool video, bool audio, std::vector<Clip>& parts, Clip* out) {
+        switch (step.kind) {
+        case Step::Kind::Video:
+        case Step::Kind::Wav:
+            return source(step, video, audio, out);
+        case Step::Kind::Join:
+            return join(step, parts, video, audio, out);
+        case Step::Kind::AudioDub:
+            return dub(step, parts[0], parts[1], video, audio, out);
+        case Step::Kind::Effect:
+            if (parts.empty()) return reverse(step, video, audio, out);
+            return effect(step, parts[0], video, audio, out);
+        }
+        return false;
+    }
 
     // A chain from `from` through `steps`; the label it writes to. Without steps the label
     // stays as it is.
@@ -114,7 +189,7 @@ private:
                 return fail(step.line, std::string("the ") + (k ? "sound" : "picture") + " of " + step.path +
                                            " cannot be decoded: " + av::ErrorText(e));
             in->graphInput[k] = int(m_s.m_graphInputs.size());
-            m_s.m_graphInputs.emplace_back(in.get(), k);
+            m_s.m_graphInputs.push_back({in.get(), nullptr, k});
         }
         if (in->graphInput[0] >= 0) {
             const AVCodecContext* dec = in->decoder[0].Context();
@@ -151,11 +226,8 @@ private:
         return true;
     }
 
-    bool join(const Step& step, bool video, bool audio, Clip* out) {
-        std::vector<Clip> parts(step.inputs.size());
-        for (size_t i = 0; i < parts.size(); ++i)
-            if (!Build(step.inputs[i], video, audio, &parts[i])) return false;
-        const Clip& first = parts[0];
+    bool join(const Step& step, std::vector<Clip>& parts, bool video, bool audio, Clip* out) {
+        const Clip first = parts[0];
         bool anySound = false;
         for (const Clip& c : parts) {
             if (video && c.v.empty()) return fail(step.line, "a clip joined with ++ has no picture");
@@ -238,10 +310,7 @@ private:
         return true;
     }
 
-    bool dub(const Step& step, bool video, bool audio, Clip* out) {
-        Clip picture, sound;
-        if (!Build(step.inputs[0], video, false, &picture)) return false;
-        if (!Build(step.inputs[1], false, audio, &sound)) return false;
+    bool dub(const Step& step, const Clip& picture, const Clip& sound, bool video, bool audio, Clip* out) {
         if (video && picture.v.empty())
             return fail(step.line, step.function + ": the first clip has no picture");
         if (audio && sound.a.empty())
@@ -261,11 +330,62 @@ private:
         return true;
     }
 
+    // Reverse plays its clip from the last frame to the first, the sound backwards with it,
+    // both as long as the clip's. FFmpeg's reverse filters hold the whole clip in memory;
+    // here the clip is opened on its own and spooled to scratch files on the first read
+    // (ReverseSpool), and the graph is given its frames from there, last first, from time 0.
+    bool reverse(const Step& step, bool video, bool audio, Clip* out) {
+        std::unique_ptr<Reversal>& r = m_s.m_reversals[&step];
+        if (!r) {
+            auto made = std::make_unique<Reversal>();
+            made->line = step.line;
+            made->clip = std::make_unique<ScriptSource>();
+            made->clip->SetScratchFolder(m_s.m_scratchFolder);
+            if (!made->clip->openClip(step.inputs[0], video, audio, m_s.m_abort)) {
+                if (error.empty()) error = made->clip->Error();
+                return false;
+            }
+            const ScriptSource& clip = *made->clip;
+            made->info = *clip.m_result;
+            made->video = clip.HasVideo();
+            made->audio = clip.HasAudio();
+            made->videoFormat = clip.VideoFormat();
+            made->audioFormat = clip.AudioFormat();
+            // The graph is given the clip as the clip's own graph gives it.
+            Clip& info = made->info;
+            if (made->video) {
+                info.width = made->videoFormat.width;
+                info.height = made->videoFormat.height;
+                info.pixelFormat = made->videoFormat.pixelFormat;
+                if (av::Valid(made->videoFormat.sampleAspect)) info.sar = made->videoFormat.sampleAspect;
+                info.fps = made->videoFormat.frameRate;
+            }
+            if (made->audio) {
+                info.sampleRate = made->audioFormat.sampleRate;
+                info.sampleFormat = made->audioFormat.sampleFormat;
+                info.layout = made->audioFormat.layout;
+            }
+            r = std::move(made);
+        }
+        r->closed[0] = r->closed[1] = false;
+        r->graphInput[0] = r->graphInput[1] = -1;
+        r->spool.Rewind();
+        *out = r->info;
+        out->v.clear();
+        out->a.clear();
+        const bool has[2] = {video && r->video, audio && r->audio};
+        for (int k = 0; k < 2; ++k) {
+            if (!has[k]) continue;
+            r->graphInput[k] = int(m_s.m_graphInputs.size());
+            m_s.m_graphInputs.push_back({nullptr, r.get(), k});
+            (k == 0 ? out->v : out->a) = "in" + std::to_string(r->graphInput[k]);
+        }
+        return true;
+    }
+
     // Each effect keeps the meaning AviSynth's documentation gives its arguments; the notes
     // below say which where there is a choice.
-    bool effect(const Step& step, bool video, bool audio, Clip* out) {
-        Clip c;
-        if (!Build(step.inputs[0], video, audio, &c)) return false;
+    bool effect(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
         const std::string& f = step.function;
         const int line = step.line;
         if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse")
@@ -289,8 +409,7 @@ private:
         } else if (f == "FlipVertical") {
             v({FilterStep("vflip")});
         } else if (f == "Reverse") {
-            v({FilterStep("reverse")});
-            if (audio && !c.a.empty()) out->a = chain(c.a, {FilterStep("areverse")});
+            // Only here when neither its picture nor its sound is asked for: see reverse().
         } else if (f == "Crop") {
             // Crop(left, top, width, height): a width or height of 0 or less counts from the
             // right or bottom edge (Crop(8, 8, -8, -8) takes 8 pixels off every side).
@@ -309,7 +428,10 @@ private:
             const int64_t l = step.Number("left"), t = step.Number("top"), r = step.Number("right"),
                           b = step.Number("bottom");
             if (l < 0 || t < 0 || r < 0 || b < 0) return fail(line, "AddBorders takes no negative widths");
-            if (c.width + l + r > 16384 || c.height + t + b > 16384)
+            // Each width on its own first, so that no sum can go beyond what it is held in.
+            constexpr int64_t kLargest = 16384;
+            if (l > kLargest || r > kLargest || t > kLargest || b > kLargest || c.width + l + r > kLargest ||
+                c.height + t + b > kLargest)
                 return fail(line, "AddBorders makes the picture larger than 16384 pixels");
             v({FilterStep("pad")
                    .Arg("w", c.width + l + r)
@@ -392,20 +514,21 @@ private:
     // FadeIn(num_frames, color, fps) fades from the colour (black unless given) over
     // num_frames frames, and the sound from silence with it; like AviSynth it adds one frame
     // of the colour before the first (FadeIn0 none, FadeIn2 two), so the clip grows by that
-    // frame. FadeOut does the same at the end. fps is the rate for a clip without a picture
-    // (24 unless given).
+    // frame. FadeOut does the same at the end. A fade longer than the clip fades the whole
+    // clip: the editor's 100 frames are longer than many a short clip. fps is the rate for a
+    // clip without a picture (24 unless given).
     bool fade(const Step& step, const Clip& c, Clip* out, bool video, bool audio) {
         const std::string& f = step.function;
         const bool in = f.rfind("FadeIn", 0) == 0;
         const int extra = f.back() == '0' ? 0 : f.back() == '2' ? 2 : 1;
-        const int64_t n = step.Number("num_frames");
-        const AVRational fps = !c.v.empty() ? c.fps : av_d2q(step.Number("fps", 24.0), 100000);
-        if (!av::Valid(fps)) return fail(step.line, f + ": fps must be more than 0");
+        const double rate = step.Number("fps", 24.0);
+        constexpr double kFastest = 1000;
+        if (c.v.empty() && !(rate > 0 && rate <= kFastest))
+            return fail(step.line, f + ": fps must be more than 0 and at most " + numberText(kFastest));
+        const AVRational fps = !c.v.empty() ? c.fps : av_d2q(rate, 100000);
         const int64_t frames = !c.v.empty() ? c.frames : std::llround(c.soundSeconds * av_q2d(fps));
-        if (n < 0) return fail(step.line, f + " takes no negative number of frames");
-        if (n > frames)
-            return fail(step.line, f + " is " + std::to_string(n) + " frames long, longer than the clip's " +
-                                       std::to_string(frames) + " frames");
+        if (step.Number("num_frames") < 0) return fail(step.line, f + " takes no negative number of frames");
+        const int64_t n = std::min<int64_t>(int64_t(step.Number("num_frames")), frames);
         const std::string colour = colourText(int64_t(step.Number("color", 0)));
         const int64_t length = std::max<int64_t>(1, n + extra); // frames from the colour to the clip
         const double frame = av_q2d(av_inv_q(fps));
@@ -483,6 +606,9 @@ private:
     int m_next = 0;
 };
 
+ScriptSource::ScriptSource() = default;
+ScriptSource::~ScriptSource() = default;
+
 bool ScriptSource::Open(const std::string& path, const std::atomic<bool>* abort) {
     m_path = path;
     m_abort = abort;
@@ -491,10 +617,20 @@ bool ScriptSource::Open(const std::string& path, const std::atomic<bool>* abort)
         m_error = m_plan.error;
         return false;
     }
+    m_root = m_plan.result;
+    return build();
+}
+
+bool ScriptSource::openClip(const StepPtr& clip, bool video, bool audio, const std::atomic<bool>* abort) {
+    m_abort = abort;
+    m_root = clip;
+    m_want[0] = video;
+    m_want[1] = audio;
     return build();
 }
 
 bool ScriptSource::build() {
+    m_error.clear();
     m_inputs.clear();
     m_graphInputs.clear();
     m_graph.reset();
@@ -502,18 +638,24 @@ bool ScriptSource::build() {
     m_outEnded[0] = m_outEnded[1] = false;
     m_outTime[0] = m_outTime[1] = 0;
     Builder b(*this);
-    Clip result;
-    if (!b.Build(m_plan.result, true, true, &result)) {
+    m_result = std::make_unique<Clip>();
+    Clip& result = *m_result;
+    if (!b.Build(m_root, m_want[0], m_want[1], &result)) {
         m_error = b.error;
         return false;
     }
     m_graph = std::make_unique<FilterGraph>(0);
     for (size_t i = 0; i < m_graphInputs.size(); ++i) {
-        auto [in, kind] = m_graphInputs[i];
-        if (kind == 0)
-            m_graph->AddVideoInput("in" + std::to_string(i), in->decoder[0].VideoFormat());
+        const Feed& f = m_graphInputs[i];
+        const std::string name = "in" + std::to_string(i);
+        if (f.reversal && f.kind == 0)
+            m_graph->AddVideoInput(name, f.reversal->videoFormat);
+        else if (f.reversal)
+            m_graph->AddAudioInput(name, f.reversal->audioFormat);
+        else if (f.kind == 0)
+            m_graph->AddVideoInput(name, f.file->decoder[0].VideoFormat());
         else
-            m_graph->AddAudioInput("in" + std::to_string(i), in->decoder[1].AudioFormat());
+            m_graph->AddAudioInput(name, f.file->decoder[1].AudioFormat());
     }
     FilterDescription d = b.description;
     // The result's ends: a chain without filters names each output after the clip's label.
@@ -663,17 +805,88 @@ int ScriptSource::Read(AVFrame* frame, bool* video) {
         if (!waiting) return AVERROR_EOF;
         // Feed the file whose frames the filters asked for most; a join asks only for the
         // part it is at, so the later parts are not read ahead.
-        Input* neediest = nullptr;
+        const Feed* neediest = nullptr;
         unsigned most = 0;
         for (size_t i = 0; i < m_graphInputs.size(); ++i) {
-            Input* in = m_graphInputs[i].first;
-            if (in->ended) continue;
+            const Feed& f = m_graphInputs[i];
+            if (f.file ? f.file->ended : f.reversal->Ended()) continue;
             const unsigned asked = m_graph->FailedRequests(i);
-            if (!neediest || asked > most) neediest = in, most = asked;
+            if (!neediest || asked > most) neediest = &f, most = asked;
         }
         if (!neediest) return AVERROR_EOF; // every file has ended and the filters hold nothing
-        if (const int r = feed(*neediest); r < 0) return r;
+        const int r = neediest->file ? feed(*neediest->file) : feed(*neediest->reversal);
+        if (r < 0) return r;
     }
+}
+
+// Reads the whole clip under a Reverse forward into its scratch files, once.
+int ScriptSource::fill(Reversal& r) {
+    if (r.failed) return r.failed;
+    auto failed = [&](int code, const std::string& why) {
+        if (m_error.empty()) m_error = "line " + std::to_string(r.line) + ": " + why;
+        return r.failed = code < 0 ? code : AVERROR(EIO);
+    };
+    // What the scratch files will take: the planned length, and a little over for a
+    // picture or sound that runs on.
+    const double seconds = r.info.Seconds() * 1.02 + 1;
+    uint64_t bytes = 0;
+    if (r.video)
+        bytes +=
+            uint64_t(seconds * av_q2d(r.videoFormat.frameRate)) * ReverseSpool::PictureBytes(r.videoFormat);
+    if (r.audio)
+        bytes +=
+            uint64_t(seconds * r.audioFormat.sampleRate) *
+            uint64_t(av_get_bytes_per_sample(r.audioFormat.sampleFormat) * r.audioFormat.layout.Channels());
+    // A spooling stopped part-way (an abort) starts again from the clip's first frame.
+    if (r.begun && r.clip->SeekTo(0) < 0) return failed(AVERROR(EINVAL), r.clip->Error());
+    r.begun = true;
+    const std::string folder = m_scratchFolder.empty() ? ReverseSpool::SystemFolder() : m_scratchFolder;
+    if (!r.spool.Start(folder, r.video ? &r.videoFormat : nullptr, r.audio ? &r.audioFormat : nullptr, bytes))
+        return failed(AVERROR(ENOSPC), r.spool.Error());
+    av::FramePtr frame = av::MakeFrame();
+    if (!frame) return failed(AVERROR(ENOMEM), "Out of memory");
+    for (;;) {
+        if (m_abort && m_abort->load()) return AVERROR_EXIT;
+        bool video = false;
+        int e = r.clip->Read(frame.get(), &video);
+        if (e == AVERROR_EOF) break;
+        if (e < 0) {
+            if (!r.clip->Error().empty()) m_error = r.clip->Error();
+            return failed(e, "Reverse cannot read its clip: " + av::ErrorText(e));
+        }
+        e = r.spool.Write(frame.get(), video);
+        av_frame_unref(frame.get());
+        if (e < 0) return failed(e, r.spool.Error());
+    }
+    r.filled = true;
+    r.clip.reset(); // its files and decoders are not needed again
+    r.spool.Rewind();
+    return 0;
+}
+
+// Gives the graph the reversed clip's next picture or sound, whichever is behind.
+int ScriptSource::feed(Reversal& r) {
+    if (!r.filled)
+        if (const int e = fill(r); e < 0) return e;
+    int kind = -1;
+    for (int k = 0; k < 2; ++k)
+        if (r.graphInput[k] >= 0 && !r.closed[k] &&
+            (kind < 0 || r.spool.NextSeconds(k == 0) < r.spool.NextSeconds(kind == 0)))
+            kind = k;
+    if (kind < 0) return 0;
+    const size_t input = size_t(r.graphInput[kind]);
+    const int e = r.spool.Read(m_decoded.get(), kind == 0);
+    if (e == AVERROR_EOF) {
+        r.closed[kind] = true;
+        return m_graph->Close(input, r.spool.NextPts(kind == 0));
+    }
+    if (e < 0) {
+        if (m_error.empty()) m_error = "line " + std::to_string(r.line) + ": " + r.spool.Error();
+        return e;
+    }
+    const int pushed = m_graph->Push(input, m_decoded.get());
+    av_frame_unref(m_decoded.get());
+    return pushed < 0 && pushed != AVERROR_EOF ? pushed : 0;
 }
 
 int ScriptSource::SeekTo(double seconds) {

@@ -2,8 +2,11 @@
 // Inside rb_media only: an effects script opened as a source. Its files are opened and
 // decoded, and one filter graph over them (the joins, the effects, the dubbed sound) gives the
 // script's picture and sound as decoded frames, with their formats and the result's length.
+// The clip under a Reverse is a source of its own (a ScriptSource over that part of the
+// plan), spooled on the first read and given to the graph backwards (ReverseSpool).
 // The demuxer hands these frames on, so that the converter, the prober and the preview engine
 // read a script exactly where they read a file.
+#include "ReverseSpool.h"
 #include "ScriptPlan.h"
 #include "media/av/ChannelLayout.h"
 #include "media/av/Libav.h"
@@ -12,6 +15,7 @@
 #include "media/pipeline/FilterGraph.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +24,18 @@ namespace rb::media::script {
 
 class ScriptSource {
 public:
+    ScriptSource();
+    ~ScriptSource();
+    ScriptSource(const ScriptSource&) = delete;
+    ScriptSource& operator=(const ScriptSource&) = delete;
+
     // Reads, plans and opens the script; false with Error() ("line 4: unknown function
     // Levels") when it cannot be.
     bool Open(const std::string& path, const std::atomic<bool>* abort);
+    // Before Open: the folder of the working files (ReverseSpool's); empty for the system's
+    // temporary folder.
+    void SetScratchFolder(std::string folder) { m_scratchFolder = std::move(folder); }
+    // Why Open failed, or why Read did.
     const std::string& Error() const { return m_error; }
 
     bool HasVideo() const { return m_videoOut >= 0; }
@@ -51,17 +64,35 @@ private:
         bool ended = false;
     };
     struct Clip;
+    struct Reversal;
+    // What feeds a graph input: a file's decoder, or a reversed clip; and which kind.
+    struct Feed {
+        Input* file = nullptr;
+        Reversal* reversal = nullptr;
+        int kind = 0; // 0 picture, 1 sound
+    };
     class Builder;
 
+    // Opens the clip a step makes, as a script of its own, giving only the kinds asked for.
+    bool openClip(const StepPtr& clip, bool video, bool audio, const std::atomic<bool>* abort);
     bool build();
     int feed(Input& in);
+    int feed(Reversal& r);
+    int fill(Reversal& r);
     int pull(int output, AVFrame* frame);
 
     std::string m_path;
+    std::string m_scratchFolder;
     const std::atomic<bool>* m_abort = nullptr;
     ScriptPlan m_plan;
+    StepPtr m_root;
+    bool m_want[2] = {true, true};
+    std::unique_ptr<Clip> m_result;
     std::vector<std::unique_ptr<Input>> m_inputs;
-    std::vector<std::pair<Input*, int>> m_graphInputs; // graph input -> file and kind
+    // Kept across a seek's rebuilding, so that a clip is read backwards from its scratch
+    // files again rather than spooled anew.
+    std::map<const Step*, std::unique_ptr<Reversal>> m_reversals;
+    std::vector<Feed> m_graphInputs;
     std::unique_ptr<FilterGraph> m_graph;
     int m_videoOut = -1, m_audioOut = -1;
     bool m_outEnded[2] = {false, false};

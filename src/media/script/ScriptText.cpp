@@ -1,6 +1,9 @@
 #include "ScriptText.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace rb::media::script {
@@ -65,6 +68,9 @@ private:
         std::string r = m_s.substr(m_i, 40);
         while (!r.empty() && (r.back() == '\r' || r.back() == ' '))
             r.pop_back();
+        // A zero byte would end the message wherever it is shown.
+        for (char& c : r)
+            if (c == '\0') c = '?';
         return r;
     }
     bool name(std::string* out) {
@@ -178,11 +184,19 @@ private:
             }
             ++m_i;
         }
-        if (!digits) return fail("a number is expected at \"" + m_s.substr(from, 20) + "\"");
+        if (!digits) {
+            m_i = from;
+            return fail("a number is expected at \"" + rest().substr(0, 20) + "\"");
+        }
         v->kind = Value::Kind::Number;
         v->text = m_s.substr(from, m_i - from);
         v->whole = !point;
         v->number = std::strtod(v->text.c_str(), nullptr);
+        // AviSynth holds whole numbers in 32 bits and the others as single-precision floats;
+        // a number beyond those is refused here rather than wrapped into a wrong one later.
+        const bool fits = v->whole ? v->number >= double(INT32_MIN) && v->number <= double(INT32_MAX)
+                                   : std::isfinite(v->number) && std::fabs(v->number) <= double(FLT_MAX);
+        if (!fits) return fail("number too large");
         return true;
     }
 
@@ -193,13 +207,20 @@ private:
             if (end == std::string::npos) return fail("a \"\"\" string is not closed");
             v->text = m_s.substr(m_i + 3, end - m_i - 3);
             m_i = end + 3;
-            return true;
+            return noZeroByte(*v);
         }
         const size_t end = m_s.find('"', m_i + 1);
         if (end == std::string::npos) return fail("a string is not closed: the \" at its end is missing");
         v->text = m_s.substr(m_i + 1, end - m_i - 1);
         m_i = end + 1;
-        return true;
+        return noZeroByte(*v);
+    }
+
+    // A file name or a text with a zero byte in it would be cut short there by every call
+    // that takes it.
+    bool noZeroByte(const Value& v) {
+        if (v.text.find('\0') == std::string::npos) return true;
+        return fail("a text holds a NUL character (a zero byte), which no file name or text can hold");
     }
 
     const std::string& m_s;

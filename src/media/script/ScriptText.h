@@ -4,9 +4,10 @@
 // AviSynth it is made of: assignments `name = expression`, `return expression`, comments
 // from "#" to the end of the line and blank lines. An expression is a call
 // `Function(arguments)`, a variable, or variables joined by "++". Arguments are whole or
-// fractional numbers (AviSynth's "$RRGGBB" colours too), "quoted" or """triple-quoted"""
+// fractional numbers (AviSynth's "$RRGGBB" colours too; whole numbers within 32 bits and the
+// others within a float's range, as AviSynth holds them), "quoted" or """triple-quoted"""
 // strings (AviSynth strings have no escapes: a quote ends the string, commas inside belong
-// to it), true/false, variables, and any of those named as `name=value`.
+// to it; no zero byte), true/false, variables, and any of those named as `name=value`.
 //
 // What the statements mean (which functions exist, their arguments) is ScriptPlan's.
 #include "media/av/MediaInternal.h"
