@@ -155,12 +155,54 @@ TEST(CliFileNames, AfterTwoDashesListAddTakesEveryArgumentAsAFile) {
     const QString was = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(in));
     QString out, err;
-    const int code = test::RunProgram(
-        RB_CLI, {"list", "add", "dashes", "--", "-take.wav", "--all.wav"}, &out, &err);
+    const int code =
+        test::RunProgram(RB_CLI, {"list", "add", "dashes", "--", "-take.wav", "--all.wav"}, &out, &err);
     QDir::setCurrent(was);
     ASSERT_EQ(code, 0) << out.toStdString() << err.toStdString();
     const ItemsListContent c = ReadItemsListFile(home.file("data/Main/dashes.flst"));
     ASSERT_EQ(c.items.size(), size_t(2));
     EXPECT_EQ(c.items[0].Source, in + "/-take.wav");
     EXPECT_EQ(c.items[1].Source, in + "/--all.wav");
+}
+
+// One run never takes a file it made itself for a user's: items whose output names come out the
+// same each get a numbered output, and an output that would land on a file the run reads is
+// refused for that item, whatever the overwrite answer.
+TEST(CliFileNames, ItemsOfOneNameEachGetAnOutputAndNoSourceIsWrittenOver) {
+    test::TempHome home;
+    const QString a = home.file("a"), b = home.file("b"), out = home.file("out");
+    for (const QString& d : {a, b, out})
+        QDir().mkpath(d);
+    ASSERT_TRUE(test::MakeClip(a + "/same.wav", 1, false, true));
+    ASSERT_TRUE(test::MakeClip(b + "/same.wav", 2, false, true));
+    ASSERT_TRUE(test::MakeClip(b + "/Same.WAV", 3, false, true));
+    QString o, e;
+    EXPECT_EQ(test::RunProgram(RB_CLI,
+                               {"convert", "--scenario", "Audio MP3 - 192 kbps", "--jobs", "2", "--to", out,
+                                a + "/same.wav", b + "/same.wav", b + "/Same.WAV"},
+                               &o, &e),
+              0)
+        << o.toStdString() << e.toStdString();
+    const struct {
+        const char* name;
+        double seconds;
+    } made[] = {{"same.mp3", 1}, {"same (2).mp3", 2}, {"same (3).mp3", 3}};
+    for (const auto& m : made)
+        EXPECT_NEAR(test::Probe(out + "/" + m.name, "format=duration").toDouble(), m.seconds, 0.1) << m.name;
+    EXPECT_TRUE((o + e).contains("this one is written as same (2).mp3")) << o.toStdString();
+
+    // A WAV converted to WAV into its own folder would replace itself.
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(a + "/same.wav");
+    EXPECT_EQ(test::RunProgram(RB_CLI,
+                               {"convert", "--scenario", "Audio WAV - Waveform Audio Format", "--overwrite",
+                                "yes", "--to", a, a + "/same.wav"},
+                               &o, &e),
+              1);
+    EXPECT_TRUE((o + e).contains("The output would replace a file this run reads: " + a + "/same.wav"))
+        << o.toStdString() << e.toStdString();
+    EXPECT_EQ(bytes(a + "/same.wav"), before);
 }

@@ -2,6 +2,7 @@
 
 #include "core/capture/WaveFile.h"
 #include "core/convert/ControlSettings.h"
+#include "core/convert/OutputNaming.h"
 #include "core/text/TextHelpers.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ public:
             path = base + QStringLiteral(".cue");
             for (int n = 2;
                  NameTaken(path) || NameTaken(ImageBinPath(path)) || BeingWritten(ImageBinPath(path)); ++n)
-                path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").cue");
+                path = NumberedName(base + QStringLiteral(".cue"), n);
         }
         m_last = path;
         return {QFile::encodeName(path).toStdString(), !m_exact.isEmpty() && m_replace};

@@ -6,6 +6,8 @@
 #include "core/scenarios/ScenarioModel.h"
 #include "core/text/TextHelpers.h"
 
+#include <QSet>
+
 namespace rb {
 
 namespace {
@@ -46,12 +48,22 @@ run::RunPlan ConverterPlan(RunItems& items, const RunSettings& settings) {
     run::Stage stage;
     stage.control = settings.control;
     const int n = items.ItemCount();
+    // Two items whose names come out the same (one name in two folders, "Song.WAV" and
+    // "song.wav") each get an output of their own: the later one is numbered, so that the run
+    // never takes a file it made itself for a user's file to skip or replace.
+    QSet<QString> taken;
     for (int row = 1; row <= n; ++row) {
         const QString display = items.Cell(row, key("File"));
-        run::ConvertStep s = ItemStep(
-            items, row,
-            ConverterOutputPath(settings.destFolder, settings.namePattern, row, display, settings.formatItem),
-            settings.formatItem);
+        const QString named =
+            ConverterOutputPath(settings.destFolder, settings.namePattern, row, display, settings.formatItem);
+        QString output = named;
+        for (int k = 2; taken.contains(output); ++k)
+            output = NumberedName(named, k);
+        taken.insert(output);
+        run::ConvertStep s = ItemStep(items, row, output, settings.formatItem);
+        if (output != named)
+            s.note = QStringLiteral("An earlier item of this run is named ") + GetFileName(named) +
+                     QStringLiteral(": this one is written as ") + GetFileName(output);
         stage.steps.push_back(std::move(s));
     }
     run::RunPlan plan;

@@ -81,6 +81,13 @@ QString BurnerTrackPath(const base::WorkFolder& runFolder, int row, const QStrin
         std::to_string(row) + "-", QFile::encodeName(displayName.toLower()).toStdString(), ".wav")));
 }
 
+QString NumberedName(const QString& path, int k) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const int at = dot > slash + 1 ? dot : int(path.size()); // ".hidden" has no extension
+    return path.left(at) + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')') + path.mid(at);
+}
+
 QString OverwriteQuestion(const QString& path) {
     return QStringLiteral("The file: \r\n") + path + QStringLiteral("\r\nis already exists, overwrite it?");
 }

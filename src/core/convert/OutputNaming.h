@@ -42,6 +42,10 @@ QString JoinedTempPath(const base::WorkFolder& run);
 // file system's limit on a name. The row keeps apart the tracks of files of one name.
 QString BurnerTrackPath(const base::WorkFolder& runFolder, int row, const QString& displayName);
 
+// "<folder>/<name> (<k>).<extension>": the k-th file of one name ("song (2).mp3"; "notes (2)"
+// without an extension).
+QString NumberedName(const QString& path, int k);
+
 // "The file: \r\n<path>\r\nis already exists, overwrite it?"
 QString OverwriteQuestion(const QString& path);
 

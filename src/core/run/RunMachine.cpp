@@ -27,6 +27,18 @@ bool NameTaken(const QString& path) {
     return (fi.exists() || fi.isSymLink()) && !fi.isDir();
 }
 
+// Whether `output` names one of the stage's sources (the same file under any name): a file the
+// run reads is never replaced by what it writes, whatever the overwrite answer.
+bool NamesASource(const QString& output, const std::vector<RunStep>& steps) {
+    const QFileInfo out(output);
+    if (!out.exists()) return false;
+    const QString target = out.canonicalFilePath();
+    for (const RunStep& step : steps)
+        if (const auto* c = std::get_if<ConvertStep>(&step))
+            if (QFileInfo(c->source).canonicalFilePath() == target) return true;
+    return false;
+}
+
 // What an error message says beyond its first line: the file and the system's reason
 // ("No space left on device"); the whole text when it is a single line.
 QString ErrorDetails(const QString& message) {
@@ -361,6 +373,15 @@ void RunMachine::startConvert(Lane& lane) {
     // Only a Yes lets the output replace a file; otherwise it goes in place only while the
     // name is still free when it is finished (another program may be writing it meanwhile).
     bool replace = std::exchange(lane.replaceNext, false);
+    if (NamesASource(s.output, m_stage.steps)) {
+        const QString t = QStringLiteral("The output would replace a file this run reads: ") + s.output;
+        laneLog(lane, t);
+        markError(&lane);
+        ++m_failed;
+        drow(lane, QStringLiteral("Conversion Error"), false);
+        later([this, &lane] { nextStep(lane); });
+        return;
+    }
     if (!replace && NameTaken(s.output)) {
         const PromptAnswer a = askOverwrite(s.output);
         if (a == PromptAnswer::No) {

@@ -75,6 +75,9 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
         QFile f(bridge);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
     }
+    EXPECT_EQ(NumberedName("/out/same.mp3", 2), "/out/same (2).mp3");
+    EXPECT_EQ(NumberedName("/out/a.b/notes", 3), "/out/a.b/notes (3)");
+    EXPECT_EQ(NumberedName("/out/.hidden", 2), "/out/.hidden (2)");
     EXPECT_EQ(OverwriteQuestion("/out/a.avi"),
               "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
     QLocale::setDefault(QLocale::c());
