@@ -237,7 +237,8 @@ TEST_F(CliConvert, DestinationThatIsAFileStopsAtTheStart) {
 }
 
 TEST_F(CliConvert, SourcesWithoutExtensionKeepTheirNames) {
-    // Two extensionless sources made ".mp3" each, and the second quietly replaced the first.
+    // Two extensionless sources made ".mp3" each, and the second quietly replaced the first;
+    // two of one name in two folders each get an output of their own.
     QDir().mkpath(home.file("in2"));
     ASSERT_TRUE(QFile::copy(clipA, home.file("in/README")));
     ASSERT_TRUE(QFile::copy(clipA, home.file("in/NOTES")));
@@ -249,11 +250,13 @@ TEST_F(CliConvert, SourcesWithoutExtensionKeepTheirNames) {
               0)
         << out.toStdString() << err.toStdString();
     EXPECT_EQ(QDir(home.file("plain")).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"notes.mp3", "readme.mp3"}));
+              (QStringList{"notes.mp3", "readme (2).mp3", "readme.mp3"}));
     EXPECT_NEAR(test::Probe(home.file("plain/readme.mp3"), "format=duration").toDouble(), 3.0,
                 0.2); // the first
-    EXPECT_TRUE(err.contains("Exists, skipped: " + home.file("plain/readme.mp3"))) << err.toStdString();
-    EXPECT_TRUE(out.contains("2 of 3 converted into " + home.file("plain/") + " (0 failed, 1 skipped)"));
+    EXPECT_NEAR(test::Probe(home.file("plain/readme (2).mp3"), "format=duration").toDouble(), 2.0, 0.2);
+    EXPECT_FALSE(err.contains("Exists, skipped")) << err.toStdString();
+    EXPECT_TRUE(out.contains("3 of 3 converted into " + home.file("plain/") + " (0 failed, 0 skipped)"))
+        << out.toStdString();
 }
 
 TEST_F(CliConvert, TwoRunsWritingOneNameKeepTheFirstFile) {

@@ -143,17 +143,22 @@ TEST_F(Run, OverwriteQuestionAnswers) {
 }
 
 TEST_F(Run, OverwriteQuestionSeesHiddenNames) {
-    // Two sources without an extension under pattern 2 both make ".readme.avi".
+    // A source without an extension under pattern 2 makes ".readme.avi", a hidden name that a
+    // user's file may already hold. A second README of the run is numbered and never asked about.
     settings.namePattern = "[file_name].[source_extension].[convert_extension]";
+    WriteTextFile("old", home.file("out/.readme.avi"));
     items.add("/m/README");
     items.add("/n/README");
     prompt->push(PromptAnswer::No);
     ASSERT_TRUE(run.Start(settings));
     waitForEnd();
     EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(home.file("out/.readme.avi"))});
-    EXPECT_EQ(control.opened, QStringList{"/m/README"});
+    EXPECT_EQ(control.opened, QStringList{"/n/README"});
     EXPECT_EQ(run.convertedCount(), 1);
     EXPECT_EQ(run.skippedCount(), 1);
+    QFile kept(home.file("out/.readme.avi"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old\r\n");
 }
 
 namespace {
@@ -247,9 +252,11 @@ TEST_F(Run, ASizeLimitThatIsNoNumberConvertsTheWholeFileAndSaysSo) {
     items.add("/m/ok.mp4", {{"COL_RANGE_ALL", "0"}, {"COL_RANGE_MB", " 718 "}});
     ASSERT_TRUE(run.Start(settings));
     waitForEnd();
-    EXPECT_EQ(control.sizes, (QList<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 718}));
+    EXPECT_EQ(control.sizes,
+              (QList<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 718}));
     for (const QString& mb : cells)
-        EXPECT_TRUE(log.contains(" - The size limit '" + mb + "' is not a number: the whole file is converted."))
+        EXPECT_TRUE(
+            log.contains(" - The size limit '" + mb + "' is not a number: the whole file is converted."))
             << mb.toStdString();
     EXPECT_EQ(log.filter("is not a number").size(), cells.size());
     EXPECT_FALSE(BatchRun::RunErrorFlag());
