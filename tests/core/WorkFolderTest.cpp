@@ -1,4 +1,5 @@
 #include "files/WorkFolder.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ void touch(const std::string& path) {
     std::ofstream(path) << "x";
 }
 
-// A pid that belonged to a process that has ended.
-pid_t goneProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
 } // namespace
 
 TEST(WorkFolder, EachRunHasItsOwnFolderAndTakesItAway) {
@@ -50,7 +44,7 @@ TEST(WorkFolder, EachRunHasItsOwnFolderAndTakesItAway) {
 TEST(WorkFolder, RemovesOnlyTheFoldersOfGoneProcesses) {
     QTemporaryDir tmp;
     const std::string parent = tmp.path().toStdString() + "/";
-    const std::string gone = parent + "run-" + std::to_string(goneProcess()) + "-0";
+    const std::string gone = parent + "run-" + std::to_string(rb::test::GonePid()) + "-0";
     const std::string reused = parent + "run-" + std::to_string(::getpid()) + "-999"; // not made by us
     const std::string living = parent + "run-" + std::to_string(::getppid()) + "-0";
     for (const std::string& f : {gone, reused, living, parent + "run-x-1", parent + "2-clip.avi.mpeg.d"}) {

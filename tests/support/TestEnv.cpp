@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace rb::test {
 
 TempHome::TempHome() {
@@ -23,7 +26,9 @@ TempHome::TempHome() {
     SetShippedDataDir(QStringLiteral(REELBATCH_TEST_SOURCE_DATA));
 }
 
-TempHome::~TempHome() { qunsetenv("REELBATCH_HOME"); }
+TempHome::~TempHome() {
+    qunsetenv("REELBATCH_HOME");
+}
 
 RegistryRoutines SettingsSection(const char* section) {
     RegistryRoutines r;
@@ -68,9 +73,11 @@ int RunProgramBytes(const QString& program, const QStringList& args, QByteArray*
     return rc;
 }
 
-int RunProgram(const QString& program, const QStringList& args, QString* stdOut, QString* stdErr, int timeoutMs) {
+int RunProgram(const QString& program, const QStringList& args, QString* stdOut, QString* stdErr,
+               int timeoutMs) {
     QByteArray out, err;
-    const int rc = RunProgramBytes(program, args, stdOut ? &out : nullptr, stdErr ? &err : nullptr, timeoutMs);
+    const int rc =
+        RunProgramBytes(program, args, stdOut ? &out : nullptr, stdErr ? &err : nullptr, timeoutMs);
     if (stdOut) *stdOut = QString::fromUtf8(out);
     if (stdErr) *stdErr = QString::fromUtf8(err);
     return rc;
@@ -84,18 +91,20 @@ bool RunFfmpeg(const QStringList& args, const QString& path) {
     // anew. Anything that reads a file of the test's own is made as asked.
     const QString cache = QStringLiteral(RB_TEST_FIXTURE_CACHE);
     const bool generatedOnly =
-        !cache.isEmpty() && std::none_of(args.begin(), args.end(), [](const QString& x) { return x.startsWith('/'); });
+        !cache.isEmpty() &&
+        std::none_of(args.begin(), args.end(), [](const QString& x) { return x.startsWith('/'); });
     if (!generatedOnly) return RunProgram(QStringLiteral("ffmpeg"), a << path) == 0;
     const QString suffix = QFileInfo(path).suffix();
-    const QByteArray key = QCryptographicHash::hash((args.join(QChar(0)) + QChar(0) + suffix).toUtf8(),
-                                                    QCryptographicHash::Sha1)
-                               .toHex();
+    const QByteArray key =
+        QCryptographicHash::hash((args.join(QChar(0)) + QChar(0) + suffix).toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
     const QString cached = cache + QLatin1Char('/') + QString::fromLatin1(key) + QLatin1Char('.') + suffix;
     if (!QFileInfo::exists(cached)) {
         QDir().mkpath(cache);
         // Several test processes may make the same file at once: each writes its own, the
         // rename puts one in place whole.
-        const QString part = cached + QStringLiteral(".%1.part.").arg(QCoreApplication::applicationPid()) + suffix;
+        const QString part =
+            cached + QStringLiteral(".%1.part.").arg(QCoreApplication::applicationPid()) + suffix;
         if (RunProgram(QStringLiteral("ffmpeg"), a + QStringList{part}) != 0) {
             QFile::remove(part);
             return false;
@@ -125,11 +134,18 @@ bool MakeClip(const QString& path, double seconds, bool video, bool audio, const
 QString Probe(const QString& path, const QString& entries, const QString& streamSelector) {
     QStringList a{QStringLiteral("-v"), QStringLiteral("error")};
     if (!streamSelector.isEmpty()) a << QStringLiteral("-select_streams") << streamSelector;
-    a << QStringLiteral("-show_entries") << entries << QStringLiteral("-of") << QStringLiteral("default=nw=1:nk=1")
-      << path;
+    a << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
+      << QStringLiteral("default=nw=1:nk=1") << path;
     QString out;
     if (RunProgram(QStringLiteral("ffprobe"), a, &out) != 0) return {};
     return out.trimmed();
+}
+
+pid_t GonePid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 } // namespace rb::test

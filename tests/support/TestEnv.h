@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
 #include "core/settings/RegistryRoutines.h"
 
@@ -26,8 +27,8 @@ private:
 RegistryRoutines SettingsSection(const char* section);
 
 // Runs a program with arguments (no shell); returns its exit code, -1 when it did not run.
-int RunProgram(const QString& program, const QStringList& args, QString* stdOut = nullptr, QString* stdErr = nullptr,
-               int timeoutMs = 120000);
+int RunProgram(const QString& program, const QStringList& args, QString* stdOut = nullptr,
+               QString* stdErr = nullptr, int timeoutMs = 120000);
 // The same with the program's output as bytes (pictures, sound).
 int RunProgramBytes(const QString& program, const QStringList& args, QByteArray* stdOut,
                     QByteArray* stdErr = nullptr, int timeoutMs = 120000);
@@ -39,5 +40,8 @@ bool MakeClip(const QString& path, double seconds, bool video = true, bool audio
               const QStringList& extraArgs = {});
 // Reads one entry with ffprobe ("format=duration", "stream=codec_name" with a selector).
 QString Probe(const QString& path, const QString& entries, const QString& streamSelector = QString());
+
+// The pid of a process that has ended: what a killed run's working files are named by.
+pid_t GonePid();
 
 } // namespace rb::test

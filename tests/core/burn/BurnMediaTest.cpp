@@ -299,13 +299,6 @@ QList<int> TrackTones(const QString& cue) {
     return tones;
 }
 
-// The pid of a process that has ended.
-pid_t GonePid() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
 } // namespace
 
 TEST_F(BurnMedia, ItemsOfOneNameEachMakeTheirOwnTrack) {
@@ -332,7 +325,7 @@ TEST_F(BurnMedia, ItemsOfOneNameEachMakeTheirOwnTrack) {
 
 TEST_F(BurnMedia, WhatAKilledRunLeftIsRemovedAndNeverBurnt) {
     const QString dest = home.file("out");
-    const pid_t gone = GonePid();
+    const pid_t gone = test::GonePid();
     // A killed run's track of another song.wav, its unfinished image files (as this version and
     // an earlier one name them), and files of the user's that only look alike.
     const QString deadRun = dest + QStringLiteral("/tmpcd/run-%1-0").arg(gone);
