@@ -151,9 +151,10 @@ TEST_P(JoinTable, JoinsAsTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(
     Engine, JoinTable,
     ::testing::Values(
-        Case{"ThreeFilesInOrder", {300, 200, 100}, 100}, Case{"EmptySourceAddsNothing", {150, 0, 120}, 100},
-        Case{"ShortLastChunkEndsWith100", {250, 333}, 100},
-        Case{"BufferNotSetWarnsAndJoinsWith8192", {20000, 5}, 0, false, 0, 0, false, {kBufferNotSet}},
+        Case{"ThreeFilesInOrder", {300, 200, 100}, 100, false, 0, 0, false, {}, -1},
+        Case{"EmptySourceAddsNothing", {150, 0, 120}, 100, false, 0, 0, false, {}, -1},
+        Case{"ShortLastChunkEndsWith100", {250, 333}, 100, false, 0, 0, false, {}, -1},
+        Case{"BufferNotSetWarnsAndJoinsWith8192", {20000, 5}, 0, false, 0, 0, false, {kBufferNotSet}, -1},
         Case{"AbortDuringFileTwoOfThree", {300, 500, 300}, 100, false, 2, 0, true, {}, 400},
         Case{"MissingThirdSourceLeavesNoDestination",
              {300, 200, -1},
