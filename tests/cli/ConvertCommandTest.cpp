@@ -69,8 +69,23 @@ MeasuredRun runMeasured(const QStringList& args, const QString& logFile) {
     const QByteArray log = logFile.toLocal8Bit();
     posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // Under the address sanitizer freed memory is held back (its quarantine, 256 MB) and counts
+    // in the peak; without it the peak is what the program really holds.
+    std::vector<QByteArray> envBytes;
+    QByteArray asan = "ASAN_OPTIONS=";
+    for (char** e = environ; *e; ++e) {
+        if (qstrncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = QByteArray(*e) + ':';
+        else
+            envBytes.emplace_back(*e);
+    }
+    envBytes.push_back(asan + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+    std::vector<char*> env;
+    for (QByteArray& e : envBytes)
+        env.push_back(e.data());
+    env.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return m;
     int status = 0;
