@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <utility>
@@ -27,16 +28,14 @@ bool NameTaken(const QString& path) {
     return (fi.exists() || fi.isSymLink()) && !fi.isDir();
 }
 
-// Whether `output` names one of the stage's sources (the same file under any name): a file the
-// run reads is never replaced by what it writes, whatever the overwrite answer.
-bool NamesASource(const QString& output, const std::vector<RunStep>& steps) {
-    const QFileInfo out(output);
-    if (!out.exists()) return false;
-    const QString target = out.canonicalFilePath();
+// The files the stage's steps read, by their real paths.
+QSet<QString> SourceFiles(const std::vector<RunStep>& steps) {
+    QSet<QString> files;
     for (const RunStep& step : steps)
         if (const auto* c = std::get_if<ConvertStep>(&step))
-            if (QFileInfo(c->source).canonicalFilePath() == target) return true;
-    return false;
+            if (const QString real = QFileInfo(c->source).canonicalFilePath(); !real.isEmpty())
+                files.insert(real);
+    return files;
 }
 
 // What an error message says beyond its first line: the file and the system's reason
@@ -254,6 +253,7 @@ void RunMachine::beginNextStage() {
     }
     m_phase = Phase::Between;
     m_stage = m_stages[m_nextStage++]();
+    m_stageSources.reset();
     m_width = 1;
     m_nextStep = 1;
     if (!m_stage.refusal.isEmpty()) {
@@ -373,7 +373,12 @@ void RunMachine::startConvert(Lane& lane) {
     // Only a Yes lets the output replace a file; otherwise it goes in place only while the
     // name is still free when it is finished (another program may be writing it meanwhile).
     bool replace = std::exchange(lane.replaceNext, false);
-    if (NamesASource(s.output, m_stage.steps)) {
+    // A file the run reads is never replaced by what it writes, whatever the overwrite answer
+    // (the same file under any name counts). The stage's sources are looked up once, when an
+    // output's name is first found taken.
+    const QFileInfo out(s.output);
+    if (out.exists() && !m_stageSources) m_stageSources = SourceFiles(m_stage.steps);
+    if (out.exists() && m_stageSources->contains(out.canonicalFilePath())) {
         const QString t = QStringLiteral("The output would replace a file this run reads: ") + s.output;
         laneLog(lane, t);
         markError(&lane);
@@ -433,6 +438,7 @@ void RunMachine::laneOpened(int index, int code) {
         if (m_stage.partsOf) {
             Stage parts = m_stage.partsOf(m_control.DurationSeconds());
             m_stage.steps = std::move(parts.steps);
+            m_stageSources.reset();
             m_stage.count = parts.count;
             if (!parts.refusal.isEmpty()) {
                 refuse(parts.refusal);

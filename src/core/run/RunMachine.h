@@ -20,11 +20,13 @@
 #include "core/settings/Prompt.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rb::run {
@@ -219,6 +221,7 @@ private:
     bool m_errorBoxShown = false;
     bool m_runError = false;
     std::vector<FailedConversion> m_failures;
+    std::optional<QSet<QString>> m_stageSources; // the real paths of the stage's sources, once needed
     bool m_jobFailed = false;
     bool m_stageConverts = false; // the stage holds a conversion: its end logs " - Done."
     bool m_jobAbortable = true;
