@@ -1,5 +1,7 @@
 #include "ReverseSpool.h"
 
+#include "files/WorkFolder.h"
+
 #include "media/av/Timestamps.h"
 
 extern "C" {
@@ -16,6 +18,8 @@ extern "C" {
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 namespace rb::media::script {
 
@@ -36,8 +40,13 @@ void removeStale(const std::string& folder) {
         char* end = nullptr;
         const long pid = std::strtol(name.c_str() + prefix, &end, 10);
         if (pid <= 0 || *end != '-') continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlink((folder + "/" + name).c_str());
+        // The same check as for every other working file: a pid given again to a process that
+        // started after the file was written is not its writer.
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (base::WriterMayBeRunning(pid_t(pid), st.st_mtime)) continue;
+        ::unlink(path.c_str());
     }
     ::closedir(dir);
 }
