@@ -129,6 +129,12 @@ StoreResult WriteStoredOptions(const AppOptions& o) {
     return b.Commit();
 }
 
+StoreResult SaveDisplayPlayer(bool on) {
+    RegistryBatch b;
+    put(b, root("General"), "chkDisplayPlayer", on);
+    return b.Commit();
+}
+
 StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight) {
     return SaveWindowAtExit(QSize(lWidth, lHeight), {});
 }

@@ -60,6 +60,8 @@ QString DefaultItemsMainDir();
 // The end sound used when none is stored.
 QString DefaultEndSound();
 
+// Stores whether the main window shows the preview player ("chkDisplayPlayer"), alone.
+[[nodiscard]] StoreResult SaveDisplayPlayer(bool on);
 StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight);
 // What the main window keeps when it closes, in one short transaction: its size in twips
 // (none when it was minimised or maximised) and the chosen scenario (none when empty).

@@ -62,6 +62,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -153,6 +154,12 @@ void frmMain::buildMenus() {
         tools->addSeparator();
     }
     if (IsOn(e.HasNotes)) addCommand(tools, QStringLiteral("Notes"), QStringLiteral("Notes"), 8);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_mnuDisplayPlayer = view->addAction(QStringLiteral("Display player"));
+    m_mnuDisplayPlayer->setObjectName(QStringLiteral("mnuDisplayPlayer"));
+    m_mnuDisplayPlayer->setCheckable(true);
+    connect(m_mnuDisplayPlayer, &QAction::triggered, this, &frmMain::SetDisplayPlayer);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     addCommand(options, QStringLiteral("&General"), QStringLiteral("General"), 7);
@@ -324,10 +331,14 @@ void frmMain::buildLayout() {
     picControl->setObjectName(QStringLiteral("PicControl"));
     auto* ctlLay = new QVBoxLayout(picControl);
     ctlLay->setContentsMargins(0, 0, 0, 0);
-    m_player = new PlayerPanel(picControl);
+    // The player over the information grid, with a bar between them to share the height.
+    m_playerSplit = new QSplitter(Qt::Vertical, picControl);
+    m_playerSplit->setObjectName(QStringLiteral("picPlayerSplit"));
+    m_playerSplit->setChildrenCollapsible(false);
+    m_player = new PlayerPanel(m_playerSplit);
     m_player->setItemSource([this] { return currentSource(); }, [this] { return grid()->RowCount() > 0; });
-    ctlLay->addWidget(m_player);
-    m_cGridInfo = new QTableWidget(11, 2, picControl);
+    m_playerSplit->addWidget(m_player);
+    m_cGridInfo = new QTableWidget(11, 2, m_playerSplit);
     m_cGridInfo->setObjectName(QStringLiteral("cGridInfo"));
     m_cGridInfo->setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     m_cGridInfo->verticalHeader()->hide();
@@ -341,7 +352,11 @@ void frmMain::buildLayout() {
         m_cGridInfo->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(kInfoNames[r])));
         m_cGridInfo->setItem(r, 1, new QTableWidgetItem());
     }
-    ctlLay->addWidget(m_cGridInfo);
+    m_playerSplit->addWidget(m_cGridInfo);
+    // The player keeps its height as the window grows; the grid takes the rest.
+    m_playerSplit->setStretchFactor(0, 0);
+    m_playerSplit->setStretchFactor(1, 1);
+    ctlLay->addWidget(m_playerSplit, 1);
     auto* moreInfo = new LinkLabel(QStringLiteral("More information..."), picControl);
     moreInfo->setObjectName(QStringLiteral("lblMoreInformation"));
     connect(moreInfo, &LinkLabel::clicked, this, [this] { ShowItemProperties(QStringLiteral("Information")); });
@@ -579,6 +594,30 @@ void frmMain::ApplyViewOptions() {
     // The preview player shows only when the options ask for it.
     if (!g_Options.View.bDisplayPlayer) m_player->PlayStop();
     m_player->setVisible(g_Options.View.bDisplayPlayer);
+    m_mnuDisplayPlayer->setChecked(g_Options.View.bDisplayPlayer);
+}
+
+void frmMain::SetDisplayPlayer(bool on) {
+    g_Options.View.bDisplayPlayer = on;
+    if (!on) m_player->PlayStop();
+    m_player->setVisible(on);
+    m_mnuDisplayPlayer->setChecked(on);
+    // One save at a time: a choice made meanwhile is stored when it ends, so that the store
+    // ends with the last one.
+    if (m_displayPlayerSaving) return;
+    m_displayPlayerSaving = true;
+    auto result = std::make_shared<StoreResult>(StoreResult::Failed);
+    QThread* worker = QThread::create([on, result] { *result = SaveDisplayPlayer(on); });
+    connect(worker, &QThread::finished, this, [this, on, result] {
+        m_displayPlayerSaving = false;
+        // The player stays as chosen for this session; the user learns it was not kept.
+        if (*result != StoreResult::Written)
+            MsgBox(SettingsNotSavedMessage(*result));
+        else if (on != g_Options.View.bDisplayPlayer)
+            SetDisplayPlayer(g_Options.View.bDisplayPlayer);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 void frmMain::resizeEvent(QResizeEvent* ev) {

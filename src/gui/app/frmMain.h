@@ -9,6 +9,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
@@ -90,8 +91,11 @@ public:
     gavs_frmMain* ShowVideoEffects(const QString& script = QString());
     void ShowAbout();
     void ShowHelp();
-    // Applies the view options of g_Options (colours, grid look, title strips).
+    // Applies the view options of g_Options (colours, grid look, title strips, the player).
     void ApplyViewOptions();
+    // The View menu's "Display player": shows or hides the preview player and stores the
+    // choice as the option of the same name, on a worker (the store may be locked a while).
+    void SetDisplayPlayer(bool on);
 
     // The converter window of the latest opening (nullptr before the first).
     g_frmVideoConverter* converter() const;
@@ -152,6 +156,9 @@ private:
     QMap<QString, QMenu*> m_popups;
     QMenu* m_toolsMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
+    QAction* m_mnuDisplayPlayer = nullptr;
+    QSplitter* m_playerSplit = nullptr;
+    bool m_displayPlayerSaving = false;
     QPointer<g_frmVideoConverter> m_converter;
     QPointer<g_frmVideoJoiner> m_joiner;
     QPointer<g_frmVideoSplitter> m_splitter;

@@ -248,7 +248,6 @@ QWidget* frmOptions::buildViewPage() {
     lay->addWidget(heading(QStringLiteral("General view settings:"), page));
     m_chkDisplayTitle = named(new QCheckBox(QStringLiteral("Display Title"), page), "chkDisplayTitle");
     m_chkDisplayPlayer = named(new QCheckBox(QStringLiteral("Display player"), page), "chkDisplayPlayer");
-    m_chkDisplayPlayer->setVisible(false); // kept and stored, never shown
     m_chkDisplayGridHotTrack =
         named(new QCheckBox(QStringLiteral("Display grid hot track"), page), "chkDisplayGridHotTrack");
     m_chkDisplayGridLine =

@@ -13,6 +13,10 @@ MoviePlayer::MoviePlayer(QWidget* videoParent)
     : QObject(videoParent), m_player(new QMediaPlayer(this)), m_video(new QVideoWidget(videoParent)) {
     m_video->setObjectName(QStringLiteral("cMoviePlayer1"));
     m_video->hide();
+    // It takes the size of the preview area, whatever the movie's own size, and shows the movie
+    // with its shape (and turned upright, which the media framework does from the file).
+    m_video->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     m_player->setVideoOutput(m_video);
     // Without a sound device the movie plays silently rather than not at all.
     if (!QMediaDevices::defaultAudioOutput().isNull()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The movie player control cMoviePlayer1 of the "Based on MS-DirectShow" mode: Qt Multimedia's
-// QMediaPlayer drawing into a QVideoWidget laid over the preview area, behind the operations
+// QMediaPlayer drawing into a QVideoWidget that takes the preview area's place, behind the operations
 // the player panel uses.
 #include <QObject>
 #include <QString>

@@ -10,10 +10,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -23,24 +24,40 @@
 
 namespace rb::gui {
 
+namespace {
+// A click on the slider's track puts the handle where the click was, not a page further.
+class JumpToClickStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
 PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PlayerPanel"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
 
-    // The movie player, when used, lies over the preview area at the same place and size.
+    // The movie player, when used, takes the preview area's place and size. The stack keeps
+    // the area's size whichever of the two shows.
     m_screenHolder = new QWidget(this);
     m_screenHolder->setObjectName(QStringLiteral("picScreenHolder"));
-    auto* stack = new QGridLayout(m_screenHolder);
-    stack->setContentsMargins(0, 0, 0, 0);
+    m_screenStack = new QStackedLayout(m_screenHolder);
+    m_screenStack->setContentsMargins(0, 0, 0, 0);
     m_picScreen = new PreviewScreen(m_screenHolder);
-    stack->addWidget(m_picScreen, 0, 0);
-    lay->addWidget(m_screenHolder);
+    m_screenStack->addWidget(m_picScreen);
+    lay->addWidget(m_screenHolder, 1);
 
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("Slider1"));
     m_slider->setRange(0, 0);
+    auto* jump = new JumpToClickStyle;
+    jump->setParent(m_slider);
+    m_slider->setStyle(jump);
     lay->addWidget(m_slider);
 
     auto* host = new QWidget(this);
@@ -117,8 +134,7 @@ bool PlayerPanel::movieMode() const {
 MoviePlayer* PlayerPanel::movie() {
     if (!m_movie) {
         m_movie = new MoviePlayer(m_screenHolder);
-        static_cast<QGridLayout*>(m_screenHolder->layout())->addWidget(m_movie->widget(), 0, 0);
-        m_movie->widget()->hide();
+        m_screenStack->addWidget(m_movie->widget());
         connect(m_movie, &MoviePlayer::lengthChanged, this, [this](int seconds) {
             m_settingSlider = true;
             m_slider->setMaximum(seconds);
@@ -167,8 +183,7 @@ void PlayerPanel::PlayStart() {
     if (movieMode()) {
         stopFilePlayer(); // the other mode's engine, should the options have changed meanwhile
         MoviePlayer* mp = movie();
-        mp->widget()->show();
-        m_picScreen->hide();
+        m_screenStack->setCurrentWidget(mp->widget());
         const QString status = mp->StatusText();
         if (status.startsWith(QLatin1String("Playin"))) return;
         if (status.startsWith(QLatin1String("Paused"))) {
@@ -182,8 +197,7 @@ void PlayerPanel::PlayStart() {
         return;
     }
     stopMoviePlayer();
-    if (m_movie) m_movie->widget()->hide();
-    m_picScreen->show();
+    m_screenStack->setCurrentWidget(m_picScreen);
     if (!m_filePlayer) {
         if (!m_sound) m_sound = std::make_unique<QtSoundOutput>();
         m_filePlayer = std::make_unique<media::PreviewPlayer>(m_picScreen, m_sound.get());

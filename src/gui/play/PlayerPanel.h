@@ -1,6 +1,6 @@
 #pragma once
 // The preview player of the main window: the preview area picScreen (with the movie player
-// cMoviePlayer1 laid over it in the "Based on MS-DirectShow" mode), the position slider
+// cMoviePlayer1 in its place and at its size in the "Based on MS-DirectShow" mode), the position slider
 // Slider1, the play toolbar tlbrPlayButtons and the position and length labels. It plays the
 // item the main window names, with the engine the options choose: the preview player of the
 // media layer ("Based on FFMPEG", the default) or Qt Multimedia's movie player.
@@ -12,6 +12,7 @@
 
 class QLabel;
 class QSlider;
+class QStackedLayout;
 class QTimer;
 class QToolBar;
 
@@ -73,6 +74,7 @@ private:
     std::function<bool()> m_hasItems;
     QString m_fileToPlay;
     QWidget* m_screenHolder = nullptr;
+    QStackedLayout* m_screenStack = nullptr;
     PreviewScreen* m_picScreen = nullptr;
     MoviePlayer* m_movie = nullptr;
     QSlider* m_slider = nullptr;

@@ -9,9 +9,9 @@ namespace rb::gui {
 PreviewScreen::PreviewScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // 3495 by 2415 twips.
+    // 3495 by 2415 twips at the least; taller when the user gives the player more room.
     setMinimumSize(233, 161);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_width = width();
     m_height = height();
 }

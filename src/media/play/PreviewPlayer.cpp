@@ -2,6 +2,7 @@
 
 #include "PictureScaler.h"
 #include "media/av/Timestamps.h"
+#include "media/convert/EncoderRules.h"
 #include "media/pipeline/Decoder.h"
 #include "media/pipeline/Demuxer.h"
 #include "media/pipeline/FilterGraph.h"
@@ -186,6 +187,14 @@ struct PreviewPlayer::Session {
     Decoder pictureDecoder;
     AVRational streamAspect{0, 1};
     PictureScaler scaler;
+    // A phone's picture is turned upright the way the converter turns it: by the filters its
+    // display matrix asks for, in a graph made for the frames' format.
+    std::vector<FilterStep> turn;
+    bool quarterTurn = false;
+    FilterGraph turnGraph;
+    VideoFrameFormat turnInput;
+    bool turnFailed = false;
+    av::FramePtr turned;
 
     std::thread video;
 
@@ -225,8 +234,10 @@ struct PreviewPlayer::Session {
             if (int(i) != pictureIndex && int(i) != soundIndex) in.Stream(int(i))->discard = AVDISCARD_ALL;
         hasPicture = pictureIndex >= 0;
         hasSound = soundIndex >= 0;
-        if (hasPicture)
+        if (hasPicture) {
             streamAspect = av_guess_sample_aspect_ratio(in.Context(), in.Stream(pictureIndex), nullptr);
+            turn = av::OrientationFilters(av::DisplayMatrix(in.Stream(pictureIndex)), &quarterTurn);
+        }
         if (hasSound) {
             const AVCodecContext* dec = soundDecoder.Context();
             rate = std::clamp(dec->sample_rate > 0 ? dec->sample_rate : 44100, 8000, 192000);
@@ -558,6 +569,37 @@ struct PreviewPlayer::Session {
         return fr.num > 0 && fr.den > 0 ? av_q2d(av_inv_q(fr)) : 0.04;
     }
 
+    // The frame turned the way its display matrix says players show it; the frame itself when
+    // it is upright, or when the turning filters cannot take it (then it is shown as decoded).
+    const AVFrame* turnUpright(const AVFrame* f) {
+        if (turn.empty() || turnFailed) return f;
+        const bool same = turnGraph.Built() && f->width == turnInput.width && f->height == turnInput.height &&
+                          f->format == turnInput.pixelFormat;
+        if (!same) {
+            VideoFrameFormat in;
+            in.width = f->width;
+            in.height = f->height;
+            in.pixelFormat = AVPixelFormat(f->format);
+            in.sampleAspect = f->sample_aspect_ratio;
+            in.timeBase = pictureDecoder.Stream()->time_base;
+            turnGraph = FilterGraph(opt.threads);
+            turnGraph.AddVideoInput("in", in);
+            turnGraph.AddOutput("out", true);
+            turnInput = in;
+            if (!turnGraph.Build(FilterDescription(FilterChain().Add(turn)))) {
+                turnFailed = true;
+                return f;
+            }
+            if (!turned) turned = av::MakeFrame();
+        }
+        if (!turned) return f;
+        av_frame_unref(turned.get());
+        // The graph takes the data of what it is given: it gets a reference of its own.
+        av::FramePtr copy = av::MakeFrame();
+        if (!copy || av_frame_ref(copy.get(), f) < 0 || turnGraph.Push(0, copy.get()) < 0) return f;
+        return turnGraph.Pull(0, turned.get()) == 0 ? turned.get() : f;
+    }
+
     // Draws the picture when its time comes. False when a seek made it stale: the pictures
     // still in the decoder are of the old place too.
     bool drawWhenDue(AVFrame* f, uint64_t mySerial, double myTarget, bool& first) {
@@ -588,9 +630,11 @@ struct PreviewPlayer::Session {
         int areaWidth = 0, areaHeight = 0;
         picture->AreaSize(&areaWidth, &areaHeight);
         int w = 0, h = 0;
-        const AVRational sar = f->sample_aspect_ratio.num > 0 ? f->sample_aspect_ratio : streamAspect;
-        PictureScaler::Fit(f->width, f->height, sar, areaWidth, areaHeight, &w, &h);
-        if (scaler.Scale(f, w, h)) {
+        AVRational sar = f->sample_aspect_ratio.num > 0 ? f->sample_aspect_ratio : streamAspect;
+        const AVFrame* upright = turnUpright(f);
+        if (upright != f && quarterTurn && sar.num > 0 && sar.den > 0) sar = {sar.den, sar.num};
+        PictureScaler::Fit(upright->width, upright->height, sar, areaWidth, areaHeight, &w, &h);
+        if (scaler.Scale(upright, w, h)) {
             PreviewPicture p;
             p.width = scaler.Width();
             p.height = scaler.Height();
