@@ -82,7 +82,8 @@ TEST_F(OptionsWindow, LoadsFallbacksIntoTheControls) {
         w.OpenPage(page);
         EXPECT_EQ(w.currentPage(), page);
     }
-    EXPECT_FALSE(w.findChild<QCheckBox*>("chkDisplayPlayer")->isVisible());
+    w.OpenPage("View");
+    EXPECT_TRUE(w.findChild<QCheckBox*>("chkDisplayPlayer")->isVisibleTo(&w));
 }
 
 TEST_F(OptionsWindow, OkRewritesEverythingCancelWritesNothing) {

@@ -560,7 +560,8 @@ void frmMain::LoadWindow() {
     if (m_txtToPath->currentText().isEmpty()) m_txtToPath->setEditText(DefaultDestinationFolder());
     SetSplashStatus(QStringLiteral("Loading GUI..."));
     const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
-    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 7935;
+    // Tall enough at first for the preview player and the whole information grid under it.
+    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 10800;
     resize(TwipsToPixels(w), TwipsToPixels(h));
     SetSplashStatus(QStringLiteral("Loading bars..."));
     SetSplashStatus(QStringLiteral("Loading player..."));

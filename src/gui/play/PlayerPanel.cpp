@@ -134,7 +134,7 @@ bool PlayerPanel::movieMode() const {
 MoviePlayer* PlayerPanel::movie() {
     if (!m_movie) {
         m_movie = new MoviePlayer(m_screenHolder);
-        m_screenStack->addWidget(m_movie->widget());
+        m_screenStack->addWidget(m_movie->area());
         connect(m_movie, &MoviePlayer::lengthChanged, this, [this](int seconds) {
             m_settingSlider = true;
             m_slider->setMaximum(seconds);
@@ -183,7 +183,7 @@ void PlayerPanel::PlayStart() {
     if (movieMode()) {
         stopFilePlayer(); // the other mode's engine, should the options have changed meanwhile
         MoviePlayer* mp = movie();
-        m_screenStack->setCurrentWidget(mp->widget());
+        m_screenStack->setCurrentWidget(mp->area());
         const QString status = mp->StatusText();
         if (status.startsWith(QLatin1String("Playin"))) return;
         if (status.startsWith(QLatin1String("Paused"))) {

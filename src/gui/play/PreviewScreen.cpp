@@ -9,11 +9,16 @@ namespace rb::gui {
 PreviewScreen::PreviewScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // 3495 by 2415 twips at the least; taller when the user gives the player more room.
-    setMinimumSize(233, 161);
+    // 3495 by 2415 twips, or what the user gives it by the bar under the player: down to
+    // half that in a low window, to leave the information grid its rows.
+    setMinimumSize(117, 81);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_width = width();
     m_height = height();
+}
+
+QSize PreviewScreen::sizeHint() const {
+    return QSize(233, 161);
 }
 
 void PreviewScreen::AreaSize(int* width, int* height) const {

@@ -16,6 +16,7 @@ class PreviewScreen : public QWidget, public media::PictureTarget {
     Q_OBJECT
 public:
     explicit PreviewScreen(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     void AreaSize(int* width, int* height) const override;
     void Show(const media::PreviewPicture& picture) override;

@@ -2,6 +2,7 @@
 
 #include "media/av/Libav.h"
 #include "media/av/StreamChoice.h"
+#include "media/convert/EncoderRules.h"
 #include "media/pipeline/Demuxer.h"
 #include "media/script/ScriptPlan.h"
 
@@ -13,6 +14,17 @@
 namespace rb::media {
 
 namespace {
+
+double displayShape(AVFormatContext* ic, AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width <= 0 || par->height <= 0) return 0;
+    double shape = double(par->width) / par->height;
+    const AVRational sar = av_guess_sample_aspect_ratio(ic, st, nullptr);
+    if (sar.num > 0 && sar.den > 0) shape *= av_q2d(sar);
+    bool quarterTurn = false;
+    (void)av::OrientationFilters(av::DisplayMatrix(st), &quarterTurn);
+    return quarterTurn ? 1 / shape : shape;
+}
 
 std::string kbps(int64_t bitsPerSecond) {
     if (bitsPerSecond <= 0) return {};
@@ -278,12 +290,13 @@ ProbeResult ProbeMedia(const std::string& path, const std::atomic<bool>* abort) 
         r.audioBitrate = kbps(audioBits);
     }
     if (v >= 0) {
-        const AVStream* st = ic->streams[v];
+        AVStream* st = ic->streams[v];
         const AVCodecParameters* par = st->codecpar;
         r.hasVideo = true;
         r.videoCodec = ReadableCodecName(avcodec_get_name(par->codec_id));
         r.width = par->width;
         r.height = par->height;
+        r.displayShape = displayShape(ic, st);
         r.videoResolution = std::to_string(par->width) + "x" + std::to_string(par->height);
         r.fps = streamFps(st);
         r.videoFps = fpsText(r.fps);

@@ -22,6 +22,9 @@ struct ProbeResult {
     std::string videoBitrate;    // "1500 kbps"
     int width = 0;
     int height = 0;
+    // Width over height of the picture as players show it: the pixels' shape applied and
+    // turned upright by the display matrix, as the converter makes it. 0 when not known.
+    double displayShape = 0;
     double fps = 0;
     int64_t videoBitsPerSecond = 0;
 

@@ -1,5 +1,7 @@
 // The preview player of the main window on real clips: the states of Play, Pause and Stop,
-// another row, the slider, the external player, and the item that goes while it plays.
+// another row, the slider, the external player, the item that goes while it plays, the
+// picture each engine shows (turned upright, its shape kept), and the ways of showing the
+// player (the View menu, the option) with the room it leaves the information grid.
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
@@ -7,6 +9,7 @@
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
 #include "gui/app/frmMain.h"
+#include "gui/app/frmOptions.h"
 #include "gui/lists/ListsPanel.h"
 #include "gui/lists/cGrid.h"
 #include "gui/play/MoviePlayer.h"
@@ -18,11 +21,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSlider>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <gtest/gtest.h>
 
@@ -41,7 +51,9 @@ public slots:
 namespace {
 
 QString g_clips;
-QString clip(const QString& name) { return g_clips + "/" + name; }
+QString clip(const QString& name) {
+    return g_clips + "/" + name;
+}
 
 class QuietDesktop : public DesktopNotifier {
 public:
@@ -49,7 +61,9 @@ public:
 };
 
 // Lets the window work until `done` holds (a minute at most, so a hang fails and says so).
-bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); }
+bool waitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 60000);
+}
 
 class Player : public ::testing::Test {
 protected:
@@ -59,6 +73,17 @@ protected:
         ASSERT_TRUE(test::MakeClip(clip("one.mp4"), 8));
         ASSERT_TRUE(test::MakeClip(clip("two.avi"), 6, true, true, {"-c:v", "mpeg4", "-c:a", "mp3"}));
         ASSERT_TRUE(test::MakeClip(clip("sound.mp3"), 5, false, true));
+        // A blue picture with a red corner at its top left; the same turned a quarter by its
+        // display matrix, as a phone keeps an upright recording; and one whose pixels are
+        // twice as wide as high.
+        const QStringList blue = {"-f", "lavfi", "-i", "color=c=blue:size=160x90:rate=25:duration=8"};
+        const QStringList encode = {"-pix_fmt", "yuv420p", "-c:v", "libx264"};
+        const QString redCorner = "drawbox=x=0:y=0:w=40:h=30:color=red:t=fill";
+        ASSERT_TRUE(test::RunFfmpeg(blue + QStringList{"-vf", redCorner} + encode, clip("marked.mp4")));
+        ASSERT_TRUE(test::RunFfmpeg({"-i", clip("marked.mp4"), "-c", "copy", "-metadata:s:v", "rotate=90"},
+                                    clip("turned.mp4")));
+        ASSERT_TRUE(test::RunFfmpeg(blue + QStringList{"-vf", redCorner + ",setsar=2"} + encode,
+                                    clip("wide-pixels.mp4")));
     }
 
     test::TempHome home;
@@ -89,6 +114,7 @@ protected:
     }
     cGrid* grid() { return w->grid(); }
     PlayerPanel* panel() { return w->player(); }
+    QAction* menuDisplayPlayer() { return w->findChild<QAction*>("mnuDisplayPlayer"); }
     media::PreviewPlayer* engine() { return panel()->filePlayer(); }
     // Waits until the preview has drawn `n` more pictures.
     bool morePictures(int n) {
@@ -96,6 +122,68 @@ protected:
         return waitFor([&] { return panel()->screen()->PicturesShown() >= from + n; });
     }
 };
+
+// Runs `fn` on the first modal window of type T that shows while the returned watcher lives.
+template <class T> std::unique_ptr<QTimer> onModal(std::function<void(T*)> fn) {
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(0);
+    QTimer* p = poll.get();
+    QObject::connect(p, &QTimer::timeout, [p, fn] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            p->stop();
+            fn(w);
+        }
+    });
+    p->start();
+    return poll;
+}
+
+QString storedDisplayPlayer() {
+    return test::SettingsSection("General").GetRegistryValue("chkDisplayPlayer").toString();
+}
+
+// Where a picture lies in an image on black, and its colours at places of it (0..1 of its
+// width and height from its top left).
+struct Shown {
+    QImage image;
+    QRect picture;
+    explicit Shown(QImage img) : image(std::move(img).convertToFormat(QImage::Format_RGB32)) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 30) picture |= QRect(x, y, 1, 1);
+    }
+    double shape() const { return picture.height() > 0 ? double(picture.width()) / picture.height() : 0; }
+    QColor at(double fx, double fy) const {
+        return image.pixelColor(picture.left() + int(fx * (picture.width() - 1)),
+                                picture.top() + int(fy * (picture.height() - 1)));
+    }
+};
+bool isRed(const QColor& c) {
+    return c.red() > 170 && c.green() < 90 && c.blue() < 90;
+}
+bool isBlue(const QColor& c) {
+    return c.blue() > 170 && c.red() < 90 && c.green() < 90;
+}
+
+// How each marked clip shows upright: its shape, and a place of the red corner and of the blue.
+struct Upright {
+    const char* file;
+    double shape;
+    QPointF red, blue;
+};
+const Upright kUpright[] = {
+    {"marked.mp4", 16.0 / 9, {0.1, 0.1}, {0.9, 0.9}},
+    {"turned.mp4", 9.0 / 16, {0.1, 0.9}, {0.1, 0.1}}, // the top left went to the bottom left
+    {"wide-pixels.mp4", 32.0 / 9, {0.05, 0.1}, {0.9, 0.9}},
+};
+
+void expectUpright(const Upright& u, const Shown& s) {
+    SCOPED_TRACE(u.file);
+    ASSERT_FALSE(s.picture.isEmpty()) << "nothing but black";
+    EXPECT_NEAR(s.shape(), u.shape, u.shape * 0.06);
+    EXPECT_TRUE(isRed(s.at(u.red.x(), u.red.y()))) << s.at(u.red.x(), u.red.y()).name().toStdString();
+    EXPECT_TRUE(isBlue(s.at(u.blue.x(), u.blue.y()))) << s.at(u.blue.x(), u.blue.y()).name().toStdString();
+}
 
 } // namespace
 
@@ -312,6 +400,132 @@ TEST_F(Player, MoviePlayerMode) {
     EXPECT_EQ(panel()->g_sVideoFileToPlay(), clip("two.avi"));
     ASSERT_TRUE(waitFor([&] { return panel()->slider()->maximum() == 6; }));
     w->PlayStop();
+}
+
+TEST_F(Player, TheFfmpegPreviewDrawsThePictureUprightWithItsShape) {
+    w->AddVideoFilesToList({clip("marked.mp4"), clip("turned.mp4"), clip("wide-pixels.mp4")});
+    ASSERT_EQ(grid()->RowCount(), 6);
+    for (int i = 0; i < 3; ++i) {
+        grid()->SetCurrentRow(4 + i);
+        w->PlayStart();
+        ASSERT_TRUE(morePictures(3));
+        w->PlayPause();
+        ASSERT_TRUE(waitFor([&] { return engine()->GetState() == media::PreviewPlayer::Paused; }));
+        PreviewScreen* screen = panel()->screen();
+        EXPECT_GE(screen->height(), 161);
+        QApplication::processEvents();
+        // What the screen drew, as the user sees it.
+        expectUpright(kUpright[i], Shown(screen->grab().toImage()));
+    }
+}
+
+TEST_F(Player, TheMoviePlayerTakesThePreviewAreaAndShowsThePictureUpright) {
+    const QSize area = panel()->screen()->size();
+    ASSERT_GE(area.height(), 161);
+    w->AddVideoFilesToList({clip("marked.mp4"), clip("turned.mp4"), clip("wide-pixels.mp4")});
+    g_Options.General.lVideoPlayerMode = 1;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kUpright[i].file);
+        grid()->SetCurrentRow(4 + i);
+        w->PlayStart();
+        MoviePlayer* movie = panel()->moviePlayer();
+        // The movie shows where the preview area was, at its size: the area does not fold up.
+        EXPECT_TRUE(movie->area()->isVisible());
+        EXPECT_EQ(movie->area()->size(), area);
+        EXPECT_EQ(panel()->screen()->size(), area);
+        // The video widget gets the picture's shape, as large as the area lets it be.
+        ASSERT_TRUE(waitFor([&] { return movie->DisplayShape() > 0; }));
+        const QRect placed = movie->widget()->geometry();
+        EXPECT_TRUE(movie->area()->rect().contains(placed));
+        EXPECT_TRUE(placed.width() == area.width() || placed.height() == area.height());
+        // The widget draws on a window of its own, which an offscreen grab does not see: the
+        // frame it is given, stretched over its place, stands for what it draws. The frame is
+        // the one the media framework turned by the file's rotation.
+        QVideoSink* sink = movie->widget()->videoSink();
+        ASSERT_TRUE(waitFor([&] { return sink->videoFrame().isValid(); }));
+        const QImage drawn = sink->videoFrame().toImage().scaled(placed.size());
+        expectUpright(kUpright[i], Shown(drawn));
+        w->PlayStop();
+    }
+}
+
+TEST_F(Player, AClickOnTheSliderTrackJumpsThere) {
+    grid()->SetCurrentRow(1);
+    w->PlayStart();
+    ASSERT_TRUE(morePictures(2));
+    QSlider* s = panel()->slider();
+    ASSERT_TRUE(waitFor([&] { return s->maximum() == 8; }));
+    ASSERT_LE(s->value(), 2);
+    // Half-way along the track: 4 s, not a page step on.
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() / 2, s->height() / 2));
+    EXPECT_GE(s->value(), 3);
+    EXPECT_LE(s->value(), 5);
+    ASSERT_TRUE(waitFor([&] { return engine()->PositionSeconds() >= 3; }));
+    EXPECT_LT(engine()->Position(), 6.5);
+}
+
+TEST_F(Player, TheViewMenuAndTheOptionShowThePlayerAndStoreTheChoice) {
+    QAction* menu = w->findChild<QAction*>("mnuDisplayPlayer");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isCheckable());
+    EXPECT_TRUE(menu->isChecked()); // in step with the option at the start
+
+    // The menu hides the player (stopping it) and stores the option's key.
+    grid()->SetCurrentRow(1);
+    w->PlayStart();
+    menu->trigger();
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_FALSE(panel()->g_bplaydllloaded());
+    EXPECT_FALSE(g_Options.View.bDisplayPlayer);
+    ASSERT_TRUE(waitFor([] { return storedDisplayPlayer() == "0"; }));
+    // Shown again, and back and forth at once: the store ends with the last choice.
+    menu->trigger();
+    menu->trigger();
+    menu->trigger();
+    EXPECT_TRUE(panel()->isVisible());
+    ASSERT_TRUE(waitFor([] { return storedDisplayPlayer() == "1"; }));
+    QTest::qWait(100);
+    EXPECT_EQ(storedDisplayPlayer(), "1");
+    EXPECT_TRUE(ReadStoredOptions().View.bDisplayPlayer);
+
+    // The Options window shows the check box as stored; unchecked there, the player goes,
+    // the menu follows and the store says so.
+    bool seen = false;
+    auto watcher = onModal<frmOptions>([&](frmOptions* dlg) {
+        auto* box = dlg->findChild<QCheckBox*>("chkDisplayPlayer");
+        seen = box->isVisible() && box->isChecked();
+        box->setChecked(false);
+        dlg->cmdOK_Click();
+    });
+    EXPECT_TRUE(w->ShowOptions("View"));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_FALSE(menu->isChecked());
+    EXPECT_EQ(storedDisplayPlayer(), "0");
+    EXPECT_FALSE(LoadOptions().View.bDisplayPlayer);
+}
+
+TEST_F(Player, TheInformationGridKeepsItsRoomBesideThePlayer) {
+    auto* info = w->findChild<QTableWidget*>("cGridInfo");
+    auto* split = w->findChild<QSplitter*>("picPlayerSplit");
+    ASSERT_TRUE(info && split);
+    QApplication::processEvents();
+    // At the window's first size, the preview at its full size and every row of the grid.
+    const int rows = info->rowCount();
+    EXPECT_GE(info->viewport()->height(), rows * info->verticalHeader()->defaultSectionSize());
+    EXPECT_GE(panel()->screen()->height(), 161);
+    // The bar moves the room between them, and stays where it was put while the player is
+    // hidden, which gives the grid the whole column.
+    const QList<int> before = split->sizes();
+    split->setSizes({before[0] - 40, before[1] + 40});
+    const QList<int> moved = split->sizes();
+    EXPECT_EQ(moved[0], before[0] - 40);
+    menuDisplayPlayer()->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(info->height(), moved[1] + moved[0]);
+    menuDisplayPlayer()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(split->sizes(), moved);
 }
 
 #include "PlayerTest.moc"
