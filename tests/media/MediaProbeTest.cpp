@@ -87,6 +87,30 @@ TEST(MediaProbe, VideoAndAudioTexts) {
     EXPECT_EQ(media::ProbeMedia(local(dir.filePath("sound.mp3"))).audioBitrate, "128 kbps");
 }
 
+TEST(MediaProbe, ShapeAsShown) {
+    // Width over height as players show the picture: its pixels' shape, and a quarter turn
+    // of its display matrix, taken into account.
+    QTemporaryDir dir;
+    const QStringList wide = {"-f",       "lavfi",  "-i", "testsrc=size=160x90:rate=25:duration=0.4",
+                              "-pix_fmt", "yuv420p"};
+    ASSERT_TRUE(MakeMedia(dir.filePath("wide.mp4"), wide));
+    ASSERT_TRUE(MakeMedia(dir.filePath("wide-pixels.mp4"), wide + QStringList{"-vf", "setsar=2"}));
+    ASSERT_TRUE(MakeMedia(dir.filePath("turned.mp4"),
+                          {"-i", dir.filePath("wide.mp4"), "-c", "copy", "-metadata:s:v", "rotate=90"}));
+    ASSERT_TRUE(MakeMedia(dir.filePath("sound.mp3"), {"-f", "lavfi", "-i", "sine=duration=0.4"}));
+    const struct {
+        const char* file;
+        double shape;
+    } cases[] = {
+        {"wide.mp4", 16.0 / 9}, {"wide-pixels.mp4", 32.0 / 9}, {"turned.mp4", 9.0 / 16}, {"sound.mp3", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const media::ProbeResult r = media::ProbeMedia(local(dir.filePath(c.file)));
+        ASSERT_TRUE(r.ok) << r.errorText;
+        EXPECT_NEAR(r.displayShape, c.shape, 0.01);
+    }
+}
+
 TEST(MediaProbe, RefusesWhatCannotBeDecoded) {
     QTemporaryDir dir;
     auto write = [&](const char* name, const QByteArray& bytes) {

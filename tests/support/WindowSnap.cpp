@@ -2,6 +2,9 @@
 //   rb_window_snap WINDOW OUT.png     WINDOW: main, options[:PAGE], notes, about[:credits],
 //                                     editor[:SCENARIO[:manual]], newscenario,
 //                                     play:FILE (the main window playing FILE, two seconds in),
+//                                     movie:FILE (the same in the movie player mode, taken from
+//                                     the screen, as its video draws on a window of its own:
+//                                     run it on an X server)
 //                                     properties:TAB:FILE (the item properties window on FILE,
 //                                     TAB one of Information, Range, IDv Tags)
 //                                     camera[:format|source|compression|audioformat]
@@ -75,6 +78,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabBar>
 #include <QTimeEdit>
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
     PrepareDataFolders();
     EnsureSettingsRoot();
     g_Options = LoadOptions();
-    const QString what = a[1].section(':', 0, 0);
+    QString what = a[1].section(':', 0, 0);
     const QString arg = a[1].section(':', 1);
     QWidget* w = nullptr;
     if (what == "main") {
@@ -152,9 +156,14 @@ int main(int argc, char** argv) {
     // The main window with one file in its list, played in the preview, or the item
     // properties window over it.
     frmMain* host = nullptr;
+    const bool movie = what == "movie";
+    if (movie) {
+        what = "play";
+        g_Options.General.lVideoPlayerMode = 1;
+    }
     if (what == "play" || what == "properties") {
         const QString file = what == "play" ? arg : arg.section(':', 1);
-        // The preview is off at first (the options window keeps its switch hidden).
+        // The preview is off at first.
         if (what == "play") g_Options.View.bDisplayPlayer = true;
         host = new frmMain;
         host->LoadWindow();
@@ -369,7 +378,10 @@ int main(int argc, char** argv) {
             (what != "play" || host->player()->slider()->value() >= 2 || since.elapsed() > 20000);
         if (!ready) return;
         wait->stop();
-        w->grab().save(a[2]);
+        if (movie)
+            w->screen()->grabWindow(w->winId()).save(a[2]);
+        else
+            w->grab().save(a[2]);
         if (host) host->PlayStop();
         app.quit();
     });
