@@ -139,7 +139,8 @@ StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight) {
     return SaveWindowAtExit(QSize(lWidth, lHeight), {});
 }
 
-StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen) {
+StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen,
+                             const std::optional<qint32>& playerHeight) {
     RegistryBatch b;
     const RegistryRoutines g = root("General");
     if (sizeTwips) {
@@ -147,7 +148,12 @@ StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QStrin
         put(b, g, "l_Height", static_cast<qint32>(sizeTwips->height()));
     }
     if (!mainScen.isEmpty()) put(b, g, "MainScen", mainScen);
+    if (playerHeight && *playerHeight > 0) put(b, g, "PlayerHeight", *playerHeight);
     return b.isEmpty() ? StoreResult::Written : b.Commit();
+}
+
+qint32 ReadPlayerHeight() {
+    return qMax(0, number(root("General"), "PlayerHeight"));
 }
 
 QString ReadMainScen() {

@@ -64,8 +64,12 @@ QString DefaultEndSound();
 [[nodiscard]] StoreResult SaveDisplayPlayer(bool on);
 StoreResult SaveWidthHeight(qint32 lWidth, qint32 lHeight);
 // What the main window keeps when it closes, in one short transaction: its size in twips
-// (none when it was minimised or maximised) and the chosen scenario (none when empty).
-StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen);
+// (none when it was minimised or maximised), the chosen scenario (none when empty) and the
+// height of its preview player in pixels ("PlayerHeight"; none while the player is hidden).
+StoreResult SaveWindowAtExit(const std::optional<QSize>& sizeTwips, const QString& mainScen,
+                             const std::optional<qint32>& playerHeight = std::nullopt);
+// The preview player's height kept at the last exit; 0 when none was.
+qint32 ReadPlayerHeight();
 QString ReadMainScen();
 StoreResult SaveMainScen(const QString& name);
 

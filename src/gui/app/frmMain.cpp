@@ -563,6 +563,8 @@ void frmMain::LoadWindow() {
     // Tall enough at first for the preview player and the whole information grid under it.
     const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 10800;
     resize(TwipsToPixels(w), TwipsToPixels(h));
+    // The bar under the player where the user left it.
+    m_player->setPreferredHeight(ReadPlayerHeight());
     SetSplashStatus(QStringLiteral("Loading bars..."));
     SetSplashStatus(QStringLiteral("Loading player..."));
     SetSplashStatus(QStringLiteral("Loading scenarios..."));
@@ -1181,7 +1183,9 @@ void frmMain::saveAtExit() {
         size = QSize(PixelsToTwips(width()), PixelsToTwips(height()));
     // One short transaction; the program is closing, so a store that stays busy or cannot be
     // written costs only these two settings.
-    (void)SaveWindowAtExit(size, m_cboScens->currentText());
+    std::optional<qint32> playerHeight;
+    if (m_player->isVisible()) playerHeight = m_player->height();
+    (void)SaveWindowAtExit(size, m_cboScens->currentText(), playerHeight);
 }
 
 } // namespace rb::gui

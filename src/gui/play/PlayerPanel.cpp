@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
+#include <algorithm>
+
 namespace rb::gui {
 
 namespace {
@@ -120,6 +122,17 @@ PlayerPanel::PlayerPanel(QWidget* parent) : QWidget(parent) {
 PlayerPanel::~PlayerPanel() {
     // The player's threads draw into the screen: they end before it goes.
     m_filePlayer.reset();
+}
+
+void PlayerPanel::setPreferredHeight(int height) {
+    m_preferredHeight = std::max(height, 0);
+    updateGeometry();
+}
+
+QSize PlayerPanel::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (m_preferredHeight > 0) hint.setHeight(std::max(m_preferredHeight, minimumSizeHint().height()));
+    return hint;
 }
 
 void PlayerPanel::setItemSource(std::function<QString()> currentSource, std::function<bool()> hasItems) {

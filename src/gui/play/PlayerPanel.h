@@ -32,6 +32,11 @@ public:
     explicit PlayerPanel(QWidget* parent = nullptr);
     ~PlayerPanel() override; // stops playing first
 
+    // The height the panel asks for when first laid out (the one the user gave it last time),
+    // never under its least; 0 for its natural one.
+    void setPreferredHeight(int height);
+    QSize sizeHint() const override;
+
     // The full path of the item to play (the current row's), and whether there are items.
     void setItemSource(std::function<QString()> currentSource, std::function<bool()> hasItems);
 
@@ -84,6 +89,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer3 = nullptr;
     bool m_settingSlider = false;
+    int m_preferredHeight = 0;
     quint64 m_playSerial = 0; // one more at every start and stop of the file player
     std::unique_ptr<QtSoundOutput> m_sound;
     std::unique_ptr<media::PreviewPlayer> m_filePlayer;

@@ -526,6 +526,13 @@ TEST_F(Player, TheInformationGridKeepsItsRoomBesideThePlayer) {
     menuDisplayPlayer()->trigger();
     QApplication::processEvents();
     EXPECT_EQ(split->sizes(), moved);
+    // And where it was when the window closed, the next time it opens.
+    w->CloseWithoutAsking();
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(w->findChild<QSplitter*>("picPlayerSplit")->sizes(), moved);
 }
 
 #include "PlayerTest.moc"
