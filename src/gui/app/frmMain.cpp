@@ -1120,8 +1120,9 @@ void frmMain::closeEvent(QCloseEvent* ev) {
             leave = Ask(ExitQuestion(), PromptButtons::YesNo) == PromptAnswer::Yes;
         }
         m_asking = false;
-        // An end of the session while the question was open has closed the window already.
-        if (m_closing) return;
+        // The session ended while the question was open (its own close of the window came
+        // in the middle of this one, and Qt let it go): the window goes without the answer.
+        if (m_ending) leave = true;
         if (!leave) {
             AppExiting = false;
             ev->ignore();
@@ -1174,7 +1175,9 @@ void frmMain::EndSession() {
         if (!allStopped()) wait.exec();
     }
     close();
-    QCoreApplication::exit(0);
+    // From the program's own loop, once every question and wait above has unwound (a window
+    // kept open, or the hidden start, would otherwise keep the program going).
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void frmMain::SaveSession() {

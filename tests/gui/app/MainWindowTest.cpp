@@ -21,6 +21,7 @@
 #include "gui/lists/frmStat.h"
 #include "gui/lists/g_frmDirProperties.h"
 #include "gui/widgets/DesktopNotifier.h"
+#include "gui/widgets/MessageBoxPrompt.h"
 #include "gui/widgets/TitleStrip.h"
 #include "support/HungMount.h"
 #include "support/TestEnv.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -645,6 +647,24 @@ TEST_F(MainWindow, TheSessionsSaveAndQuitRequestsEndAsExitDoes) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('|').toStdString();
     EXPECT_TRUE(AppExiting);
+}
+
+// A logout while the exit question is open ends the program without waiting for the answer.
+TEST_F(MainWindow, ATerminationSignalWhileTheExitQuestionIsOpenEndsWithoutIt) {
+    FollowSessionEnd(w.get());
+    SetPromptService(std::make_shared<MessageBoxPrompt>());
+    bool asked = false;
+    auto watch = onModal<QMessageBox>([&](QMessageBox*) {
+        asked = true;
+        ::raise(SIGTERM);
+    });
+    w->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(AppExiting);
+    SetPromptService(prompt);
 }
 
 TEST_F(MainWindow, TitleStripReadsOnAFreshSetup) {
