@@ -1,41 +1,16 @@
 #include "CaptureCommand.h"
 
 #include "core/capture/CameraConnection.h"
+#include "core/settings/StopSignals.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace rb::cli {
 
 namespace {
-
-// Ctrl-C, a hang-up or a termination request ends the capture and keeps the file; a second
-// one ends the program at once (the file then stays under its temporary name, and plays).
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int g_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_signals = 0;
-void onSignal(int sig) {
-    g_signals = g_signals + 1;
-    if (g_signals >= 2) ::_exit(128 + sig);
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
-}
-
-void setHandlers(bool on) {
-    struct sigaction sa {};
-    sa.sa_handler = on ? onSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
-}
 
 bool parseSize(const QString& text, int* w, int* h) {
     const QStringList parts = text.toLower().split(QLatin1Char('x'));
@@ -175,9 +150,10 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err) {
         s.frameRate = r;
     }
 
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail(QStringLiteral("Cannot watch for Ctrl-C."));
-    g_signals = 0;
-    setHandlers(true);
+    // Ctrl-C, a hang-up or a termination request ends the capture and keeps the file; a second
+    // one ends the program at once (the file then stays under its temporary name, and plays).
+    StopSignals stopSignals;
+    if (!stopSignals.active()) return fail(QStringLiteral("Cannot watch for Ctrl-C."));
 
     QEventLoop loop;
     int status = 1;
@@ -192,13 +168,7 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err) {
         else
             conn.disconnectDevice();
     };
-    QSocketNotifier sig(g_pipe[0], QSocketNotifier::Read);
-    QObject::connect(&sig, &QSocketNotifier::activated, &loop, [&] {
-        char buf[16];
-        while (::read(g_pipe[0], buf, sizeof buf) > 0) {
-        }
-        stop();
-    });
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &loop, stop);
     QObject::connect(&limit, &QTimer::timeout, &loop, stop);
     QObject::connect(&conn, &CameraConnection::frameReady, &loop, [&] {
         conn.takeFrame();
@@ -235,9 +205,6 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err) {
     QObject::connect(&conn, &CameraConnection::disconnected, &loop, [&] { loop.quit(); });
     conn.connectTo(dev);
     loop.exec();
-    setHandlers(false);
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
     return ended ? status : 1;
 }
 

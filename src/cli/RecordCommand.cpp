@@ -3,42 +3,18 @@
 #include "CliPrompt.h"
 #include "core/capture/WaveFormat.h"
 #include "core/settings/Prompt.h"
+#include "core/settings/StopSignals.h"
 #include "gui/capture/cWave.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace rb::cli {
 
 namespace {
-
-// Ctrl-C, a hang-up or a termination request stops the recording; the file is finished and put
-// in place before the program ends. A second one ends the program at once (the recording is
-// then left, playable, under its temporary name).
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int g_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_count = 0;
-volatile std::sig_atomic_t g_first = 0;
-void onSignal(int sig) {
-    g_count = g_count + 1;
-    if (g_count >= 2) ::_exit(128 + sig);
-    g_first = sig;
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
-}
-void setHandlers(bool on) {
-    struct sigaction sa {};
-    sa.sa_handler = on ? onSignal : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &sa, nullptr);
-}
 
 QString usage() {
     return QStringLiteral(
@@ -152,25 +128,20 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
     wave.SetRecordLimitSeconds(seconds);
     QEventLoop loop;
     QObject::connect(&wave, &gui::cWave::DoneRecord, &loop, &QEventLoop::quit);
+    // Ctrl-C, a hang-up or a termination request stops the recording; the file is finished and
+    // put in place before the program ends. A second one ends the program at once (the
+    // recording is then left, playable, under its temporary name).
     bool interrupted = false;
-    if (::pipe2(g_pipe, O_CLOEXEC) == 0) {
-        auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &wave);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
-            char c;
-            [[maybe_unused]] const auto r = ::read(g_pipe[0], &c, 1);
-            if (interrupted) return;
-            interrupted = true;
-            err << "Interrupted: stopping the recording (again to quit at once)\n";
-            err.flush();
-            wave.RecordStop();
-        });
-        g_count = 0;
-        g_first = 0;
-        setHandlers(true);
-    }
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopRequested, &wave, [&] {
+        if (interrupted) return;
+        interrupted = true;
+        err << "Interrupted: stopping the recording (again to quit at once)\n";
+        err.flush();
+        wave.RecordStop();
+    });
     const int code = wave.RecordStart(device, abs, format, 1600);
     if (code != 0) {
-        setHandlers(false);
         err << "Not recorded: " << wave.ErrorText(code) << "\n";
         err.flush();
         return 1;
@@ -179,7 +150,6 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         << (channels == 2 ? "stereo" : "mono") << ")" << (seconds > 0 ? "" : "; Ctrl-C stops") << "\n";
     out.flush();
     loop.exec();
-    setHandlers(false);
     const QString error = wave.RecordEndError();
     if (!error.isEmpty()) err << error << "\n";
     if (wave.RecordedFile().isEmpty())
@@ -189,7 +159,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
             << QString::number(wave.RecordedSeconds(), 'f', 2) << " s) into " << wave.RecordedFile() << "\n";
     out.flush();
     err.flush();
-    if (interrupted) return 128 + (g_first ? int(g_first) : SIGINT);
+    if (interrupted) return 128 + (stop.first() ? stop.first() : SIGINT);
     return error.isEmpty() && !wave.RecordedFile().isEmpty() ? 0 : 1;
 }
 

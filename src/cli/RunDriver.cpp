@@ -5,47 +5,22 @@
 #include "core/convert/PowerControl.h"
 #include "core/scenarios/ScenarioModel.h"
 #include "core/scenarios/mdlScens.h"
+#include "core/settings/StopSignals.h"
 #include "core/text/TextHelpers.h"
 #include "media/convert/OutputFile.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSocketNotifier>
 
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace rb::cli {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int g_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_count = 0;
-volatile std::sig_atomic_t g_first = 0;
-
-void onStop(int sig) {
-    g_count = g_count + 1;
-    if (g_count >= 2) {
-        media::OutputFile::RemoveOwnNow();
-        ::_exit(128 + sig);
-    }
-    g_first = sig;
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_pipe[1], &c, 1);
-}
-
-void stopHandlers(bool on) {
-    struct sigaction sa {};
-    sa.sa_handler = on ? onStop : SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : kStopSignals)
-        ::sigaction(sig, &sa, nullptr);
-    // A reader that went away must not end the program in the middle of a file.
-    std::signal(SIGPIPE, on ? SIG_IGN : SIG_DFL);
-}
+// A second Ctrl-C ends the program at once; the file being written goes with it.
+void removeOwnOutputs() { media::OutputFile::RemoveOwnNow(); }
 
 } // namespace
 
@@ -108,23 +83,15 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
         return CliPrompt().ask(OverwriteQuestion(path), QString(), PromptButtons::YesNoCancel);
     });
 
-    QSocketNotifier* notifier = nullptr;
-    if (::pipe2(g_pipe, O_CLOEXEC) == 0) {
-        notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &run);
-        QObject::connect(notifier, &QSocketNotifier::activated, &run, [&] {
-            char c;
-            [[maybe_unused]] const auto r = ::read(g_pipe[0], &c, 1);
-            if (result.interrupted) return;
-            result.interrupted = true;
-            if (tty) out << "\r\033[K";
-            out << "Interrupted: stopping (Ctrl-C again to quit at once)\n";
-            out.flush();
-            run.AbortNow();
-        });
-        g_count = 0;
-        g_first = 0;
-        stopHandlers(true);
-    }
+    StopSignals stop(removeOwnOutputs);
+    QObject::connect(&stop, &StopSignals::stopRequested, &run, [&] {
+        if (result.interrupted) return;
+        result.interrupted = true;
+        if (tty) out << "\r\033[K";
+        out << "Interrupted: stopping (Ctrl-C again to quit at once)\n";
+        out.flush();
+        run.AbortNow();
+    });
 
     QEventLoop loop;
     QObject::connect(&run, &run::RunMachine::finished, &loop, [&](bool a) {
@@ -137,16 +104,12 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
         result.started = start();
         if (result.started && run.isRunning()) loop.exec();
     }
-    stopHandlers(false);
     result.failed = run.hadError();
-    delete notifier;
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
     // A conversion stuck in the system was let go when aborted; its file goes with us.
     media::OutputFile::RemoveOwnNow();
     if (tty) out << "\r\033[K";
     out.flush();
-    if (result.interrupted) result.signal = g_first ? int(g_first) : SIGINT;
+    if (result.interrupted) result.signal = stop.first() ? stop.first() : SIGINT;
     return result;
 }
 

@@ -6,13 +6,16 @@
 #include "core/settings/Prompt.h"
 #include "core/settings/RegistryRoutines.h"
 #include "core/settings/StartupRules.h"
+#include "core/settings/StopSignals.h"
 #include "core/settings/UserSettings.h"
 #include "frmMain.h"
 #include "InstanceLink.h"
 #include "g_frmSplash.h"
+#include "media/convert/OutputFile.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace rb::gui {
@@ -33,7 +36,36 @@ void TakeHandedFiles(QPointer<frmMain> main, const QStringList& files) {
     main->AddVideoFilesToList(files);
 }
 
+// A request to quit the program (the session manager's, or any other) would close the window
+// as its close box does, with the exit question: the window's own end is taken instead.
+class QuitRequests final : public QObject {
+public:
+    explicit QuitRequests(frmMain* main) : QObject(main), m_main(main) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::Quit && m_main && !m_main->closing()) {
+            m_main->EndSession();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<frmMain> m_main;
+};
+
+void removeOwnOutputs() { media::OutputFile::RemoveOwnNow(); }
+
 } // namespace
+
+void FollowSessionEnd(frmMain* main) {
+    auto* stop = new StopSignals(removeOwnOutputs, main);
+    QObject::connect(stop, &StopSignals::stopRequested, main, &frmMain::EndSession);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, main,
+                     [main](QSessionManager&) { main->SaveSession(); });
+    qApp->installEventFilter(new QuitRequests(main));
+}
 
 frmMain* RunStartup(const QString& commandLine, const QStringList& files) {
     InitIdentity();
@@ -72,6 +104,7 @@ frmMain* RunStartup(const QString& commandLine, const QStringList& files) {
     } else {
         main->show();
     }
+    FollowSessionEnd(main);
     // Later starts with files hand them to this window (one window per data folder).
     auto* link = new InstanceServer(main);
     if (link->listen())

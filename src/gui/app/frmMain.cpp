@@ -47,6 +47,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
+#include <QEventLoop>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -1160,6 +1162,9 @@ void frmMain::closeEvent(QCloseEvent* ev) {
             leave = Ask(ExitQuestion(), PromptButtons::YesNo) == PromptAnswer::Yes;
         }
         m_asking = false;
+        // The session ended while the question was open (its own close of the window came
+        // in the middle of this one, and Qt let it go): the window goes without the answer.
+        if (m_ending) leave = true;
         if (!leave) {
             AppExiting = false;
             ev->ignore();
@@ -1175,6 +1180,51 @@ void frmMain::closeEvent(QCloseEvent* ev) {
     // Every other window closes with the main one.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible()) w->close();
+}
+
+void frmMain::EndSession() {
+    if (m_closing || m_ending) return;
+    m_ending = true;
+    m_askOnClose = false;
+    // An open question (the exit question, "Abort operation?", a file's overwrite question)
+    // would hold the end up: each gets the answer its Escape key gives.
+    for (int open = 0; open < 16; ++open) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    // Running work stops as Abort stops it, without the question, and is waited for, so that
+    // its files are removed or put in place before the program ends.
+    QList<QPointer<run::RunMachine>> running;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (run::RunMachine* r : top->findChildren<run::RunMachine*>())
+            if (r->isRunning()) running << r;
+    if (!running.isEmpty()) {
+        QEventLoop wait;
+        const auto allStopped = [&running] {
+            return std::none_of(running.begin(), running.end(), [](const auto& r) { return r && r->isRunning(); });
+        };
+        for (const auto& r : running)
+            connect(r, &run::RunMachine::finished, &wait, [&] {
+                if (allStopped()) wait.quit();
+            }, Qt::QueuedConnection);
+        for (const auto& r : running)
+            if (r) r->AbortNow();
+        if (!allStopped()) wait.exec();
+    }
+    close();
+    // From the program's own loop, once every question and wait above has unwound (a window
+    // kept open, or the hidden start, would otherwise keep the program going).
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void frmMain::SaveSession() {
+    // The lists are saved at every change already.
+    saveAtExit();
 }
 
 void frmMain::saveAtExit() {

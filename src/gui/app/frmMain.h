@@ -112,6 +112,15 @@ public:
 
     // Closes without the exit question (after a shutdown request).
     void CloseWithoutAsking();
+    // The exit step for an end the user did not ask for here (a termination signal, the
+    // desktop session's end): no question; running work is stopped as Abort stops it and
+    // waited for, the window's size, the scenario and the lists are saved, every window
+    // closes and the program ends with 0.
+    void EndSession();
+    // True once the window has begun to close for good.
+    bool closing() const { return m_closing; }
+    // What the exit step saves, saved now (the session manager's save request).
+    void SaveSession();
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
@@ -165,6 +174,7 @@ private:
     QPointer<g_frmVideoCDBurner> m_cdBurner;
     bool m_closing = false;
     bool m_asking = false;
+    bool m_ending = false;
     QPointer<QWindow> m_watchedWindow;
     bool m_askOnClose = true;
     int m_infoRow = 0;

@@ -6,12 +6,14 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
 #include "core/settings/PathHistory.h"
+#include "core/settings/StartupRules.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
 #include "gui/app/frmHelp.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmNotes.h"
 #include "gui/app/frmOptions.h"
+#include "gui/app/Startup.h"
 #include "gui/burn/g_frmVideoCDBurner.h"
 #include "gui/convert/g_frmVideoConverter.h"
 #include "gui/lists/ListsPanel.h"
@@ -19,6 +21,7 @@
 #include "gui/lists/frmStat.h"
 #include "gui/lists/g_frmDirProperties.h"
 #include "gui/widgets/DesktopNotifier.h"
+#include "gui/widgets/MessageBoxPrompt.h"
 #include "gui/widgets/TitleStrip.h"
 #include "support/HungMount.h"
 #include "support/TestEnv.h"
@@ -33,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -52,6 +56,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace rb;
 using namespace rb::gui;
@@ -587,6 +592,79 @@ TEST_F(MainWindow, EveryWayOfClosingAsks) {
     QApplication::processEvents();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(AppExiting);
+}
+
+// A termination signal (a logout, `kill`, `systemctl stop`) ends the program as its Exit does,
+// without the question: the run on is aborted and leaves nothing behind, and the window's size
+// and scenario are there at the next start.
+TEST_F(MainWindow, ATerminationSignalStopsTheRunAndKeepsTheWindowsChoices) {
+    const QString longClip = home.file("long.avi");
+    ASSERT_TRUE(test::MakeClip(longClip, 60, true, true, {"-c:v", "mpeg4", "-c:a", "mp2"}));
+    w->AddVideoFilesToList({longClip});
+    FollowSessionEnd(w.get());
+    const QString dest = home.file("signalled/");
+    QDir().mkpath(dest);
+    w->destinationCombo()->setEditText(dest);
+    w->scenarioCombo()->setCurrentText("Audio MP3 - 192 kbps");
+    w->resize(1010, 690);
+    QApplication::processEvents();
+    const QSize size = w->size();
+
+    w->cmdConvert_Click();
+    QPointer<g_frmVideoConverter> c = w->converter();
+    ASSERT_TRUE(c && c->isRunning());
+    bool signalled = false;
+    QObject::connect(&c->run(), &BatchRun::overallBar, c, [&](int value, int max, const QString&) {
+        if (signalled || value <= 0 || value >= max) return;
+        signalled = true;
+        ::raise(SIGTERM);
+    });
+    waitUntil([&] { return !w->isVisible(); });
+    EXPECT_TRUE(signalled);
+    EXPECT_TRUE(!c || !c->isRunning());
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('|').toStdString();
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "nothing half-written";
+    EXPECT_EQ(ReadMainScen(), "Audio MP3 - 192 kbps");
+    const AppOptions saved = LoadOptions();
+    EXPECT_EQ(saved.View.lMainWidth, PixelsToTwips(size.width()));
+    EXPECT_EQ(saved.View.lMainHeight, PixelsToTwips(size.height()));
+}
+
+// The desktop session's end: its save request saves what Exit saves, and its quit request (a
+// Quit event to the program) ends the program through the same exit step, without the question.
+TEST_F(MainWindow, TheSessionsSaveAndQuitRequestsEndAsExitDoes) {
+    FollowSessionEnd(w.get());
+    w->scenarioCombo()->setCurrentText("Audio OGG - Ogg Vorbis");
+    w->resize(980, 700);
+    QApplication::processEvents();
+    w->SaveSession();
+    EXPECT_EQ(ReadMainScen(), "Audio OGG - Ogg Vorbis");
+    EXPECT_EQ(LoadOptions().View.lMainWidth, PixelsToTwips(w->width()));
+    EXPECT_TRUE(w->isVisible());
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.join('|').toStdString();
+    EXPECT_TRUE(AppExiting);
+}
+
+// A logout while the exit question is open ends the program without waiting for the answer.
+TEST_F(MainWindow, ATerminationSignalWhileTheExitQuestionIsOpenEndsWithoutIt) {
+    FollowSessionEnd(w.get());
+    SetPromptService(std::make_shared<MessageBoxPrompt>());
+    bool asked = false;
+    auto watch = onModal<QMessageBox>([&](QMessageBox*) {
+        asked = true;
+        ::raise(SIGTERM);
+    });
+    w->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(AppExiting);
+    SetPromptService(prompt);
 }
 
 TEST_F(MainWindow, TitleStripReadsOnAFreshSetup) {
