@@ -58,6 +58,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -564,7 +565,10 @@ void frmMain::LoadWindow() {
     const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
     // Tall enough at first for the preview player and the whole information grid under it.
     const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 10800;
-    resize(TwipsToPixels(w), TwipsToPixels(h));
+    QSize size(TwipsToPixels(w), TwipsToPixels(h));
+    // Never larger than the screen it opens on (a small laptop screen, a changed resolution).
+    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
     // The bar under the player where the user left it.
     m_player->setPreferredHeight(ReadPlayerHeight());
     SetSplashStatus(QStringLiteral("Loading bars..."));
