@@ -732,6 +732,7 @@ void RunMachine::finish(RunEnd end) {
         lane->phase = Phase::Between;
     }
     m_afterQuestion.clear();
+    if (m_abortQuestion) m_abortQuestion->withdraw();
     // What the plan holds (the steps' work, whatever its stages captured) goes with the run.
     m_stages.clear();
     emit runningChanged(false);
@@ -744,10 +745,15 @@ void RunMachine::finish(RunEnd end) {
 }
 
 bool RunMachine::Abort() {
-    if (!m_running || !m_jobAbortable) return false;
-    if (Ask(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')), PromptButtons::YesNo) !=
-        PromptAnswer::Yes)
-        return false;
+    if (!m_running || !m_jobAbortable || m_abortQuestion) return false;
+    // The run goes on while the question shows; should it end meanwhile, the question is
+    // taken back (finish), for there is nothing left that Yes could stop.
+    PromptWithdrawal question;
+    m_abortQuestion = &question;
+    const PromptAnswer answer = Ask(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')),
+                                    PromptButtons::YesNo, question);
+    m_abortQuestion = nullptr;
+    if (answer != PromptAnswer::Yes || question.withdrawn()) return false;
     AbortNow();
     return true;
 }

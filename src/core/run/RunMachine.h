@@ -45,7 +45,8 @@ public:
 
     // Starts the plan; false while a run is on.
     bool Start(RunPlan plan);
-    // Asks "Abort operation?"; on Yes stops the step under way. Returns true when aborted.
+    // Asks "Abort operation?"; on Yes stops the step under way. Returns true when aborted. A
+    // run that ends while the question is open takes the question back.
     bool Abort();
     // Stops at once without asking (the command line's interrupt).
     void AbortNow();
@@ -210,6 +211,7 @@ private:
     std::optional<ControlSettings> m_lastControl;
     PortMaker m_portMaker;
     bool m_asking = false;                              // an overwrite question is open
+    PromptWithdrawal* m_abortQuestion = nullptr;        // "Abort operation?" while it is open
     std::vector<std::function<void()>> m_afterQuestion; // what waited for its answer
     int m_logStep = 1;                                  // the step whose log lines go out as they come
     std::map<int, QStringList> m_heldLog;

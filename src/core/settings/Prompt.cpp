@@ -28,6 +28,21 @@ void MsgBox(const QString& text) { Prompt().ask(text, ProductTitle, PromptButton
 
 PromptAnswer Ask(const QString& text, PromptButtons buttons) { return Prompt().ask(text, ProductTitle, buttons); }
 
+PromptAnswer Ask(const QString& text, PromptButtons buttons, PromptWithdrawal& withdrawal) {
+    return Prompt().askWithdrawable(text, ProductTitle, buttons, withdrawal);
+}
+
+PromptAnswer PromptService::ClosedAnswer(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::Ok:
+        return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+        return PromptAnswer::No;
+    default:
+        return PromptAnswer::Cancel;
+    }
+}
+
 PromptAnswer ScriptedPrompt::ask(const QString& text, const QString& title, PromptButtons buttons) {
     asked << text;
     titles << title;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace rb {
@@ -11,11 +12,38 @@ namespace rb {
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
+// A question its asker may take back while it waits for the answer, because what it asks
+// about is over: "Abort operation?" once the run has ended by itself. A question taken back
+// closes and answers as though closed without an answer (Cancel, or No where there is none).
+class PromptWithdrawal {
+public:
+    void withdraw() {
+        m_withdrawn = true;
+        if (m_close) m_close();
+    }
+    bool withdrawn() const { return m_withdrawn; }
+    // Set by the service for as long as the question shows: closes it.
+    void setCloser(std::function<void()> close) { m_close = std::move(close); }
+
+private:
+    bool m_withdrawn = false;
+    std::function<void()> m_close;
+};
+
 class PromptService {
 public:
     virtual ~PromptService() = default;
     // Texts are shown exactly as passed, trailing blanks included.
     virtual PromptAnswer ask(const QString& text, const QString& title, PromptButtons buttons) = 0;
+    // The same for a question that may be taken back. A service that answers at once (a
+    // script, the terminal) has nothing to close and asks as ask() does.
+    virtual PromptAnswer askWithdrawable(const QString& text, const QString& title, PromptButtons buttons,
+                                         PromptWithdrawal& withdrawal) {
+        if (withdrawal.withdrawn()) return ClosedAnswer(buttons);
+        return ask(text, title, buttons);
+    }
+    // What closing a question without answering it gives.
+    static PromptAnswer ClosedAnswer(PromptButtons buttons);
 };
 
 // The service in force. Before one is installed, questions get their first button's
@@ -26,6 +54,7 @@ void SetPromptService(std::shared_ptr<PromptService> service);
 // Shows a message with the information icon and an OK button; the title is the product title.
 void MsgBox(const QString& text);
 PromptAnswer Ask(const QString& text, PromptButtons buttons);
+PromptAnswer Ask(const QString& text, PromptButtons buttons, PromptWithdrawal& withdrawal);
 
 // Answers from a queue and records every text it was shown.
 class ScriptedPrompt : public PromptService {

@@ -141,11 +141,17 @@ void frmMain::buildMenus() {
     }
     if (IsOn(e.HasAudioRecorder))
         addCommand(tools, QStringLiteral("Audio Recorder"), QStringLiteral("Audio Recorder"), 20);
+    // The images of these three are not among the menu images: they show the tools
+    // toolbar's icons.
     if (IsOn(e.HasCameraCapture))
-        addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21);
+        addCommand(tools, QStringLiteral("Camera Capture"), QStringLiteral("Camera Capture"), 21)
+            ->setIcon(AppIcon(QStringLiteral("camera")));
     if (IsOn(e.HasAudioCdBurner))
-        addCommand(tools, QStringLiteral("Audio CD Burner"), QStringLiteral("Audio Burner"), 66);
-    if (IsOn(e.HasJoiner)) addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64);
+        addCommand(tools, QStringLiteral("Audio CD Burner"), QStringLiteral("Audio Burner"), 66)
+            ->setIcon(AppIcon(QStringLiteral("CD_MUSIC")));
+    if (IsOn(e.HasJoiner))
+        addCommand(tools, QStringLiteral("Joiner"), QStringLiteral("Joiner"), 64)
+            ->setIcon(AppIcon(QStringLiteral("REPLACE2")));
     if (IsOn(e.HasSplitter)) {
         addCommand(tools, QStringLiteral("Splitter"), QStringLiteral("Splitter"), 23);
         tools->addSeparator();
@@ -516,10 +522,19 @@ QWidget* frmMain::buildBottomPanel() {
     m_cControlToolBar->setObjectName(QStringLiteral("cControlToolBar"));
     m_cControlToolBar->setIconSize(QSize(26, 26));
     m_cControlToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    // One button per tool whose switch is on, each followed by a separator.
-    const auto addTool = [this](const QIcon& icon, const QString& caption, const QString& tip, const QString& name,
-                                const QString& key) {
+    // One button per tool whose switch is on, each followed by a separator. Under its icon a
+    // caption reads on two lines, split at the blank nearest its middle, so that every tool
+    // shows at the window's default width instead of the last ones behind the "»".
+    const auto twoLines = [](const QString& caption) {
+        int best = -1;
+        for (int i = caption.indexOf(QLatin1Char(' ')); i >= 0; i = caption.indexOf(QLatin1Char(' '), i + 1))
+            if (best < 0 || qAbs(2 * i - caption.size()) < qAbs(2 * best - caption.size())) best = i;
+        return best < 0 ? caption : caption.left(best) + QLatin1Char('\n') + caption.mid(best + 1);
+    };
+    const auto addTool = [this, twoLines](const QIcon& icon, const QString& caption, const QString& tip,
+                                          const QString& name, const QString& key) {
         QAction* a = m_cControlToolBar->addAction(icon, caption);
+        a->setIconText(twoLines(caption));
         a->setToolTip(tip);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, key] { m_cMenu_Click(key); });

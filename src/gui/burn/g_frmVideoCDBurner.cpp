@@ -379,7 +379,8 @@ void g_frmVideoCDBurner::showDrive(int drive) {
         showState(QString(), QStringLiteral("The drive did not answer."));
         return;
     }
-    lblDiskSize->setText(QString::number(facts->diskSize));
+    // The disc's size, in megabytes of 1024 x 1024 bytes, with its unit as the capacity has its own.
+    lblDiskSize->setText(QString::number(facts->diskSize) + QStringLiteral(" MB"));
     lblDiskCapacity->setText(cAudioBurner::CapacityMinutes(facts->diskCapacity));
     showState(QStringLiteral("OK - Ready to be burn."), facts->state);
 }

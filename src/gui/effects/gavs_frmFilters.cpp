@@ -30,6 +30,9 @@ namespace {
 
 enum BoxKind { Text, Whole, Fraction, Colour };
 
+// Between the pages and the window's sides.
+constexpr int kPageMargin = 10;
+
 // The key filter of the fractional boxes (amounts, fps): the number keys of the other boxes
 // and one decimal point, so that "0.5" and "29.97" can be typed.
 class FractionKeyFilter : public QObject {
@@ -154,10 +157,8 @@ void gavs_frmFilters::buildWindow() {
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("picPages"));
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 0, 10, 0);
-    body->addWidget(m_pages, 1);
-    root->addLayout(body, 1);
+    m_pages->setContentsMargins(kPageMargin, 0, kPageMargin, 0);
+    root->addWidget(m_pages, 1);
 
     QWidget* p =
         buildPage(QStringLiteral("Rotates"), QStringLiteral("Rotates"),
@@ -265,7 +266,35 @@ void gavs_frmFilters::buildWindow() {
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     root->addLayout(buttons);
-    setFixedSize(420, 420);
+    fitToPage();
+}
+
+void gavs_frmFilters::fitToPage() {
+    // Only the page shown counts toward the window's size: a page of two options makes a
+    // small window, the subtitle's eight boxes a tall one.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget* page = m_pages->widget(i);
+        const QSizePolicy::Policy p =
+            page == m_pages->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(p, p);
+    }
+    m_pages->setMinimumHeight(0);
+    m_pages->setMaximumHeight(QWIDGETSIZE_MAX);
+    QLayout* lay = layout();
+    lay->invalidate();
+    // Every page reads at the same width, wide enough for its description in a few lines;
+    // the height is what the page needs at that width. The stack would ask every page for
+    // its height, so the page shown is asked alone.
+    const int width = qMax(fontMetrics().averageCharWidth() * 56, lay->totalMinimumSize().width());
+    if (QWidget* page = m_pages->currentWidget()) {
+        const int pageWidth = width - 2 * kPageMargin;
+        m_pages->setFixedHeight(page->hasHeightForWidth() ? page->heightForWidth(pageWidth)
+                                                          : page->sizeHint().height());
+    }
+    lay->invalidate();
+    const int height =
+        lay->hasHeightForWidth() ? lay->totalHeightForWidth(width) : lay->totalSizeHint().height();
+    setFixedSize(width, qMax(height, lay->totalMinimumSize().height()));
 }
 
 void gavs_frmFilters::treeNodeClick(QTreeWidgetItem* node) {
@@ -275,6 +304,7 @@ void gavs_frmFilters::treeNodeClick(QTreeWidgetItem* node) {
     if (QWidget* page = m_pageByName.value(name)) m_pages->setCurrentWidget(page);
     m_cTreeView1->setCurrentItem(node);
     m_page = name;
+    fitToPage();
 }
 
 void gavs_frmFilters::ShowPage(const QString& page) {

@@ -58,6 +58,8 @@ private:
     QLineEdit* addBox(QWidget* page, const QString& name, const QString& label, int kind);
     QRadioButton* addOption(QWidget* page, const QString& name, const QString& caption);
     void treeNodeClick(QTreeWidgetItem* node);
+    // Sizes the window to the page shown.
+    void fitToPage();
 
     QPointer<gavs_frmMain> m_builder;
     TitleStrip* m_picTitle = nullptr;

@@ -6,6 +6,7 @@
 #include "core/effects/EffectLine.h"
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppPaths.h"
+#include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/text/TextHelpers.h"
 #include "gui/app/frmHelp.h"
@@ -194,7 +195,8 @@ gavs_frmMain::gavs_frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::M
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     SetFormIcon(this, QStringLiteral("VideoEffects"));
     buildWindow();
-    // Load.
+    // Load: the application's colour behind everything, as in every other tool window.
+    if (!AppColour.isEmpty()) SetBackColour(this, ColorFromValue(AppColour.toLongLong()));
     m_picTitle->applyLook(m_lblTitle);
     // The description under the title reads in the title's colour.
     if (auto* sub = findChild<QLabel*>(QStringLiteral("lblDescription")))

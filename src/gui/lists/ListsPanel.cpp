@@ -2,6 +2,7 @@
 
 #include "ListImages.h"
 #include "cGrid.h"
+#include "core/lists/ItemsListFile.h"
 #include "core/lists/ListFolder.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
@@ -15,12 +16,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSet>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -149,6 +152,9 @@ ListsPanel::ListsPanel(QWidget* parent) : QWidget(parent) {
     m_prgStatus->setMaximumHeight(16);
     m_prgStatus->hide();
 
+    m_folderWatcher = new QFileSystemWatcher(this);
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &ListsPanel::SyncTreeWithFolder);
+
     ApplyEdition();
 }
 
@@ -271,12 +277,59 @@ void ListsPanel::setTree() {
     root->setIcon(0, ListsMenuImage(17));
     for (const ListFileEntry& e : ListFilesIn(m_dir))
         addListNode(e.path, e.name);
+    watchFolder();
     if (root->childCount() == 0) {
         NewItemsList();
         return;
     }
     root->setExpanded(true);
     selectNode(root->child(0));
+    fitTreeWidth();
+}
+
+void ListsPanel::watchFolder() {
+    if (!m_folderWatcher->directories().isEmpty())
+        m_folderWatcher->removePaths(m_folderWatcher->directories());
+    if (!m_dir.isEmpty() && QFileInfo(m_dir).isDir()) m_folderWatcher->addPath(m_dir);
+}
+
+void ListsPanel::SyncTreeWithFolder() {
+    QTreeWidgetItem* root = rootNode();
+    if (!root) return;
+    // A folder removed and made again is a new folder to the watcher.
+    if (m_folderWatcher->directories().isEmpty()) watchFolder();
+    const std::vector<ListFileEntry> entries = ListFilesIn(m_dir);
+    QSet<QString> onDisk;
+    for (const ListFileEntry& e : entries)
+        onDisk.insert(e.path);
+    bool changed = false;
+    // A list whose file went goes from the tree; the open one stays, and its next save
+    // makes its file again.
+    for (int i = root->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* node = root->child(i);
+        if (onDisk.contains(nodeKey(node)) || node == selectedNode()) continue;
+        m_selecting = true;
+        delete node;
+        m_selecting = false;
+        changed = true;
+    }
+    // New lists take their place in name order among those shown.
+    for (const ListFileEntry& e : entries) {
+        if (findNode(e.path)) continue;
+        const QString name = QFileInfo(e.path).fileName();
+        int at = root->childCount();
+        for (int i = 0; i < root->childCount(); ++i)
+            if (QFileInfo(nodeKey(root->child(i))).fileName().compare(name, Qt::CaseInsensitive) > 0) {
+                at = i;
+                break;
+            }
+        QTreeWidgetItem* node = addListNode(e.path, e.name);
+        root->removeChild(node);
+        root->insertChild(at, node);
+        changed = true;
+    }
+    if (!changed) return;
+    root->setExpanded(true);
     fitTreeWidth();
 }
 
@@ -464,7 +517,11 @@ void ListsPanel::ShowListProperties(QTreeWidgetItem* node) {
     if (!node) return;
     g_frmDirProperties* w = propertiesWindow();
     w->SetList(node->text(0), nodeKey(node));
-    w->lblContain->clear();
+    // The item count as the status bar gives it for the open list: the open list's rows as
+    // shown, any other list's records as its file holds them.
+    const int count =
+        m_open && m_open->path() == nodeKey(node) ? m_open->count() : ListRecordCount(nodeKey(node));
+    w->lblContain->setText(QString::number(count) + QStringLiteral(" Items."));
     // The root has no file, whatever a list happens to be called.
     if (IsMainNode(nodeKey(node))) {
         w->close();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -58,8 +59,12 @@ public:
     // or a new one is made when there is none. False when no list could be had.
     bool EnsureListOpen();
 
-    // Rebuilds the tree from the items lists folder and selects its first list.
+    // Rebuilds the tree from the items lists folder and selects its first list. From then on
+    // the tree follows the folder: lists another process makes there (reelbatch-cli) come in,
+    // and those it removes go, all but the open one.
     void setTree();
+    // Brings the tree in line with the lists folder now (the folder's watcher calls it).
+    void SyncTreeWithFolder();
     // Start-up: builds the tree and opens its first list.
     void OpenFirstList();
     bool IsMainNode(const QString& key) const;
@@ -125,6 +130,7 @@ private:
     void onReloaded();
     // Widens the tree pane so the list names show whole (within reason).
     void fitTreeWidth();
+    void watchFolder();
 
     QString m_dir;
     QSplitter* m_splitter = nullptr;
@@ -139,6 +145,7 @@ private:
     QLabel* m_lblAddorDrag = nullptr;
     QProgressBar* m_prgStatus = nullptr;
     g_frmDirProperties* m_properties = nullptr;
+    QFileSystemWatcher* m_folderWatcher = nullptr;
     std::shared_ptr<ItemsList> m_open;
     // Every list this panel opened that is still alive somewhere.
     std::vector<std::weak_ptr<ItemsList>> m_opened;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QUrl>
 
 namespace rb::gui {
@@ -288,8 +289,22 @@ void cGrid::fitColumns() {
         }
     if (scaled.isEmpty() || sum <= 0) return;
     m_fittedWidth = room;
-    const int share = room - fixed;
+    int share = room - fixed;
     const int least = qMax(h->minimumSectionSize(), 30);
+    // A range by time ("00:01:30 - 00:05:00") is the longest text of the Range column: where
+    // its share would cut it, the column takes that width and the others share the rest.
+    const int range = ColRange - 1;
+    const int rangeWidth = RangeColumnWidth();
+    if (scaled.size() > 1 && scaled.contains(range) &&
+        double(columnWidth(range)) * share / sum < rangeWidth) {
+        setColumnWidth(range, rangeWidth);
+        scaled.removeOne(range);
+        sum = 0;
+        for (int c : scaled)
+            sum += columnWidth(c);
+        share -= rangeWidth;
+        if (sum <= 0) return;
+    }
     int used = 0;
     for (int i = 0; i < scaled.size(); ++i) {
         const int c = scaled[i];
@@ -297,6 +312,12 @@ void cGrid::fitColumns() {
         setColumnWidth(c, qMax(least, w));
         used += qMax(least, w);
     }
+}
+
+int cGrid::RangeColumnWidth() const {
+    // The text, the cell's margins at both sides, and a little air.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 - 00:00:00")) + 2 * margin + 8;
 }
 
 void cGrid::mousePressEvent(QMouseEvent* ev) {

@@ -87,6 +87,9 @@ public:
     void ApplyViewOptions();
     // The row under the mouse (1-based), 0 for none.
     int HoverRow() const { return m_hoverRow; }
+    // The least width the Range column takes when the columns are fitted to the grid: a
+    // range by time shows whole.
+    int RangeColumnWidth() const;
 
     // Exchanges the current row with the row lMove places away (negative is up) and makes
     // that row current. The caller checks the bounds and saves the list.

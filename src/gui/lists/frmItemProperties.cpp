@@ -94,7 +94,13 @@ frmItemProperties::frmItemProperties(cGrid* grid, std::function<bool()> save, QW
     setRangeEnabledStates();
     l_lGridRowNum = m_grid->CurrentRow();
     loadRow(l_lGridRowNum, false);
-    if (parent) CentreOn(this, parent->window());
+}
+
+void frmItemProperties::showEvent(QShowEvent* event) {
+    // Only now is the window's own size known: centred on the window it belongs to, once.
+    if (!m_placed && parentWidget()) CentreOn(this, parentWidget()->window());
+    m_placed = true;
+    QDialog::showEvent(event);
 }
 
 void frmItemProperties::buildInfoTab() {
@@ -321,10 +327,10 @@ void frmItemProperties::GetRangeOptions() {
         setPickerTime(dtStartAfter, start);
         setPickerTime(dtUntil, start + qRound(LeadingNumber(r.RangeLen)));
     }
-    if (!r.RangeMB.isEmpty()) {
-        turnOn(ptnConvertBySize);
-        txtFileSizeLimit->setText(r.RangeMB);
-    }
+    // The size box shows this item's limit, or nothing: never the one of the item before.
+    txtFileSizeLimit->setText(r.RangeMB);
+    cboFileSize->setCurrentIndex(-1);
+    if (!r.RangeMB.isEmpty()) turnOn(ptnConvertBySize);
 }
 
 void frmItemProperties::setRangeEnabledStates() {

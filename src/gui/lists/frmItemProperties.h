@@ -55,6 +55,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildInfoTab();
@@ -77,6 +78,7 @@ private:
     std::function<bool()> m_save;
     ItemId m_id = 0;
     bool m_loading = false;
+    bool m_placed = false;
 
 public:
     QTabWidget* cTabControl1 = nullptr;

@@ -19,6 +19,13 @@ QWidget* boxOwner() {
 } // namespace
 
 PromptAnswer MessageBoxPrompt::ask(const QString& text, const QString& title, PromptButtons buttons) {
+    PromptWithdrawal never;
+    return askWithdrawable(text, title, buttons, never);
+}
+
+PromptAnswer MessageBoxPrompt::askWithdrawable(const QString& text, const QString& title,
+                                               PromptButtons buttons, PromptWithdrawal& withdrawal) {
+    if (withdrawal.withdrawn()) return ClosedAnswer(buttons);
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, boxOwner());
     switch (buttons) {
     case PromptButtons::Ok:
@@ -34,7 +41,16 @@ PromptAnswer MessageBoxPrompt::ask(const QString& text, const QString& title, Pr
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    // Taken back while it shows: the box closes as though its close button was pressed.
+    bool closed = false;
+    withdrawal.setCloser([&box, &closed] {
+        closed = true;
+        box.done(-1);
+    });
+    const int result = box.exec();
+    withdrawal.setCloser(nullptr);
+    if (closed) return ClosedAnswer(buttons);
+    switch (result) {
     case QMessageBox::Ok:
         return PromptAnswer::Ok;
     case QMessageBox::Yes:
@@ -43,9 +59,7 @@ PromptAnswer MessageBoxPrompt::ask(const QString& text, const QString& title, Pr
         return PromptAnswer::No;
     default:
         // Closing the box answers its way out: Cancel, or No where there is no Cancel.
-        return buttons == PromptButtons::YesNo ? PromptAnswer::No
-               : buttons == PromptButtons::Ok  ? PromptAnswer::Ok
-                                               : PromptAnswer::Cancel;
+        return ClosedAnswer(buttons);
     }
 }
 

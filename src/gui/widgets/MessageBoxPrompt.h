@@ -9,6 +9,8 @@ namespace rb::gui {
 class MessageBoxPrompt : public PromptService {
 public:
     PromptAnswer ask(const QString& text, const QString& title, PromptButtons buttons) override;
+    PromptAnswer askWithdrawable(const QString& text, const QString& title, PromptButtons buttons,
+                                 PromptWithdrawal& withdrawal) override;
 };
 
 } // namespace rb::gui

@@ -33,9 +33,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -46,6 +48,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <functional>
@@ -389,6 +393,51 @@ TEST_F(MainWindow, EditionDecidesTheCommands) {
     EXPECT_FALSE(w->lists()->treePane()->isHidden());
     qunsetenv("REELBATCH_EDITION");
     InitIdentity();
+}
+
+TEST_F(MainWindow, EveryToolShowsAtTheDefaultSizeAndHasItsIconInTheToolsMenu) {
+    w->CloseWithoutAsking();
+    qputenv("REELBATCH_EDITION", "full"); // every tool
+    InitIdentity();
+    g_Options.View.lMainWidth = 0; // the default size
+    g_Options.View.lMainHeight = 0;
+    w = std::make_unique<frmMain>();
+    w->LoadWindow();
+    w->show();
+    qunsetenv("REELBATCH_EDITION");
+    InitIdentity();
+    QApplication::processEvents();
+
+    auto* tools = w->findChild<QToolBar*>("cControlToolBar");
+    ASSERT_TRUE(tools);
+    int buttons = 0;
+    for (QAction* a : tools->actions()) {
+        if (a->isSeparator()) continue;
+        ++buttons;
+        QWidget* b = tools->widgetForAction(a);
+        ASSERT_TRUE(b) << a->toolTip().toStdString();
+        EXPECT_TRUE(b->isVisible()) << a->toolTip().toStdString();
+        EXPECT_TRUE(tools->rect().contains(QRect(b->pos(), b->size()))) << a->toolTip().toStdString();
+        EXPECT_FALSE(a->toolTip().isEmpty());
+    }
+    EXPECT_EQ(buttons, 7);
+    for (QToolButton* more : tools->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(more->isVisible()); // no "»" hiding a tool
+
+    // Each tool of the Tools menu shows an icon that draws something.
+    QMenu* menu = nullptr;
+    for (QAction* a : w->menuBar()->actions())
+        if (a->text() == "Tools") menu = a->menu();
+    ASSERT_TRUE(menu);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QImage icon = a->icon().pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height() && !drawn; ++y)
+            for (int x = 0; x < icon.width() && !drawn; ++x)
+                drawn = qAlpha(icon.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << a->text().toStdString();
+    }
 }
 
 TEST_F(MainWindow, TheAudioCdBurnerOpensBesideTheWindowWithItsDataSize) {

@@ -150,7 +150,7 @@ TEST_F(Burner, OpensOnTheImageDriveReadyToBurn) {
     EXPECT_EQ(win->lblState->palette().color(QPalette::WindowText), QColor(0, 0x80, 0));
     EXPECT_FALSE(win->lblState->font().bold());
     EXPECT_EQ(win->lblDiskCapacity->text(), "80 Min");
-    EXPECT_EQ(win->lblDiskSize->text(), "703");
+    EXPECT_EQ(win->lblDiskSize->text(), "703 MB");
     EXPECT_EQ(win->lblProgressTotal->text(), "Total (0/2)");
     const QStringList log = win->txtLog->toPlainText().split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(log.size(), 2);
@@ -231,7 +231,7 @@ TEST_F(Burner, LooksForDrivesAndReadsTheDiscWithoutHoldingTheWindow) {
     win->cboDrv_Click();
     settle();
     EXPECT_EQ(win->cboSpeed->count(), 1);
-    EXPECT_EQ(win->lblDiskSize->text(), "703");
+    EXPECT_EQ(win->lblDiskSize->text(), "703 MB");
 }
 
 TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {

@@ -18,6 +18,7 @@
 #include "gui/scenarios/frmConvertProperites.h"
 #include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/LinkLabel.h"
+#include "gui/widgets/MessageBoxPrompt.h"
 #include "support/HungMount.h"
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -612,6 +614,49 @@ TEST_F(Converter, AbortIsNoError) {
     EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
     EXPECT_FALSE(BatchRun::RunErrorFlag());
     EXPECT_TRUE(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(Converter, TheAbortQuestionGoesWhenTheRunEndsFirst) {
+    // The real message box: the run's last item finishes while "Abort operation?" waits.
+    SetPromptService(std::make_shared<MessageBoxPrompt>());
+    open(1);
+    control.script = {rb::test::ScriptedConvertPort::Succeed};
+    win->show();
+    auto openBox = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QString asked;
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QMessageBox* box = openBox(); box && asked.isEmpty()) asked = box->text();
+    });
+    look.start();
+    // Once the run is over, a box still open is a fault; it is answered so the test goes on.
+    bool leftOpen = false;
+    QObject::connect(&win->run(), &run::RunMachine::finished, win.get(), [&] {
+        QTimer::singleShot(0, [&] {
+            if (QMessageBox* box = openBox()) {
+                leftOpen = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+    });
+    win->cmdStart_Click();
+    ASSERT_TRUE(win->isRunning());
+    QTest::mouseClick(win->cmdAbort, Qt::LeftButton); // returns once the box has gone
+    waitForIdle();
+    look.stop();
+    EXPECT_EQ(asked, "Abort operation?" + QString(33, ' '));
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(openBox(), nullptr);
+    // The run ended by itself: nothing was aborted.
+    EXPECT_EQ(control.aborts, 0);
+    EXPECT_EQ(items.shown[1].last(), "Done.");
+    EXPECT_EQ(win->lblProgressCurrent->text(), "Ready");
+    EXPECT_TRUE(win->cmdStart->isEnabled());
 }
 
 TEST_F(Converter, AbortAnswersWhileASourceOnAHungDriveOpens) {

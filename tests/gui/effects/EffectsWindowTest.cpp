@@ -17,6 +17,7 @@
 #include "gui/lists/cGrid.h"
 #include "gui/play/PlayerPanel.h"
 #include "gui/widgets/DesktopNotifier.h"
+#include "gui/widgets/WindowHelpers.h"
 #include "support/TestEnv.h"
 
 #include <QCheckBox>
@@ -225,6 +226,40 @@ TEST_F(EffectsWindow, EditorLinesForEachPage) {
         ++row;
     }
     EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
+TEST_F(EffectsWindow, TakesTheApplicationColourAndEachEditorIsSizedToItsPage) {
+    // The window's background is the application colour, as in every other tool window.
+    EXPECT_EQ(w->palette().color(QPalette::Window), ColorFromValue(AppColour.toLongLong()));
+    EXPECT_TRUE(w->autoFillBackground());
+
+    // Every control of the page shows whole inside the editor, and a page of two options
+    // makes a smaller editor than one of eight boxes.
+    QMap<QString, QSize> sizes;
+    for (const char* page : {"Flip", "Reverse", "SubTitle", "Borders", "Fade", "AudioDub"}) {
+        SCOPED_TRACE(page);
+        QPointer<gavs_frmFilters> e = w->OpenEffectEditor(page, false);
+        ASSERT_TRUE(e);
+        QApplication::processEvents();
+        sizes[page] = e->size();
+        QWidget* shown = e->findChild<QWidget*>(QString("fra") + page);
+        ASSERT_TRUE(shown && shown->isVisible());
+        QList<QWidget*> controls = shown->findChildren<QWidget*>();
+        controls << e->findChild<QPushButton*>("cmdOK");
+        for (QWidget* c : controls) {
+            if (!c->isVisibleTo(e)) continue;
+            const QRect at(c->mapTo(e.data(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(e->rect().contains(at))
+                << c->metaObject()->className() << " " << c->objectName().toStdString();
+            EXPECT_GE(c->height(), c->minimumSizeHint().height()) << c->objectName().toStdString();
+            if (auto* l = qobject_cast<QLabel*>(c); l && l->wordWrap()) {
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            }
+        }
+        e->cmdCancel_Click();
+    }
+    EXPECT_LT(sizes["Flip"].height(), sizes["SubTitle"].height());
+    EXPECT_LT(sizes["Reverse"].height(), sizes["Flip"].height());
 }
 
 TEST_F(EffectsWindow, EditorKeysAndRefusals) {

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -288,6 +289,45 @@ TEST_F(ItemProperties, BackAndNextWalkTheItems) {
     EXPECT_FALSE(d->cmdBack->isEnabled());
     EXPECT_FALSE(d->cmdNext->isEnabled());
     EXPECT_EQ(d->lblFileName->text(), "only.mp4");
+}
+
+TEST_F(ItemProperties, OpensCentredAndShowsEachItemsOwnSizeLimit) {
+    setRows({"size.mp4", "all.mp4", "time.mp4"});
+    ItemRecord r = grid()->Row(2);
+    r.RangeAll = "1";
+    r.RangeMB.clear();
+    r.Range = "All";
+    grid()->SetRow(2, r);
+    r = grid()->Row(3);
+    r.RangeAll = "0";
+    r.RangeMB.clear();
+    r.RangeStart = "10";
+    r.RangeLen = "20";
+    r.Range = "00:00:10 - 00:00:30";
+    grid()->SetRow(3, r);
+    const QRect screen = w->screen()->availableGeometry();
+    w->setGeometry(screen.adjusted(20, 20, -20, -20));
+    QApplication::processEvents();
+
+    auto d = open();
+    EXPECT_LE((d->frameGeometry().center() - w->frameGeometry().center()).manhattanLength(), 2)
+        << d->frameGeometry().center().x() << "," << d->frameGeometry().center().y();
+    const struct {
+        const char* name;
+        QRadioButton* option;
+        QString size;
+    } rows[] = {
+        {"size", d->ptnConvertBySize, "350"}, {"all", d->ptnAllFile, ""}, {"time", d->ptnConvertByTime, ""}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        if (i > 0) QTest::mouseClick(d->cmdNext, Qt::LeftButton);
+        EXPECT_TRUE(rows[i].option->isChecked());
+        EXPECT_EQ(d->txtFileSizeLimit->text(), rows[i].size);
+    }
+    QTest::mouseClick(d->cmdBack, Qt::LeftButton);
+    QTest::mouseClick(d->cmdBack, Qt::LeftButton);
+    EXPECT_EQ(d->txtFileSizeLimit->text(), "350");
+    EXPECT_TRUE(prompt->asked.isEmpty());
 }
 
 TEST_F(ItemProperties, TimePickersStayWithinTheFileAndControlsFollowTheOption) {

@@ -239,7 +239,7 @@ TEST_F(Lists, RenamingThroughThePropertiesWindow) {
     EXPECT_EQ(w->windowTitle(), "Items List Properties");
     EXPECT_EQ(w->txtFolderName->text(), "Old");
     EXPECT_EQ(w->txtPath->toPlainText(), dir() + "Old.flst");
-    EXPECT_TRUE(w->lblContain->text().isEmpty());
+    EXPECT_EQ(w->lblContain->text(), "1 Items."); // as the status bar counts the open list
 
     const struct {
         const char* typed;
@@ -364,6 +364,48 @@ TEST_F(Lists, WhatAnotherProcessAddsStaysThroughTheWindowsChanges) {
     EXPECT_TRUE(m_prompt->asked.isEmpty());
 }
 
+TEST_F(Lists, TheTreeFollowsListsMadeAndRemovedByAnotherProcess) {
+    QDir().mkpath(dir());
+    writeFile(dir() + "B.flst");
+    writeFile(dir() + "D.flst");
+    writeFile(dir() + "F.flst");
+    QDir().mkpath(m_home.file("media"));
+    const QString clip = m_home.file("media/one.mp4");
+    ASSERT_TRUE(test::MakeClip(clip, 1));
+    ListsPanel p;
+    p.OpenFirstList();
+    ASSERT_EQ(nodeTexts(p), (QStringList{"B", "D", "F"}));
+    p.tree()->setCurrentItem(p.rootNode()->child(1)); // D is open
+
+    // The command makes two lists while the window shows the tree: they come in, in name
+    // order; a file that is no list does not.
+    for (const char* name : {"C.flst", "A.flst"}) {
+        QProcess cli;
+        cli.start(RB_CLI, {"list", "add", dir() + name, clip});
+        cli.waitForFinished(-1);
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    }
+    writeFile(dir() + "notes.txt");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nodeTexts(p), (QStringList{"A", "B", "C", "D", "F"}));
+    EXPECT_EQ(p.SelectedListPath(), dir() + "D.flst");
+    // A new list opens like any other.
+    p.tree()->setCurrentItem(p.rootNode()->child(2));
+    EXPECT_EQ(p.grid()->RowCount(), 1);
+    EXPECT_EQ(p.listNameLabel()->text(), "C");
+
+    // Lists removed behind the window's back go, all but the open one, which its next save
+    // brings back.
+    ASSERT_TRUE(QFile::remove(dir() + "F.flst"));
+    ASSERT_TRUE(QFile::remove(dir() + "C.flst"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nodeTexts(p), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(p.SelectedListPath(), dir() + "C.flst");
+    ASSERT_TRUE(p.SaveGridToFile());
+    EXPECT_EQ(ReadItemsListFile(dir() + "C.flst").items.size(), 1u);
+    EXPECT_TRUE(m_prompt->asked.isEmpty());
+}
+
 TEST_F(Lists, AListTooLargeToReadIsSaidAndNeverSavedOver) {
     QDir().mkpath(dir());
     const QString list = dir() + "Big.flst";
@@ -450,6 +492,36 @@ TEST_F(Lists, GridSettingsAndProgress) {
     EXPECT_LT(inBar.green(), 60);
     EXPECT_EQ(past, QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(ItemsGridDelegate::BarFrame(cell).topLeft()), QColor(Qt::black));
+}
+
+// The width the grid's own delegate asks for to show a column's texts whole.
+struct ColumnNeeds : cGrid {
+    static int of(const cGrid* g, int column) { return (g->*(&ColumnNeeds::sizeHintForColumn))(column); }
+};
+
+TEST_F(Lists, TheRangeColumnShowsARangeByTimeWhole) {
+    QDir().mkpath(dir());
+    ItemRecord r = item("x.avi");
+    r.RangeAll = "0";
+    r.RangeStart = "2";
+    r.RangeLen = "2";
+    r.Range = "00:00:02 - 00:00:04";
+    ASSERT_TRUE(WriteItemsListFile(dir() + "A.flst", {r, item("y.avi")}));
+    ListsPanel p;
+    p.OpenFirstList();
+    cGrid* g = p.grid();
+    p.show();
+    // Wide and narrow: the range fits, and the columns still fill the grid.
+    for (int width : {1200, 700, 520}) {
+        SCOPED_TRACE(width);
+        p.resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_GE(g->columnWidth(ColRange - 1), ColumnNeeds::of(g, ColRange - 1));
+        int sum = 0;
+        for (int c = 0; c < g->ColumnCount(); ++c)
+            if (!g->isColumnHidden(c)) sum += g->columnWidth(c);
+        EXPECT_NEAR(sum, g->viewport()->width(), 1);
+    }
 }
 
 TEST_F(Lists, ManyRowsAreAddedAtOnce) {
