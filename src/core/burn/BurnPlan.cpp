@@ -77,8 +77,11 @@ run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const base::WorkFol
     run::Stage converting;
     converting.control = CdTrackSettings();
     const int n = items.ItemCount();
-    for (int row = 1; row <= n; ++row)
-        converting.steps.push_back(ItemStep(items, row, tracks[row - 1], kWavFormat));
+    for (int row = 1; row <= n; ++row) {
+        run::ConvertStep s = ItemStep(items, row, tracks[row - 1], kWavFormat);
+        s.workingFile = true;
+        converting.steps.push_back(std::move(s));
+    }
 
     cAudioBurner* b = &burner;
     run::RunPlan plan;
@@ -109,6 +112,12 @@ run::RunPlan BurnPlan(RunItems& items, cAudioBurner& burner, const base::WorkFol
             RunSink sink(report, n);
             const bool ok = b->BurnTracks(speed, drive, sink, abort);
             if (ok) report.Status(QStringLiteral("Finished."));
+            // An image is two files: the data, and the cue sheet that names it.
+            if (ok && drive == b->ImageDrive()) {
+                const QString cue = b->lastImagePath();
+                report.Wrote(ImageBinPath(cue));
+                report.Wrote(cue);
+            }
             return ok;
         };
         burning.steps.push_back(std::move(j));

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace rb {
 
@@ -23,9 +22,7 @@ public:
         QString path = m_exact;
         if (path.isEmpty()) {
             const QDateTime now = QDateTime::currentDateTime();
-            const QString date = QLocale()
-                                     .toString(now.date(), QLocale::ShortFormat)
-                                     .replace(QLatin1Char('/'), QLatin1Char('-'));
+            const QString date = NameDate(now.date());
             const QString time = now.time().toString(QStringLiteral("HH-mm-ss"));
             const QString base =
                 WithTrailingSlash(m_folder) + QStringLiteral("AudioCD-") + date + QLatin1Char('-') + time;

@@ -48,6 +48,39 @@ QString ConverterOutputPath(const QString& destFolder, const QString& pattern, i
     return WithTrailingSlash(destFolder) + name;
 }
 
+QString NameDate(const QDate& date, const QLocale& locale) {
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QStringList fields;
+    QString seen;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) { // quoted text between the fields
+            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
+            i = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format[i + n] == c)
+            ++n;
+        i += n;
+        if (seen.contains(c)) continue;
+        if (c == QLatin1Char('d') && n <= 2) // three or four letters name the weekday
+            fields << (n == 1 ? QString::number(date.day()) : twoDigits(date.day()));
+        else if (c == QLatin1Char('M')) // a month by name goes as its number
+            fields << (n == 1 ? QString::number(date.month()) : twoDigits(date.month()));
+        else if (c == QLatin1Char('y'))
+            fields << (n >= 4 ? QString::number(date.year()) : twoDigits(date.year() % 100));
+        else
+            continue;
+        seen += c;
+    }
+    if (seen.size() != 3) // a short date without all three: the day first, as most write it
+        return twoDigits(date.day()) + QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') +
+               QString::number(date.year());
+    return fields.join(QLatin1Char('-'));
+}
+
 QString JoinerOutputPath(const QString& destFolder, const QString& pattern, const QString& formatItem,
                          const QDateTime& now) {
     QString out = pattern;
@@ -55,9 +88,7 @@ QString JoinerOutputPath(const QString& destFolder, const QString& pattern, cons
     out.replace(QLatin1String("[dest_extension]"), ConvertExtension(formatItem).toLower());
     out.replace(QLatin1String("[time]"),
                 now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')));
-    out.replace(
-        QLatin1String("[date]"),
-        QLocale().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-')));
+    out.replace(QLatin1String("[date]"), NameDate(now.date()));
     return WithTrailingSlash(destFolder) + out.toLower();
 }
 

@@ -2,6 +2,7 @@
 // How every tool names the files it writes: the scenario's item patterns with their
 // placeholders, the tag texts, the joiner's pattern, split parts and temporary files.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace rb::base {
@@ -22,6 +23,11 @@ QString ExpandItemPlaceholders(const QString& text, int itemNumber, const QStrin
 // an empty "[file_name]" would leave only the extension, the source's name takes its place.
 QString ConverterOutputPath(const QString& destFolder, const QString& pattern, int itemNumber,
                             const QString& displayName, const QString& formatItem);
+
+// A date for a file's name: the day, month and year as numbers in the order of the locale's
+// short date, with "-" between them ("11-12-2023"), so a name holds no blank or "/" whatever
+// the locale writes there (a month by name, dots, spaces).
+QString NameDate(const QDate& date, const QLocale& locale = QLocale());
 
 // The joiner's output path from its own pattern ("[source_extension]", "[dest_extension]",
 // "[time]", "[date]"), lower-cased, behind the folder.

@@ -63,6 +63,7 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings, const base:
         s.output = JoinerBridgePath(work, row, display);
         s.label = run::VerbLabel(QStringLiteral("Bridging - "), GetFileName(s.source));
         s.startLog = QStringLiteral(" - Start bridging...");
+        s.workingFile = true;
         if (items.Cell(row, key("COL_RANGE_ALL")) == QLatin1String("0")) {
             const QString start = items.Cell(row, key("COL_RANGE_START_TIME"));
             if (!start.isEmpty()) {

@@ -73,6 +73,9 @@ public:
     void Status(const QString& text) override {
         m_run.Send([m = m_machine, text] { m->onJobStatus(text); });
     }
+    void Wrote(const QString& path) override {
+        m_run.Send([m = m_machine, path] { m->onJobWrote(path); });
+    }
 
 private:
     job::Run& m_run;
@@ -234,6 +237,8 @@ bool RunMachine::Start(RunPlan plan) {
     m_errorBoxShown = false;
     m_runError = false;
     m_failures.clear();
+    m_written.clear();
+    m_stageOutputs.clear();
     SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
     m_end = RunEnd::Completed;
@@ -253,6 +258,7 @@ void RunMachine::beginNextStage() {
     }
     m_phase = Phase::Between;
     m_stage = m_stages[m_nextStage++]();
+    m_stageOutputs.clear();
     m_stageSources.reset();
     m_width = 1;
     m_nextStep = 1;
@@ -340,9 +346,16 @@ void RunMachine::nextStep(Lane& lane) {
     dispatch();
 }
 
+void RunMachine::takeStageOutputs() {
+    for (const auto& [step, paths] : m_stageOutputs)
+        m_written << paths;
+    m_stageOutputs.clear();
+}
+
 void RunMachine::endStage() {
     m_timer.stop();
     releaseHeldLog();
+    takeStageOutputs();
     emit timeLeftLabel(noTimeLeft());
     if (!m_abort && !m_stage.note.isEmpty()) AddToLog(m_stage.note);
     if (m_stageConverts && !m_abort && !m_runError) AddToLog(QStringLiteral(" - Done."));
@@ -632,6 +645,7 @@ void RunMachine::doneHandling(Lane& lane, bool skipped) {
             markError(&lane);
         } else {
             ++m_converted;
+            if (!s.workingFile) m_stageOutputs[lane.step] << s.output;
         }
     }
     if (!m_abort && !m_runError) laneLog(lane, QStringLiteral(" - Success."));
@@ -694,6 +708,10 @@ void RunMachine::onJobStatus(const QString& text) {
     emit currentLabel(text);
 }
 
+void RunMachine::onJobWrote(const QString& path) {
+    if (m_phase == Phase::Working) m_stageOutputs[m_lanes.front()->step] << path;
+}
+
 void RunMachine::onJobDone(bool ok) {
     if (m_phase != Phase::Working) return;
     m_phase = Phase::Between;
@@ -723,6 +741,7 @@ void RunMachine::markError(const Lane* lane) {
 void RunMachine::finish(RunEnd end) {
     m_timer.stop();
     releaseHeldLog();
+    takeStageOutputs();
     emit timeLeftLabel(noTimeLeft());
     m_end = end;
     m_running = false;

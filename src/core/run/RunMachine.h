@@ -87,6 +87,10 @@ public:
         QString output;
     };
     const std::vector<FailedConversion>& failures() const { return m_failures; }
+    // The files the last run (or the one under way) wrote for the user, full paths in the plan's
+    // order: the outputs of its conversions and what its job steps made; working files are not
+    // among them.
+    const QStringList& written() const { return m_written; }
 
     // The error flag of the run that started last in this process. Only a program that makes
     // one run may go by it; a window asks its own run (hadError).
@@ -197,6 +201,9 @@ private:
     void onJobLog(const QString& text);
     void onJobStatus(const QString& text);
     void onJobDone(bool ok);
+    void onJobWrote(const QString& path);
+    // The outputs of the stage's finished steps join the run's list, in the stage's order.
+    void takeStageOutputs();
 
     ConvertPort& m_control;
     RunItems* m_items = nullptr;
@@ -223,6 +230,8 @@ private:
     bool m_errorBoxShown = false;
     bool m_runError = false;
     std::vector<FailedConversion> m_failures;
+    QStringList m_written;
+    std::map<int, QStringList> m_stageOutputs;   // by step, until the stage is over
     std::optional<QSet<QString>> m_stageSources; // the real paths of the stage's sources, once needed
     bool m_jobFailed = false;
     bool m_stageConverts = false; // the stage holds a conversion: its end logs " - Done."

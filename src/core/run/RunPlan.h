@@ -51,6 +51,9 @@ struct ConvertStep {
     QString title, author, comment;
     // The done handling looks for the output and counts a missing one as a failure.
     bool checkOutput = true;
+    // The output is one of the run's working files (a bridge, a CD track), not one of the files
+    // it is for: it is not among those the run wrote (RunMachine::written).
+    bool workingFile = false;
 };
 
 // What a job step's work tells the run. Called on the work's own thread; each call reaches the
@@ -69,6 +72,8 @@ public:
     virtual void Log(const QString& text) = 0;
     // A stage of the work ("Writing track..."): a line for the log that is also the current label.
     virtual void Status(const QString& text) { Log(text); }
+    // A file the work wrote for the user (a disc image), for the run's list of written files.
+    virtual void Wrote(const QString& path) { (void)path; }
 };
 
 // Work that is no conversion, run under the job contract.

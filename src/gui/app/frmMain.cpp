@@ -1044,6 +1044,7 @@ g_frmVideoCDBurner* frmMain::openBurner() {
     m_cdBurner = b;
     raw->attach(b->run());
     b->setMainWindow(this);
+    b->setMainDestination(m_txtToPath);
     connect(b, &g_frmVideoCDBurner::closeApplicationRequested, this, &frmMain::CloseWithoutAsking);
     return b;
 }

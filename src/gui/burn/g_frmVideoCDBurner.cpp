@@ -6,6 +6,7 @@
 #include "core/convert/EndEvents.h"
 #include "core/convert/PowerControl.h"
 #include "core/files/FileHelpers.h"
+#include "core/run/DestinationFolder.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
 #include "core/settings/PathHistory.h"
@@ -173,7 +174,15 @@ void g_frmVideoCDBurner::buildWindow() {
     marks->addWidget(new QLabel(QStringLiteral("80 MIN"), TabProperties));
     marks->addStretch(3);
     props->addLayout(marks, 8, 0, 1, 3);
-    props->setRowStretch(9, 1);
+    props->setRowMinimumHeight(9, 8);
+    props->addWidget(caption(QStringLiteral("Destination Path:"), TabProperties), 10, 0, 1, 3);
+    lblToPath = new QLabel(TabProperties);
+    lblToPath->setObjectName(QStringLiteral("lblToPath"));
+    lblToPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblToPath->setToolTip(QStringLiteral("Disc images, and the tracks while they are made, go into the "
+                                         "main window's destination folder as it is when Start is pressed."));
+    props->addWidget(lblToPath, 11, 0, 1, 3);
+    props->setRowStretch(12, 1);
     props->setColumnStretch(1, 1);
     m_panels->addWidget(TabProperties);
 
@@ -227,6 +236,7 @@ void g_frmVideoCDBurner::connectRun() {
     connect(m_run, &BurnRun::abortEnabled, this,
             [this](bool on) { cmdAbort->setEnabled(on && m_run->isRunning()); });
     connect(m_run, &BurnRun::finished, this, [this](bool aborted) {
+        logWritten(m_run->written());
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         if (!m_run->burnStarted()) {
@@ -261,11 +271,7 @@ void g_frmVideoCDBurner::LoadWindow() {
     AddToLog(QStringLiteral("Loading properties..."));
     FillCombInLast(txtToPath);
     if (txtToPath->currentText().isEmpty()) txtToPath->setEditText(DefaultDestinationFolder());
-    const QString dest = WithTrailingSlash(txtToPath->currentText());
-    m_tempFolder = BurnTempFolder(dest);
-    MakeFolder(m_tempFolder);
-    // Images go beside the temporary folder.
-    m_burner->setImageFolder(dest);
+    useDestination(WithTrailingSlash(txtToPath->currentText()));
 
     if (m_burner->drivesFound()) {
         fillDrives();
@@ -301,6 +307,28 @@ void g_frmVideoCDBurner::SetDataSize(int totalSeconds, int itemCount) {
 
 void g_frmVideoCDBurner::setMainWindow(QWidget* main) {
     m_mainWindow = main;
+}
+
+void g_frmVideoCDBurner::setMainDestination(QComboBox* destination) {
+    if (m_mainDestination) disconnect(m_mainDestination, nullptr, this, nullptr);
+    m_mainDestination = destination;
+    if (destination)
+        connect(destination, &QComboBox::currentTextChanged, this,
+                [this] { lblToPath->setText(destinationNow()); });
+    lblToPath->setText(destinationNow());
+}
+
+QString g_frmVideoCDBurner::destinationNow() const {
+    return WithTrailingSlash(m_mainDestination ? m_mainDestination->currentText() : txtToPath->currentText());
+}
+
+void g_frmVideoCDBurner::useDestination(const QString& dest) {
+    txtToPath->setEditText(dest);
+    lblToPath->setText(dest);
+    m_tempFolder = BurnTempFolder(dest);
+    MakeFolder(m_tempFolder);
+    // Images go beside the temporary folder.
+    m_burner->setImageFolder(dest);
 }
 
 void g_frmVideoCDBurner::setMainCaption(const QString& caption) {
@@ -388,6 +416,18 @@ void g_frmVideoCDBurner::showDrive(int drive) {
 void g_frmVideoCDBurner::cmdStart_Click() {
     if (m_run->isRunning() || m_burner->isBusy()) return;
     if (cboDrv->count() == 0) return;
+    // The destination as it is now, not as it was when the window opened.
+    const QString dest = destinationNow();
+    if (!run::PrepareDestinationFolder(dest)) return;
+    if (m_mainDestination) {
+        // Into the history, as the main window's Convert puts its destination.
+        m_mainDestination->setEditText(dest);
+        RangeComboLast(m_mainDestination);
+        FillCombInLast(m_mainDestination);
+        m_mainDestination->setEditText(dest);
+    }
+    const QString oldTemp = m_tempFolder;
+    useDestination(dest);
     BurnSettings settings;
     settings.tempFolder = m_tempFolder;
     settings.drive = cboDrv->currentIndex() + 1;
@@ -397,6 +437,8 @@ void g_frmVideoCDBurner::cmdStart_Click() {
     showBar(XP_ProgressBarCurrent, 0, QStringLiteral("0 %"));
     showBar(XP_ProgressBar1, 0, QStringLiteral("0 %"));
     if (!m_run->Start(settings)) cmdStart->setEnabled(true);
+    // The temporary folder of the destination before goes once nothing is left in it.
+    if (oldTemp != m_tempFolder) QDir().rmdir(oldTemp);
 }
 
 void g_frmVideoCDBurner::cmdAbort_Click() {

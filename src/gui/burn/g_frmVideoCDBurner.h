@@ -40,6 +40,10 @@ public:
     ~g_frmVideoCDBurner() override;
 
     void setMainWindow(QWidget* main);
+    // The main window's destination box: Start takes its text as it stands then (the folder
+    // made when missing, as a conversion's), and the window shows it meanwhile. Without one the
+    // window keeps to the newest folder of the destination history.
+    void setMainDestination(QComboBox* destination);
     // The data size display: the items' total playing time against an 80-minute disc.
     void SetDataSize(int totalSeconds, int itemCount);
     bool isRunning() const;
@@ -74,6 +78,7 @@ public:
     QLabel* lblDataSize = nullptr;
     QProgressBar* prgSize = nullptr;
     QLabel* lblTitle = nullptr;
+    QLabel* lblToPath = nullptr; // where the images and the tracks go
 
 signals:
     void mainCaptionChanged(const QString& caption);
@@ -97,6 +102,10 @@ private:
     // `text` in green, or `problem` in red and bold when there is one.
     void showState(const QString& text, const QString& problem);
     void setMainCaption(const QString& caption);
+    // The destination Start would take now, ending with "/".
+    QString destinationNow() const;
+    // Images and the temporary folder go into `dest` from now on.
+    void useDestination(const QString& dest);
     // Release the drives and remove the track files of the window's last run.
     void cleanUp();
 
@@ -109,6 +118,7 @@ private:
     QStackedWidget* m_panels = nullptr;
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QComboBox> m_mainDestination;
     std::shared_ptr<void> m_sleepInhibitor;
 };
 

@@ -138,6 +138,11 @@ void g_frmCamera::buildWindow() {
     cmdCapture->setFont(bold);
     cmdCapture->setMinimumHeight(32);
     side->addWidget(cmdCapture);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    side->addWidget(lblStatus);
     side->addStretch(1);
 
     auto* bottom = new QHBoxLayout;
@@ -167,6 +172,14 @@ void g_frmCamera::buildWindow() {
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(cmdHelp, &QPushButton::clicked, this, &g_frmCamera::cmdHelp_Click);
     connect(cVidCam1, &cVidCam::CaptureError, this, &g_frmCamera::cVidCam1_CaptureError);
+    connect(cVidCam1, &cVidCam::CaptureStarted, this, [this](const QString& path) {
+        lblStatus->setText(QStringLiteral("Capturing to ") + path +
+                           QStringLiteral(" - a click on the preview stops it."));
+    });
+    connect(cVidCam1, &cVidCam::CaptureEnded, this, [this](const QString& path, bool written) {
+        lblStatus->setText(written ? QStringLiteral("Written: ") + path
+                                   : QStringLiteral("Nothing was written to ") + path + QLatin1Char('.'));
+    });
     resize(820, 480);
 }
 

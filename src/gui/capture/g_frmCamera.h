@@ -64,6 +64,8 @@ private:
     QPushButton* cmdCompression = nullptr;
     QPushButton* cmdAudioFormat = nullptr;
     QPushButton* cmdCapture = nullptr;
+    // What the capture is doing, and the file it wrote when it is over.
+    QLabel* lblStatus = nullptr;
     QCheckBox* chkIncludeAudio = nullptr;
     QLineEdit* txtFile = nullptr;
     QPushButton* cmdAdd = nullptr;

@@ -10,6 +10,7 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
+#include <QAudioDevice>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -132,25 +134,37 @@ void g_frmMicRecorder::buildWindow() {
     cboDevices->setObjectName(QStringLiteral("cboDevices"));
     cboDevices->setToolTip(QStringLiteral("Devices:"));
     rec->addWidget(cboDevices, 0, 1, 1, 5);
-    rec->addWidget(new QLabel(QStringLiteral("Destination Wave File:"), this), 1, 0);
+    lblNoDevice =
+        new QLabel(QStringLiteral("No sound input device was found. Connect a microphone, or check in "
+                                  "the sound settings that an input is on; the list takes it as "
+                                  "soon as it appears."),
+                   this);
+    lblNoDevice->setObjectName(QStringLiteral("lblNoDevice"));
+    lblNoDevice->setWordWrap(true);
+    QPalette warn = lblNoDevice->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    lblNoDevice->setPalette(warn);
+    lblNoDevice->setVisible(false);
+    rec->addWidget(lblNoDevice, 1, 1, 1, 5);
+    rec->addWidget(new QLabel(QStringLiteral("Destination Wave File:"), this), 2, 0);
     txtAudioFile = new QLineEdit(this);
     txtAudioFile->setObjectName(QStringLiteral("txtAudioFile"));
-    rec->addWidget(txtAudioFile, 1, 1, 1, 4);
+    rec->addWidget(txtAudioFile, 2, 1, 1, 4);
     auto* cmdPath = textButton(QStringLiteral("cmdPath"), QStringLiteral("..."), this);
     cmdPath->setMaximumWidth(36);
-    rec->addWidget(cmdPath, 1, 5);
-    rec->addWidget(new QLabel(QStringLiteral("Bits per sample:"), this), 2, 0);
+    rec->addWidget(cmdPath, 2, 5);
+    rec->addWidget(new QLabel(QStringLiteral("Bits per sample:"), this), 3, 0);
     cboBitPerSample = new QComboBox(this);
     cboBitPerSample->setObjectName(QStringLiteral("cboBitPerSample"));
-    rec->addWidget(cboBitPerSample, 2, 1);
-    rec->addWidget(new QLabel(QStringLiteral("Samples per second:"), this), 2, 2);
+    rec->addWidget(cboBitPerSample, 3, 1);
+    rec->addWidget(new QLabel(QStringLiteral("Samples per second:"), this), 3, 2);
     cboSamplesPerSec = new QComboBox(this);
     cboSamplesPerSec->setObjectName(QStringLiteral("cboSamplesPerSec"));
-    rec->addWidget(cboSamplesPerSec, 2, 3);
-    rec->addWidget(new QLabel(QStringLiteral("Channels:"), this), 2, 4);
+    rec->addWidget(cboSamplesPerSec, 3, 3);
+    rec->addWidget(new QLabel(QStringLiteral("Channels:"), this), 3, 4);
     cboChannels = new QComboBox(this);
     cboChannels->setObjectName(QStringLiteral("cboChannels"));
-    rec->addWidget(cboChannels, 2, 5);
+    rec->addWidget(cboChannels, 3, 5);
     rec->setColumnStretch(1, 1);
     rec->setColumnStretch(3, 1);
     body->addLayout(rec);
@@ -260,7 +274,24 @@ void g_frmMicRecorder::buildWindow() {
         if (!m_wave->RecordEndError().isEmpty())
             AddToLog(QStringLiteral(": Error Record .") + m_wave->RecordEndError());
         AddToLog(QStringLiteral(": DoneRecord Event."));
+        // Where the sound went: the destination, or where it was kept when it could not go there.
+        const QString file = m_wave->RecordedFile();
+        if (!file.isEmpty() && QFileInfo(file).isFile()) AddToLog(QStringLiteral(": Written: ") + file);
     });
+    // Inputs come and go (a headset plugged in, a USB microphone pulled out): the list follows.
+    m_devices = new QMediaDevices(this);
+    connect(m_devices, &QMediaDevices::audioInputsChanged, this, &g_frmMicRecorder::FillDevices);
+    // Some Qt releases keep their list of inputs current on Linux without ever giving that
+    // signal: a look at the list every second catches what it does not say.
+    m_devicePoll = new QTimer(this);
+    m_devicePoll->setInterval(1000);
+    connect(m_devicePoll, &QTimer::timeout, this, [this] {
+        QStringList now;
+        for (const QAudioDevice& d : QMediaDevices::audioInputs())
+            now << QString::fromUtf8(d.id());
+        if (now != m_shownDevices) FillDevices();
+    });
+    m_devicePoll->start();
     resize(560, 470);
 }
 
@@ -289,13 +320,23 @@ void g_frmMicRecorder::LoadWindow() {
     m_wave->SetMeterIn(true);
     AddToLog(QStringLiteral(": MeterIn=True."));
     m_format = BuildFormat();
+    FillDevices();
+}
+
+void g_frmMicRecorder::FillDevices() {
+    const QString chosen = cboDevices->currentData().toString();
+    cboDevices->clear();
+    m_shownDevices.clear();
     const int n = m_wave->InputDeviceCount(cWave::kInputDevices);
     for (int i = 0; i < n; ++i) {
         InputDeviceRecord d;
         if (!m_wave->InputDeviceInfo(i, d, cWave::kInputDevices)) continue;
-        cboDevices->addItem(QStringLiteral("%1 - %2 - %3").arg(i).arg(d.name).arg(d.number));
+        cboDevices->addItem(QStringLiteral("%1 - %2 - %3").arg(i).arg(d.name).arg(d.number), d.id);
+        m_shownDevices << d.id;
     }
-    if (cboDevices->count() > 0) cboDevices->setCurrentIndex(0);
+    const int at = cboDevices->findData(chosen);
+    if (cboDevices->count() > 0) cboDevices->setCurrentIndex(at >= 0 ? at : 0);
+    lblNoDevice->setVisible(cboDevices->count() == 0);
 }
 
 WaveFormat g_frmMicRecorder::BuildFormat() const {
@@ -441,6 +482,7 @@ void g_frmMicRecorder::closeEvent(QCloseEvent* ev) {
     m_wave->CloseAll();
     tmSlider->stop();
     m_recordClock->stop();
+    m_devicePoll->stop();
     ev->accept();
 }
 

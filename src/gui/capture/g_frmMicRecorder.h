@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMediaDevices;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -49,6 +50,8 @@ public:
     cWave* wave() const { return m_wave; }
 
     QComboBox* cboDevices;
+    // Shown while there is no sound input, saying what to do about it.
+    QLabel* lblNoDevice;
     QLineEdit* txtAudioFile;
     QComboBox* cboBitPerSample;
     QComboBox* cboSamplesPerSec;
@@ -68,6 +71,9 @@ private:
     void LoadWindow();
     void applyLook();
     void AddToLog(const QString& message);
+    // Fills the device list from the inputs there are now, keeping the chosen one when it is
+    // still there.
+    void FillDevices();
     void tmSlider_Timer();
 
     cWave* m_wave;
@@ -75,6 +81,9 @@ private:
     QLabel* m_lblTitle = nullptr;
     QLabel* m_lblRecordTime = nullptr;
     QTimer* m_recordClock = nullptr;
+    QMediaDevices* m_devices = nullptr;
+    QTimer* m_devicePoll = nullptr;
+    QStringList m_shownDevices; // the ids of the inputs the list shows
     WaveFormat m_format;
     QString m_log;
     std::function<void(const QStringList&)> m_addToList;

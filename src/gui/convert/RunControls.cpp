@@ -2,6 +2,7 @@
 
 #include "frmTurnOff.h"
 #include "core/files/FileHelpers.h"
+#include "core/run/RunMachine.h"
 #include "gui/widgets/AppIcons.h"
 #include "gui/widgets/LinkLabel.h"
 #include "gui/widgets/TitleStrip.h"
@@ -128,6 +129,11 @@ void RunControls::appendLog(const QString& line) {
     txtLog->moveCursor(QTextCursor::End);
     txtLog->insertPlainText(line + QLatin1Char('\n'));
     txtLog->moveCursor(QTextCursor::End);
+}
+
+void RunControls::logWritten(const QStringList& paths) {
+    for (const QString& path : paths)
+        appendLog(run::RunMachine::LogLine(QStringLiteral(" - Written: ") + path));
 }
 
 void RunControls::showBar(QProgressBar* bar, int value, const QString& text) {

@@ -3,6 +3,8 @@
 // the whole run's progress, the error link, the events when done, and Start, Abort and Exit.
 // The converter, the joiner and the splitter build them here, the same way and with the same
 // object names; each window wires them to its own run.
+#include <QStringList>
+
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -40,6 +42,9 @@ struct RunControls {
     void buildRunControls(QWidget* owner, QStackedWidget* panels, QVBoxLayout* body);
     // Appends a line to the log and keeps its end in view.
     void appendLog(const QString& line);
+    // The log's last lines at the end of a run: the full path of each file it wrote, a line each,
+    // so the user finds them without opening a folder.
+    void logWritten(const QStringList& paths);
     // A bar shows the text it is given ("<n> %"), never one it computes.
     static void showBar(QProgressBar* bar, int value, const QString& text);
 };

@@ -198,6 +198,7 @@ void g_frmVideoConverter::connectRun() {
     });
     connect(m_run, &BatchRun::exitEnabled, cmdExit, &QWidget::setEnabled);
     connect(m_run, &BatchRun::finished, this, [this](bool aborted) {
+        logWritten(m_run->written());
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         const int converted = m_run->convertedCount();

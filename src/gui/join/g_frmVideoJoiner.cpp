@@ -228,6 +228,7 @@ void g_frmVideoJoiner::connectRun() {
     connect(m_run, &JoinRun::exitEnabled, cmdExit, &QWidget::setEnabled);
     connect(m_run, &JoinRun::abortEnabled, cmdAbort, &QWidget::setEnabled);
     connect(m_run, &JoinRun::finished, this, [this](bool aborted) {
+        logWritten(m_run->written());
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         cmdAbort->setEnabled(false);

@@ -227,6 +227,7 @@ void g_frmVideoSplitter::connectRun() {
     });
     connect(m_run, &SplitRun::exitEnabled, cmdExit, &QWidget::setEnabled);
     connect(m_run, &SplitRun::finished, this, [this](bool aborted) {
+        logWritten(m_run->written());
         if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         if (!aborted) DoEndEvents();

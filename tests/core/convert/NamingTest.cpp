@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,37 @@ TEST(Naming, JoinerSplitAndTemporaryNames) {
     EXPECT_EQ(OverwriteQuestion("/out/a.avi"),
               "The file: \r\n/out/a.avi\r\nis already exists, overwrite it?");
     QLocale::setDefault(QLocale::c());
+}
+
+TEST(Naming, DatesInNamesAreNumbersWithoutBlanks) {
+    // Locales that write their short date with slashes, dots, a month by name and blanks (the
+    // C locale's "d MMM yyyy"), year first: always three numbers in the locale's order.
+    const QDate day(2026, 12, 3);
+    const struct {
+        QLocale locale;
+        const char* date;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "03-12-2026"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12-3-26"},
+        {QLocale(QLocale::German, QLocale::Germany), "03-12-26"},
+        {QLocale::c(), "3-12-2026"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "2026-12-03"},
+    };
+    const QRegularExpression numeric("^\\d{1,4}-\\d{1,2}-\\d{1,4}$");
+    for (const auto& c : cases) {
+        const QString date = NameDate(day, c.locale);
+        SCOPED_TRACE(c.locale.dateFormat(QLocale::ShortFormat).toStdString());
+        EXPECT_EQ(date, c.date);
+        EXPECT_TRUE(numeric.match(date).hasMatch()) << date.toStdString();
+    }
+    // The joiner's default name under the C locale, as the burner's image names are made.
+    QLocale::setDefault(QLocale::c());
+    const QString joined =
+        JoinerOutputPath("/out/", kDefaultJoinedFileName, "MPEG - Moving Picture Experts Group",
+                         QDateTime(QDate(2023, 12, 11), QTime(14, 5, 9)));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(joined, "/out/joined_file-11-12-2023-14-05-09.mpeg");
+    EXPECT_FALSE(joined.contains(' '));
 }
 
 TEST(ControlSettings, FromScenarioValues) {

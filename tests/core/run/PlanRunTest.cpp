@@ -52,6 +52,7 @@ struct ScriptedJob {
                 return false;
             }
             report.Progress(100, 2, "Joining - b.mp4.mpeg");
+            report.Wrote("/made/by/the/job");
             return true;
         };
         return s;
@@ -104,6 +105,7 @@ struct JoinerRun {
             s.label = VerbLabel("Bridging - ", items.Cell(row, "File"));
             s.startLog = " - Start bridging...";
             s.row = row;
+            s.workingFile = true;
             bridging.steps.push_back(s);
         }
         Stage joining;
@@ -167,6 +169,8 @@ TEST_F(Plans, StagesRunInTurnWithTheSharedRules) {
     EXPECT_EQ(r.control.titles.last(), "Holiday");
     EXPECT_EQ(r.control.starts.last(), std::nullopt);
     EXPECT_TRUE(FileExists(r.output()));
+    // What the run wrote for the user, in the plan's order; the bridges are working files.
+    EXPECT_EQ(r.machine.written(), (QStringList{"/made/by/the/job", r.output()}));
     // Per item while bridging, per file while joining, the one conversion as 100.
     EXPECT_TRUE(r.overall.contains(QList<int>({150, 200})));
     EXPECT_EQ(r.overall.count(QList<int>({150, 200})), 2); // item 2 at 50 %, then file 2 at 50 %
@@ -461,6 +465,10 @@ TEST_F(Plans, ItemsConvertSideBySideWithTheSharedRules) {
         EXPECT_EQ(r.items.shown[1].value(2), "Conversion Error (3)");
         EXPECT_EQ(r.overall.last(), (QList<int>{400, 400}));
         EXPECT_EQ(prompt->asked.size(), 1); // the error box, once
+        // The files made, in the list's order whichever lane finished first; not the failed one.
+        EXPECT_EQ(r.machine.written(),
+                  (QStringList{r.home.file("out/b.wav.mp3"), r.home.file("out/c.wav.mp3"),
+                               r.home.file("out/d.wav.mp3")}));
     }
     prompt->asked.clear();
     r.log.clear();
@@ -488,6 +496,8 @@ TEST_F(Plans, ItemsConvertSideBySideWithTheSharedRules) {
         EXPECT_EQ(r.log, (QStringList{" - Opening e.wav", " - Start convert...", "Aborted"} +
                           SideBySideRun::itemLines("f.wav", " - Success.") +
                           SideBySideRun::itemLines("g.wav", " - Success.")));
+        EXPECT_EQ(r.machine.written(),
+                  (QStringList{r.home.file("out/f.wav.mp3"), r.home.file("out/g.wav.mp3")}));
     }
 }
 

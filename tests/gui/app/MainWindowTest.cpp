@@ -461,6 +461,9 @@ TEST_F(MainWindow, TheAudioCdBurnerOpensBesideTheWindowWithItsDataSize) {
     EXPECT_FALSE(b->isModal());
     EXPECT_EQ(b->lblDataSize->text(), "Data Size: 2 files, 0 Min / 80 Min.");
     EXPECT_EQ(b->lblProgressTotal->text(), "Total (0/2)");
+    // It shows the destination typed in this window as it is typed: Start takes that one.
+    w->destinationCombo()->setEditText(home.file("typed"));
+    EXPECT_EQ(b->lblToPath->text(), home.file("typed/"));
     b->cmdExit->click();
 }
 

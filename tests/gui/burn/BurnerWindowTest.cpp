@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -300,6 +301,42 @@ TEST_F(Burner, BurnsTwiceWithTheLabelsFollowingTheBurner) {
     win->cmdExit->click();
     EXPECT_FALSE(QDir(dest + "tmpcd").exists());
     EXPECT_EQ(images().size(), 2);
+}
+
+TEST_F(Burner, WritesTheImageIntoTheDestinationTypedBeforeStartAndEndsTheLogWithIt) {
+    open({clip("one.avi", 2, 440)});
+    // The main window's destination box, opened on the newest folder of the history.
+    QComboBox mainDest;
+    mainDest.setEditable(true);
+    mainDest.setEditText(dest);
+    win->setMainDestination(&mainDest);
+    EXPECT_EQ(win->lblToPath->text(), dest);
+    EXPECT_FALSE(win->lblToPath->isHidden());
+
+    // A new folder typed while the window is open: shown at once, made at Start.
+    const QString typed = home.file("out7");
+    mainDest.setEditText(typed);
+    EXPECT_EQ(win->lblToPath->text(), typed + "/");
+    prompt->push(PromptAnswer::Yes);
+    win->cmdStart->click();
+    waitForIdle();
+    ASSERT_EQ(prompt->asked.value(0), "The folder " + typed + "/ not exist.\r\nWould you like to create it?");
+    const QString cue = win->burner().lastImagePath();
+    EXPECT_EQ(QFileInfo(cue).absolutePath(), typed);
+    EXPECT_TRUE(QFileInfo(cue).isFile());
+    EXPECT_TRUE(QFileInfo(ImageBinPath(cue)).isFile());
+    EXPECT_TRUE(images().isEmpty()) << images().join(' ').toStdString();
+    EXPECT_EQ(win->tempFolder(), typed + "/tmpcd/");
+    // The folder of the window's opening keeps nothing of the burn.
+    EXPECT_FALSE(QDir(dest + "tmpcd").exists());
+    EXPECT_EQ(ReadPathHistory().value().value(0), typed + "/");
+
+    // "Finished.", then the image's two files, the cue sheet last.
+    const QStringList log = win->txtLog->toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_TRUE(log[log.size() - 3].endsWith(":Finished.")) << log[log.size() - 3].toStdString();
+    EXPECT_TRUE(log[log.size() - 2].endsWith(": - Written: " + ImageBinPath(cue)));
+    EXPECT_TRUE(log.last().endsWith(": - Written: " + cue)) << log.last().toStdString();
 }
 
 TEST_F(Burner, AbortWhileConvertingDeletesItsTracksAndBurnsNothing) {

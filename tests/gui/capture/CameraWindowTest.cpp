@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -127,6 +128,8 @@ protected:
         QTest::mouseClick(cam(), Qt::LeftButton);
         waitUntil([&] { return ended.count() == 1; });
         EXPECT_TRUE(ended[0][1].toBool());
+        // The window says where the capture went.
+        EXPECT_EQ(find<QLabel>("lblStatus")->text(), "Written: " + ended[0][0].toString());
         return ended[0][0].toString();
     }
 

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,10 @@ TEST(RecorderWithoutDevices, ReportsInTheLogAndNeverCrashes) {
     auto* w = new g_frmMicRecorder;
     w->show();
     EXPECT_EQ(w->cboDevices->count(), 0);
+    // The window itself says so, and what to do, not only its log.
+    EXPECT_TRUE(w->lblNoDevice->isVisible());
+    EXPECT_TRUE(w->lblNoDevice->text().startsWith("No sound input device was found. Connect a microphone"))
+        << w->lblNoDevice->text().toStdString();
     w->txtAudioFile->setText(dir.filePath("rec.wav"));
     w->findChild<QAbstractButton*>("cmdRecord")->click();
     EXPECT_TRUE(w->LogText().endsWith(": Error RecordStart .No sound input device was found.\r\n"))

@@ -108,6 +108,7 @@ TEST_F(Recorder, OpensWithTheFirstChoicesAndTheDevices) {
     EXPECT_EQ(w->txtAudioFile->text(), QDir::homePath() + "/wave_file.wav");
     ASSERT_EQ(w->cboDevices->count(), 1);
     EXPECT_EQ(w->cboDevices->currentText(), "0 - Microphone - 1");
+    EXPECT_TRUE(w->lblNoDevice->isHidden());
     EXPECT_TRUE(w->LogText().endsWith(": MeterIn=True.\r\n"));
     EXPECT_EQ(w->prgMeter->maximum(), 120);
     EXPECT_EQ(find<QAbstractButton>("cmdRecord")->toolTip(), "Record");
@@ -146,8 +147,12 @@ TEST_F(Recorder, RecordsTheMicrophoneInTheChosenFormat) {
         EXPECT_EQ(h.bitsPerSample, QString(c.bits).toInt());
         EXPECT_NEAR(test::ProbedSeconds(path), ran, 0.2);
         EXPECT_NEAR(test::MainFrequency(path), test::SoundServer::kFrequency, test::kFrequencyTolerance);
-        // Nothing is left beside it.
+        // Nothing is left beside it; the log ends with where it is.
         EXPECT_EQ(QDir(dir.filePath(c.folder)).entryList(QDir::Files), QStringList{"take.wav"});
+        const QStringList log = w->LogText().split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_GE(log.size(), 2);
+        EXPECT_TRUE(log[log.size() - 2].endsWith(": DoneRecord Event.")) << log[log.size() - 2].toStdString();
+        EXPECT_TRUE(log.last().endsWith(": Written: " + path)) << log.last().toStdString();
     }
     const QStringList lines = w->LogText().split("\r\n", Qt::SkipEmptyParts);
     auto count = [&](const QString& m) {
@@ -359,7 +364,7 @@ TEST_F(Recorder, BadDestinationsAreLoggedAndNothingIsWritten) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFile) {
+TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFileAndTheListFollows) {
     const QString path = dir.filePath("unplugged.wav");
     w->txtAudioFile->setText(path);
     QSignalSpy done(w->wave(), &cWave::DoneRecord);
@@ -373,12 +378,21 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFile) {
     EXPECT_TRUE(
         w->LogText().contains(": Error Record .The recording stopped: the sound input Microphone went away."))
         << w->LogText().toStdString();
-    EXPECT_TRUE(w->LogText().endsWith(": DoneRecord Event.\r\n"));
+    EXPECT_TRUE(w->LogText().endsWith(": Written: " + path + "\r\n")) << w->LogText().toStdString();
+    EXPECT_TRUE(w->LogText().contains(": DoneRecord Event.\r\n"));
+    // The window follows the device: gone from the list, and the window says what to do.
+    while (w->cboDevices->count() != 0 || w->lblNoDevice->isHidden())
+        QTest::qWait(5);
+    EXPECT_TRUE(w->lblNoDevice->text().contains("Connect a microphone"));
     // What came before the device went away, and nothing after.
     const double kept = test::ProbedSeconds(path);
     EXPECT_GT(kept, 0.5);
     EXPECT_LT(kept, unpluggedAt + 0.2);
     EXPECT_TRUE(SoundServerEnvironment::server()->plugMicrophone());
+    // Back in the list, chosen, and the message goes.
+    while (w->cboDevices->count() != 1 || !w->lblNoDevice->isHidden())
+        QTest::qWait(5);
+    EXPECT_EQ(w->cboDevices->currentText(), "0 - Microphone - 1");
 }
 
 TEST_F(Recorder, ClosingStopsTheRecordingAndKeepsIt) {

@@ -290,9 +290,16 @@ TEST_F(Converter, RunsTheListWithTheChosenScenario) {
                                                    QStringLiteral("clip%1.mp4").arg(i), expected.value("ConvertTo"))));
     EXPECT_EQ(ConvertExtension(expected.value("ConvertTo")), "MP3");
 
+    // The run's outputs close the log, a line each.
+    QStringList written;
+    for (int i : {1, 2})
+        written << " - Written: " + ConverterOutputPath(home.file("out/"), expected.value("Prefix"), i,
+                                                        QStringLiteral("clip%1.mp4").arg(i),
+                                                        expected.value("ConvertTo"));
     EXPECT_EQ(logTexts(win->txtLog).mid(3),
               (QStringList{" - Opening clip1.mp4", " - Start convert...", " - Success.", " - Opening clip2.mp4",
-                           " - Start convert...", " - Success.", " - Done."}));
+                           " - Start convert...", " - Success.", " - Done."} +
+               written));
     EXPECT_EQ(items.shown[2], (QStringList{"Preparing...", "50%", "Done."}));
     EXPECT_EQ(win->lblProgressTotal->text(), "Total (2/2)");
     EXPECT_EQ(win->lblProgressCurrent->text(), "Ready");

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -162,6 +163,18 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         ASSERT_EQ(made.size(), 1) << QDir(rc.folder).entryList().join(",").toStdString()
                                   << win->txtLog->toPlainText().toStdString();
         const QString joined = rc.folder + made[0];
+        // The date in the default name is three numbers, whatever the locale writes in its
+        // short date.
+        EXPECT_TRUE(QRegularExpression("^joined_file-\\d+-\\d+-\\d+-\\d\\d-\\d\\d-\\d\\d\\." + rc.ext + "$")
+                        .match(made[0])
+                        .hasMatch())
+            << made[0].toStdString();
+        // The joined file closes the log; the bridges and the joined temporary file are not named.
+        const QStringList log = win->txtLog->toPlainText().split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(log.size(), 2);
+        EXPECT_TRUE(log[log.size() - 2].endsWith(": - Done.")) << log[log.size() - 2].toStdString();
+        EXPECT_TRUE(log.last().endsWith(": - Written: " + joined)) << log.last().toStdString();
+        EXPECT_EQ(log.filter(" - Written: ").size(), 1);
         EXPECT_NEAR(rb::test::Probe(joined, "format=duration").toDouble(), 6.5, 0.5);
         EXPECT_NEAR(rb::test::Probe(joined, "stream=duration", "a:0").toDouble(), 6.5, 0.5)
             << "the sound runs to the end";

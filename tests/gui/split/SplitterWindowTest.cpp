@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -127,6 +128,14 @@ TEST_F(Splitter, SplitsTwiceWithChangedInputs) {
     waitForIdle();
     EXPECT_EQ(win->lblProgressTotal->text(), "Total (3/3)");
     EXPECT_EQ(filesIn(home.file("two")), (QStringList{"1.AVI", "2.AVI", "3.AVI"}));
+    // The log ends with the parts made, in their order, after the run's own last line.
+    const QStringList log = win->txtLog->toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(log.size(), 4);
+    EXPECT_TRUE(log[log.size() - 4].endsWith(": - Done.")) << log[log.size() - 4].toStdString();
+    for (int part = 1; part <= 3; ++part)
+        EXPECT_TRUE(log[log.size() - 4 + part].endsWith(
+            QStringLiteral(": - Written: %1/%2.AVI").arg(home.file("two")).arg(part)))
+            << log[log.size() - 4 + part].toStdString();
     EXPECT_EQ(control.opened.last(), "/media/second.mp4");
     EXPECT_EQ(filesIn(home.file("one")).size(), 8);
     expectIdle();
