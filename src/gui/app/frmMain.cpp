@@ -579,10 +579,12 @@ void frmMain::LoadWindow() {
     SetSplashStatus(QStringLiteral("Loading GUI..."));
     const int w = g_Options.View.lMainWidth > 0 ? g_Options.View.lMainWidth : 14205;
     // Tall enough at first for the preview player and the whole information grid under it.
-    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : 10800;
+    const int h = g_Options.View.lMainHeight > 0 ? g_Options.View.lMainHeight : kFirstHeightTwips;
     QSize size(TwipsToPixels(w), TwipsToPixels(h));
-    // Never larger than the screen it opens on (a small laptop screen, a changed resolution).
-    if (QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+    // The first size fits the screen it opens on (a small laptop's); a size the user left is
+    // taken as it was.
+    if (QScreen* s = screen(); s && g_Options.View.lMainHeight <= 0)
+        size = size.boundedTo(s->availableGeometry().size());
     resize(size);
     // The bar under the player where the user left it.
     m_player->setPreferredHeight(ReadPlayerHeight());

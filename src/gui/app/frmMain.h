@@ -117,6 +117,9 @@ public:
     // waited for, the window's size, the scenario and the lists are saved, every window
     // closes and the program ends with 0.
     void EndSession();
+    // The height of the first start, in twips: the preview player at its full size over the
+    // whole information grid.
+    static constexpr int kFirstHeightTwips = 11100;
     // True once the window has begun to close for good.
     bool closing() const { return m_closing; }
     // What the exit step saves, saved now (the session manager's save request).

@@ -8,6 +8,7 @@
 #include "core/settings/Identity.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/UserSettings.h"
+#include "core/settings/StartupRules.h"
 #include "gui/app/frmMain.h"
 #include "gui/app/frmOptions.h"
 #include "gui/lists/ListsPanel.h"
@@ -510,10 +511,17 @@ TEST_F(Player, TheInformationGridKeepsItsRoomBesideThePlayer) {
     auto* split = w->findChild<QSplitter*>("picPlayerSplit");
     ASSERT_TRUE(info && split);
     QApplication::processEvents();
-    // At the window's first size, the preview at its full size and every row of the grid.
-    const int rows = info->rowCount();
-    EXPECT_GE(info->viewport()->height(), rows * info->verticalHeader()->defaultSectionSize());
-    EXPECT_GE(panel()->screen()->height(), 161);
+    // At the window's first size, the preview at its full size and every row of the grid; on a
+    // screen too low for that (the test screen's 600 pixels), a window that fits the screen.
+    const QRect room = w->screen()->availableGeometry();
+    if (room.height() >= TwipsToPixels(frmMain::kFirstHeightTwips)) {
+        const int rows = info->rowCount();
+        EXPECT_GE(info->viewport()->height(), rows * info->verticalHeader()->defaultSectionSize());
+        EXPECT_GE(panel()->screen()->height(), 161);
+    } else {
+        EXPECT_LE(w->height(), room.height());
+        EXPECT_GE(info->viewport()->height(), 6 * info->verticalHeader()->defaultSectionSize());
+    }
     // The bar moves the room between them, and stays where it was put while the player is
     // hidden, which gives the grid the whole column.
     const QList<int> before = split->sizes();

@@ -84,11 +84,18 @@ protected:
         w->cboSamplesPerSec->setCurrentText(rate);
         w->cboChannels->setCurrentText(channels);
     }
+    // Presses Record and waits for the first sound to reach the file. The input takes a moment
+    // to start (a long one under the sanitizers); the lengths the tests compare are those of
+    // what it records from then on.
+    void startRecording() {
+        click("cmdRecord");
+        EXPECT_TRUE(test::WaitFor([&] { return w->wave()->RecordedSeconds() > 0; }));
+    }
     // Records for about `seconds` of the clock; returns how long it really ran.
     double record(double seconds) {
         QSignalSpy done(w->wave(), &cWave::DoneRecord);
         QElapsedTimer t;
-        click("cmdRecord");
+        startRecording();
         t.start();
         QTest::qWait(int(seconds * 1000));
         click("cmdStopRec");
@@ -169,7 +176,7 @@ TEST_F(Recorder, PauseAndResumeLeaveNoGapOfSilence) {
     w->txtAudioFile->setText(path);
     choose("16", "44100", "Mono");
     QSignalSpy done(w->wave(), &cWave::DoneRecord);
-    click("cmdRecord");
+    startRecording();
     QTest::qWait(600);
     click("cmdPauseIn");
     EXPECT_TRUE(w->wave()->IsRecordPaused());
@@ -369,7 +376,7 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFileAndTheList
     w->txtAudioFile->setText(path);
     QSignalSpy done(w->wave(), &cWave::DoneRecord);
     QElapsedTimer t;
-    click("cmdRecord");
+    startRecording();
     t.start();
     QTest::qWait(800);
     ASSERT_TRUE(SoundServerEnvironment::server()->unplugMicrophone());
@@ -398,7 +405,7 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFileAndTheList
 TEST_F(Recorder, ClosingStopsTheRecordingAndKeepsIt) {
     const QString path = dir.filePath("closed.wav");
     w->txtAudioFile->setText(path);
-    click("cmdRecord");
+    startRecording();
     QTest::qWait(700);
     w->close();
     EXPECT_TRUE(test::WaitFor([&] { return w.isNull(); }));

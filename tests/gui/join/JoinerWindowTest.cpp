@@ -174,7 +174,8 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         ASSERT_GE(log.size(), 2);
         EXPECT_TRUE(log[log.size() - 2].endsWith(": - Done.")) << log[log.size() - 2].toStdString();
         EXPECT_TRUE(log.last().endsWith(": - Written: " + joined)) << log.last().toStdString();
-        EXPECT_EQ(log.filter(" - Written: ").size(), 1);
+        // One joined file for each run so far: the log goes on from one run to the next.
+        EXPECT_EQ(log.filter(" - Written: ").size(), &rc - runs + 1) << log.join("\n").toStdString();
         EXPECT_NEAR(rb::test::Probe(joined, "format=duration").toDouble(), 6.5, 0.5);
         EXPECT_NEAR(rb::test::Probe(joined, "stream=duration", "a:0").toDouble(), 6.5, 0.5)
             << "the sound runs to the end";
