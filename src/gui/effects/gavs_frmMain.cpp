@@ -20,6 +20,8 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -210,7 +212,10 @@ gavs_frmMain::gavs_frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::M
 gavs_frmMain::~gavs_frmMain() = default;
 
 void gavs_frmMain::buildWindow() {
-    setFixedSize(640, 620);
+    // No taller than the screen (a small laptop's 600 pixels): the lists give up the height.
+    QSize size(640, 620);
+    if (QScreen* s = QGuiApplication::primaryScreen()) size = size.boundedTo(s->availableGeometry().size());
+    setFixedSize(size);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(6);
