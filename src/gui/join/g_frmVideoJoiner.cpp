@@ -23,6 +23,7 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -248,9 +249,14 @@ void g_frmVideoJoiner::LoadWindow() {
     SetFormIcon(this, QStringLiteral("replace2"), false);
     if (!AppColour.isEmpty()) SetBackColour(this, ColorFromValue(AppColour.toLongLong()));
     static_cast<TitleStrip*>(m_picTitle)->applyLook(lblTitle);
-    // The stage labels take the title's colour on the strip.
-    for (QLabel* l : {lblBridge, lblJoining, lblConverting})
+    // The stage labels take the title's colour on the strip, and the room of their bold
+    // look from the start, so that the stage under way is never cut at the strip's end.
+    for (QLabel* l : {lblBridge, lblJoining, lblConverting}) {
         l->setPalette(lblTitle->palette());
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(l->text()) + 2);
+    }
     setWindowTitle(JoinRun::RunCaption(QStringLiteral("0 %")));
     showStage(1);
 
