@@ -24,6 +24,7 @@
 #include "gui/widgets/MessageBoxPrompt.h"
 #include "gui/widgets/TitleStrip.h"
 #include "support/HungMount.h"
+#include "support/ModalWatch.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -86,20 +87,7 @@ void waitUntil(const std::function<bool()>& done) {
         QTest::qWait(5);
 }
 
-// Runs `fn` on the first modal window of type T that shows while the returned watcher lives.
-template <class T> std::unique_ptr<QTimer> onModal(std::function<void(T*)> fn) {
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(0);
-    QTimer* p = poll.get();
-    QObject::connect(p, &QTimer::timeout, [p, fn] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            p->stop();
-            fn(w);
-        }
-    });
-    p->start();
-    return poll;
-}
+using rb::test::onModal;
 
 class QuietDesktop : public DesktopNotifier {
 public:

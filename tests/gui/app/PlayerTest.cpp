@@ -18,6 +18,7 @@
 #include "gui/play/PreviewScreen.h"
 #include "gui/widgets/DesktopNotifier.h"
 #include "media/play/PreviewPlayer.h"
+#include "support/ModalWatch.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -124,20 +125,7 @@ protected:
     }
 };
 
-// Runs `fn` on the first modal window of type T that shows while the returned watcher lives.
-template <class T> std::unique_ptr<QTimer> onModal(std::function<void(T*)> fn) {
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(0);
-    QTimer* p = poll.get();
-    QObject::connect(p, &QTimer::timeout, [p, fn] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            p->stop();
-            fn(w);
-        }
-    });
-    p->start();
-    return poll;
-}
+using rb::test::onModal;
 
 QString storedDisplayPlayer() {
     return test::SettingsSection("General").GetRegistryValue("chkDisplayPlayer").toString();

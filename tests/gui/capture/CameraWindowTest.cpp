@@ -12,6 +12,7 @@
 #include "gui/lists/cGrid.h"
 #include "gui/widgets/DesktopNotifier.h"
 #include "gui/widgets/LinkLabel.h"
+#include "support/ModalWatch.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -44,18 +45,10 @@ void waitUntil(const std::function<bool()>& done) {
 
 // Answers the next modal dialog of the camera's driver with `fn`, then OK.
 std::unique_ptr<QTimer> onDialog(std::function<void(QDialog*)> fn) {
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(0);
-    QTimer* p = poll.get();
-    QObject::connect(p, &QTimer::timeout, [p, fn] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            p->stop();
-            fn(d);
-            d->accept();
-        }
+    return rb::test::onModal<QDialog>([fn](QDialog* d) {
+        fn(d);
+        d->accept();
     });
-    p->start();
-    return poll;
 }
 
 class QuietDesktop : public DesktopNotifier {

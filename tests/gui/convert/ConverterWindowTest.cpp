@@ -21,6 +21,7 @@
 #include "gui/widgets/MessageBoxPrompt.h"
 #include "support/HungMount.h"
 #include "support/ScriptedConvertPort.h"
+#include "support/ModalWatch.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -102,17 +103,7 @@ QStringList logTexts(const QPlainTextEdit* log) {
 // Runs `fn` on the turn-off window once it is shown modally, for as long as the returned
 // watcher lives.
 std::unique_ptr<QTimer> onCountdownWindow(std::function<void(frmTurnOff*)> fn) {
-    auto poll = std::make_unique<QTimer>();
-    poll->setInterval(0);
-    QTimer* p = poll.get();
-    QObject::connect(p, &QTimer::timeout, [p, fn] {
-        if (auto* w = qobject_cast<frmTurnOff*>(QApplication::activeModalWidget())) {
-            p->stop();
-            fn(w);
-        }
-    });
-    p->start();
-    return poll;
+    return rb::test::onModal<frmTurnOff>(std::move(fn));
 }
 
 struct Converter : ::testing::Test {
