@@ -1,5 +1,6 @@
 #include "SizeBudget.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rb::media {
@@ -48,6 +49,28 @@ int64_t SizeBudget::VideoBitrateFor(int64_t limitBytes, const ContainerOverhead&
     // One-pass rate control overshoots on short and busy pieces; 8% keeps it inside.
     const double bits = payloadBytes * 8.0 * 0.92 - double(audioBps) * seconds;
     return static_cast<int64_t>(bits / seconds);
+}
+
+int64_t SizeBudget::VideoBitrateForLimit(int64_t limitBytes, const std::string& muxer, double seconds,
+                                         double fps, const SoundShare& sound) {
+    if (limitBytes <= 0 || seconds <= 0) return 0;
+    const int64_t budget = VideoBitrateFor(limitBytes, OverheadFor(muxer), seconds, sound.bitsPerSecond,
+                                           fps + sound.packetsPerSecond);
+    return std::max<int64_t>(budget, 16000);
+}
+
+SoundShare SizeBudget::SoundShareOf(const AVCodecContext* encoder, const AVCodecParameters* copied) {
+    SoundShare share;
+    if (encoder) {
+        share.bitsPerSecond = encoder->bit_rate > 0 ? encoder->bit_rate : 0;
+        share.packetsPerSecond =
+            encoder->frame_size > 0 ? double(encoder->sample_rate) / encoder->frame_size : 50.0;
+    } else if (copied) {
+        share.bitsPerSecond = copied->bit_rate > 0 ? copied->bit_rate
+                                                   : int64_t(av_get_bits_per_sample(copied->codec_id)) *
+                                                         copied->sample_rate * copied->ch_layout.nb_channels;
+    }
+    return share;
 }
 
 } // namespace rb::media

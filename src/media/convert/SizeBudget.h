@@ -6,6 +6,8 @@
 // closed properly under it.
 #include "media/av/MediaInternal.h"
 
+#include "media/av/Libav.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,12 @@ struct ContainerOverhead {
 };
 
 ContainerOverhead OverheadFor(const std::string& muxer);
+
+// What the sound takes beside the picture: bits and packets per second.
+struct SoundShare {
+    int64_t bitsPerSecond = 0;
+    double packetsPerSecond = 0;
+};
 
 class SizeBudget {
 public:
@@ -40,6 +48,14 @@ public:
     // control. May be zero or negative when the sound alone does not fit.
     static int64_t VideoBitrateFor(int64_t limitBytes, const ContainerOverhead& overhead, double seconds,
                                    int64_t audioBps, double packetsPerSecond);
+    // The picture's bits per second for a size limit: the whole range of `seconds` at `fps`
+    // fits in `limitBytes` of the `muxer`'s container beside `sound`. 0 without a limit or a
+    // range's length; never below 16 kbit/s, where the limit itself cuts the file.
+    static int64_t VideoBitrateForLimit(int64_t limitBytes, const std::string& muxer, double seconds,
+                                        double fps, const SoundShare& sound);
+    // The share of sound made by the open `encoder`, or else copied as `copied` is; none for
+    // neither.
+    static SoundShare SoundShareOf(const AVCodecContext* encoder, const AVCodecParameters* copied);
 
 private:
     int64_t m_limit = 0;

@@ -1,0 +1,61 @@
+#pragma once
+// Inside rb_media only: which streams a conversion writes and what becomes of each. The
+// source's main picture and sound are left out, copied as they are or decoded and encoded,
+// as EncoderChoice decides for the settings and the container; a bridge of a join gets the
+// picture or the sound its source lacks made here (black, silence), so that every bridge
+// holds both and the joined file keeps one stream layout, its picture and sound in step.
+#include "media/av/MediaInternal.h"
+
+#include "ConvertSettings.h"
+#include "ConvertStream.h"
+#include "media/av/Libav.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace rb::media {
+
+class ConvertReporter;
+class Demuxer;
+
+class StreamPlan {
+public:
+    StreamPlan(const ConvertSettings& settings, ConvertReporter& report);
+
+    // Chooses the streams for the container `format` and opens the decoders of the encoded
+    // ones; false once the conversion cannot go on, which has been reported.
+    bool Make(const AVOutputFormat* format, const Demuxer& in);
+
+    std::vector<std::unique_ptr<ConvertStream>>& Streams() { return m_streams; }
+    const std::vector<std::unique_ptr<ConvertStream>>& Streams() const { return m_streams; }
+    // The stream that takes the source's stream `index`, nullptr for one left out.
+    ConvertStream* ForInput(int index) const;
+    // Some stream is made here, not read.
+    bool HasBlank() const { return m_hasBlank; }
+    // The source's picture when it is copied as it is, else nullptr.
+    const AVStream* CopiedPicture() const;
+    // The sound stream, nullptr when there is none.
+    const ConvertStream* Sound() const;
+    // Once the output's streams are added: its sound is AC-3.
+    bool WritesAc3() const;
+
+    // Sound first, for setting up: its bitrate is known when a size limit sets the picture's.
+    void PutSoundFirst();
+    // The picture first, for the file: players expect it there.
+    void PutPictureFirst();
+
+private:
+    bool keep(const Demuxer& in, int index, bool video);
+    bool keepBlank(bool video);
+    bool openDecoders(const Demuxer& in);
+
+    const ConvertSettings& m_s;
+    ConvertReporter& m_report;
+    const AVOutputFormat* m_format = nullptr;
+    std::vector<std::unique_ptr<ConvertStream>> m_streams;
+    std::map<int, ConvertStream*> m_byInput;
+    bool m_hasBlank = false;
+};
+
+} // namespace rb::media
