@@ -230,6 +230,20 @@ TEST(AtomicFile, AFailingSyncOrRenameKeepsTheOldFile) {
     EXPECT_TRUE(file.Committed());
     EXPECT_EQ(slurp(target), "new");
     EXPECT_EQ(entries(dir.path().toStdString()), Names{"a.txt"});
+
+    // A recording under a name of its own stays there when it cannot take the target's.
+    const std::string recording = dir.path().toStdString() + "/a.txt.capturing-1.avi";
+    {
+        AtomicFile capture;
+        capture.Reserve(target, E::Replace, recording);
+        ASSERT_TRUE(write(capture, Mode::ByPath, "frames").Ok());
+        g_fault = {"rename", 0, EIO};
+        EXPECT_EQ(capture.Commit().code, EIO);
+        g_fault = {};
+        AtomicFile::RemoveOwnNow();
+    }
+    EXPECT_EQ(slurp(recording), "frames");
+    EXPECT_EQ(slurp(target), "new");
 }
 
 TEST(AtomicFile, WritingPastTheFileSizeLimitKeepsTheOldFile) {

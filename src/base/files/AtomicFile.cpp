@@ -195,6 +195,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_active = std::exchange(other.m_active, false);
     m_slot = std::exchange(other.m_slot, -1);
     m_slotted = std::exchange(other.m_slotted, false);
+    m_keepOnFailure = other.m_keepOnFailure;
     return *this;
 }
 
@@ -207,6 +208,7 @@ FileStatus AtomicFile::Create(const std::string& target, Existing existing, Nami
     m_target = target;
     m_replace = existing == Existing::Replace;
     m_committed = false;
+    m_keepOnFailure = false;
     m_path.clear();
     if (naming == Naming::Hidden) {
         m_fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -248,6 +250,7 @@ void AtomicFile::Reserve(const std::string& target, Existing existing, std::stri
     } else {
         m_path = std::move(temporary);
     }
+    m_keepOnFailure = !m_slotted;
     m_active = true;
 }
 
@@ -316,11 +319,11 @@ FileStatus AtomicFile::Commit() {
     }
     if (err != 0) {
         const FileStatus e = failure(err, "Cannot write");
-        Discard();
+        giveUp();
         return e;
     }
     if (FileStatus e = place(); !e.Ok()) {
-        Discard();
+        giveUp();
         return e;
     }
     m_committed = true;
@@ -334,6 +337,11 @@ FileStatus AtomicFile::Commit() {
         return failure(folderErr, "Cannot sync the folder of");
     if (closeErr != 0) return failure(closeErr, "Cannot write");
     return {};
+}
+
+void AtomicFile::giveUp() {
+    if (m_keepOnFailure) m_active = false; // the file stays the caller's
+    Discard();
 }
 
 void AtomicFile::Discard() {

@@ -50,7 +50,9 @@ public:
     FileStatus Create(const std::string& target, Existing existing, Naming naming = Naming::Hidden);
     // Names the temporary file for a writer that creates it itself at Path(); nothing is made
     // here. `temporary` is a name of the caller's instead of the named temporary above, in the
-    // target's folder; RemoveStale and RemoveOwnNow leave such a name to its caller.
+    // target's folder, for a file worth keeping when it cannot be put in place (a recording that
+    // plays up to where it stopped): a failed Commit leaves it there, and RemoveStale and
+    // RemoveOwnNow leave it to its caller.
     void Reserve(const std::string& target, Existing existing, std::string temporary = {});
 
     const std::string& Target() const { return m_target; }
@@ -62,7 +64,8 @@ public:
     // Writes every byte, going on after short writes.
     FileStatus Write(const void* data, std::size_t size);
     // Syncs the file, gives it the target's name as `existing` allows and syncs the folder.
-    // A failure before the name is given removes the temporary file; EEXIST then says that a
+    // A failure before the name is given removes the temporary file (but one of the caller's
+    // name, see Reserve); EEXIST then says that a
     // file was at the target without leave to replace it (the text names it). A failure to
     // sync the folder (or to close an unnamed file) comes after: the target then holds the new
     // file.
@@ -81,7 +84,7 @@ public:
 private:
     FileStatus failure(int code, const std::string& doing) const;
     FileStatus place();
-    void release();
+    void giveUp(); // after a failed Commit
 
     std::string m_target;
     std::string m_path;
@@ -91,6 +94,7 @@ private:
     bool m_active = false; // holds a temporary file (or a reserved name) to take away
     int m_slot = -1;       // where the name is kept for RemoveOwnNow and RemoveStale
     bool m_slotted = false;
+    bool m_keepOnFailure = false; // a caller's name: a failed Commit leaves the file
 };
 
 } // namespace rb::base
