@@ -35,7 +35,7 @@ public:
     // What Commit does with a file already at the target.
     enum class Existing { Replace, Keep };
     enum class Naming {
-        Hidden,  // no name where the file system allows, the named temporary otherwise
+        Hidden,  // no name where the file system allows, ".reelbatch.<pid>-<n>.part" otherwise
         Visible, // always the named temporary: others see that the target is being written
     };
 
@@ -65,10 +65,9 @@ public:
     FileStatus Write(const void* data, std::size_t size);
     // Syncs the file, gives it the target's name as `existing` allows and syncs the folder.
     // A failure before the name is given removes the temporary file (but one of the caller's
-    // name, see Reserve); EEXIST then says that a
-    // file was at the target without leave to replace it (the text names it). A failure to
-    // sync the folder (or to close an unnamed file) comes after: the target then holds the new
-    // file.
+    // name, see Reserve); EEXIST then says that a file was at the target without leave to
+    // replace it (the text names it). A failure to sync the folder (or to close an unnamed
+    // file) comes after: the target then holds the new file.
     FileStatus Commit();
     bool Committed() const { return m_committed; }
     // Closes and removes the temporary file; nothing happens once committed.

@@ -13,8 +13,8 @@ class OutputFile {
 public:
     // `replace`: whether the finished file may replace a file already at the destination.
     // Without it the file goes in place only while the name is free.
-    explicit OutputFile(std::string destination, bool replace = true);
     // The temporary file goes with the object unless committed.
+    explicit OutputFile(std::string destination, bool replace = true);
 
     const std::string& Destination() const { return m_file.Target(); }
     const std::string& TempPath() const { return m_file.Path(); }
