@@ -7,7 +7,7 @@
 #include "core/scenarios/mdlScens.h"
 #include "core/settings/StopSignals.h"
 #include "core/text/TextHelpers.h"
-#include "media/convert/OutputFile.h"
+#include "files/AtomicFile.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,7 +20,9 @@ namespace rb::cli {
 namespace {
 
 // A second Ctrl-C ends the program at once; the file being written goes with it.
-void removeOwnOutputs() { media::OutputFile::RemoveOwnNow(); }
+void removeOwnOutputs() {
+    base::AtomicFile::RemoveOwnNow();
+}
 
 } // namespace
 
@@ -106,7 +108,7 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
     }
     result.failed = run.hadError();
     // A conversion stuck in the system was let go when aborted; its file goes with us.
-    media::OutputFile::RemoveOwnNow();
+    base::AtomicFile::RemoveOwnNow();
     if (tty) out << "\r\033[K";
     out.flush();
     if (result.interrupted) result.signal = stop.first() ? stop.first() : SIGINT;

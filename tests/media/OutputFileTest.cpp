@@ -2,6 +2,7 @@
 // the removal of leftovers whose writers are gone.
 #include "media/convert/OutputFile.h"
 #include "MediaTestUtil.h"
+#include "files/AtomicFile.h"
 #include "media/convert/ConvertErrors.h"
 
 #include <QFile>
@@ -145,7 +146,7 @@ TEST_F(OutputFileTest, LeftoversOfWritersThatAreGoneAreRemoved) {
     utimbuf old{946684800, 946684800};
     ASSERT_EQ(::utime(QFile::encodeName(reused).constData(), &old), 0);
 
-    EXPECT_EQ(media::OutputFile::RemoveStale(local(dir.path())), 3);
+    EXPECT_EQ(base::AtomicFile::RemoveStale(local(dir.path())), 3);
     EXPECT_FALSE(QFile::exists(gone));
     EXPECT_FALSE(QFile::exists(mineFromBefore));
     EXPECT_FALSE(QFile::exists(reused));
@@ -155,7 +156,7 @@ TEST_F(OutputFileTest, LeftoversOfWritersThatAreGoneAreRemoved) {
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
 
     // What a program that has to end at once takes with it.
-    media::OutputFile::RemoveOwnNow();
+    base::AtomicFile::RemoveOwnNow();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(running.TempPath())));
     EXPECT_TRUE(QFile::exists(parents));
 }

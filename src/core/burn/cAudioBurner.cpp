@@ -43,7 +43,7 @@ public:
         const QFileInfo fi(path);
         return fi.exists() || fi.isSymLink();
     }
-    // A temporary file of the name is there (media::OutputFile's ".<name>.<pid>-<n>.part").
+    // A temporary file of the name is there (base::AtomicFile's ".<name>.<pid>-<n>.part").
     static bool BeingWritten(const QString& path) {
         const QFileInfo fi(path);
         const QString pattern = QLatin1Char('.') + fi.fileName() + QStringLiteral(".*.part");

@@ -1,9 +1,10 @@
 #include "FileHelpers.h"
 
+#include "files/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -121,41 +122,6 @@ QString SystemReason(int err) {
     return QString::fromLocal8Bit(::strerror(err));
 }
 
-// Writes every byte, going on after a short write; false with errno set on the first failure.
-bool WriteAll(int fd, const char* p, qsizetype n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, static_cast<size_t>(qMin<qsizetype>(n, 1 << 30)));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= w;
-    }
-    return true;
-}
-
-// A new, empty file beside the target. Its name carries nothing of the target's, so a folder
-// listing (lists, scenarios) never takes a half-written file for one of its own.
-int CreateTemporaryBeside(const QString& folder, QByteArray* tempPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(folder) + ".reelbatch-" +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            *tempPath = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 } // namespace
 
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
@@ -173,42 +139,16 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     const bool hadOld = ::stat(native.constData(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode)) return fail(EISDIR);
 
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? target.left(slash + 1) : QString();
-    QByteArray temp;
-    const int fd = CreateTemporaryBeside(folder, &temp);
-    if (fd < 0) return fail(errno);
+    base::AtomicFile file;
+    if (const base::FileStatus made = file.Create(native.toStdString(), base::AtomicFile::Existing::Replace);
+        !made.Ok())
+        return fail(made.code);
+    if (const base::FileStatus wrote = file.Write(bytes.constData(), std::size_t(bytes.size())); !wrote.Ok())
+        return fail(wrote.code);
+    if (hadOld && ::fchmod(file.Fd(), old.st_mode & 07777) != 0) return fail(errno);
     // Every step is checked: a byte that is not on disk fails the write, and the old file
     // stays as it was.
-    bool ok = WriteAll(fd, bytes.constData(), bytes.size());
-    int err = ok ? 0 : errno;
-    if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.constData(), native.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
-        return fail(err);
-    }
-    // The rename itself reaches the disk with the folder.
-    const QByteArray folderNative = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
-    const int dirFd = ::open(folderNative.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (const base::FileStatus placed = file.Commit(); !placed.Ok()) return fail(placed.code);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/files/FileHelpers.h"
 #include "core/settings/Prompt.h"
-#include "media/convert/OutputFile.h"
+#include "files/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ bool PrepareDestinationFolder(const QString& folder) {
         }
     }
     // Temporary files of conversions whose programs were killed never get finished.
-    media::OutputFile::RemoveStale(QFile::encodeName(folder).toStdString());
+    base::AtomicFile::RemoveStale(QFile::encodeName(folder).toStdString());
     return true;
 }
 

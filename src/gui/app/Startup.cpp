@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "InstanceLink.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -8,10 +9,9 @@
 #include "core/settings/StartupRules.h"
 #include "core/settings/StopSignals.h"
 #include "core/settings/UserSettings.h"
+#include "files/AtomicFile.h"
 #include "frmMain.h"
-#include "InstanceLink.h"
 #include "g_frmSplash.h"
-#include "media/convert/OutputFile.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -55,7 +55,9 @@ private:
     QPointer<frmMain> m_main;
 };
 
-void removeOwnOutputs() { media::OutputFile::RemoveOwnNow(); }
+void removeOwnOutputs() {
+    base::AtomicFile::RemoveOwnNow();
+}
 
 } // namespace
 

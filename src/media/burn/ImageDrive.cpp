@@ -1,11 +1,12 @@
 // The image drive: the tracks written as a CD image, a .bin of raw 2352-byte audio sectors and
 // a .cue sheet naming it, each track starting on a sector of its own. Both files are written
-// under hidden temporary names beside their final ones (media::OutputFile) and take those names
-// once whole, so a full disk or a failure leaves nothing half-written under the image's name;
+// under hidden temporary names beside their final ones (base::AtomicFile, named so that the
+// burner's next image takes another name while they are written) and take those names once
+// whole, so a full disk or a failure leaves nothing half-written under the image's name;
 // without the user's leave to replace, they take their names only while those are free.
 #include "BurnDrive.h"
+#include "files/AtomicFile.h"
 #include "files/WorkFolder.h"
-#include "media/convert/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,7 @@ pid_t OldPendingWriter(const std::string& name) {
 // The unfinished image files that writers which are gone (killed, or cut off by a power loss)
 // left in the folder: ours, and those of earlier versions.
 void RemoveLeftovers(const std::string& folder) {
-    OutputFile::RemoveStale(folder);
+    base::AtomicFile::RemoveStale(folder);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dfd = ::dirfd(dir);
@@ -72,20 +73,6 @@ void RemoveLeftovers(const std::string& folder) {
 }
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-// A new file at `path` (its temporary name, which nothing else should have taken).
-File Create(const std::string& path) {
-    return File(std::fopen(path.c_str(), "wbx"), &std::fclose);
-}
-
-// Flushes and closes; errno tells why not.
-bool CloseFile(File& file) {
-    const bool flushed = std::fflush(file.get()) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!flushed) errno = error;
-    return flushed && closed;
-}
 
 class ImageDrive : public BurnDrive {
 public:
@@ -105,12 +92,13 @@ public:
               const std::atomic<bool>& abort) override {
         const ImagePlace place = m_target->NextImage();
         RemoveLeftovers(FolderOf(place.cuePath));
-        OutputFile bin(BinPathFor(place.cuePath), place.replace), cue(place.cuePath, place.replace);
-        File out(nullptr, &std::fclose);
+        const auto existing =
+            place.replace ? base::AtomicFile::Existing::Replace : base::AtomicFile::Existing::Keep;
+        const std::string binPath = BinPathFor(place.cuePath);
+        base::AtomicFile bin, cue;
         // The error is told once nothing unfinished is left.
         auto failWith = [&](const std::string& what, const std::string& path, int code,
                             const std::string& why) {
-            out.reset();
             bin.Discard();
             cue.Discard();
             sink.Error(code, what + " " + path + ": " + why);
@@ -119,8 +107,9 @@ public:
         auto fail = [&](const std::string& what, const std::string& path, int code) {
             return failWith(what, path, code, std::strerror(code));
         };
-        out = Create(bin.TempPath());
-        if (!out) return fail("Cannot write the disc image", bin.Destination(), errno);
+        if (const base::FileStatus made = bin.Create(binPath, existing, base::AtomicFile::Naming::Visible);
+            !made.Ok())
+            return fail("Cannot write the disc image", binPath, made.code);
 
         std::vector<std::int64_t> starts;
         std::int64_t sector = 0;
@@ -153,8 +142,8 @@ public:
                         return fail("Cannot read the track", t.path, errno ? errno : EIO);
                 }
                 std::memset(buffer.data() + got, 0, chunk - got);
-                if (std::fwrite(buffer.data(), 1, chunk, out.get()) != chunk)
-                    return fail("Cannot write the disc image", bin.Destination(), errno ? errno : EIO);
+                if (const base::FileStatus wrote = bin.Write(buffer.data(), chunk); !wrote.Ok())
+                    return fail("Cannot write the disc image", binPath, wrote.code);
                 written += std::int64_t(chunk);
                 const int percent = int(written * 100 / total);
                 if (percent != shown) {
@@ -167,30 +156,36 @@ public:
             sector += total / kSectorBytes;
         }
         sink.Stage(BurnStage::DiscClosing, count);
-        if (!CloseFile(out))
-            return fail("Cannot write the disc image", bin.Destination(), errno ? errno : EIO);
 
-        std::string sheet = "FILE \"" + FileNameOf(bin.Destination()) + "\" BINARY\r\n";
+        std::string sheet = "FILE \"" + FileNameOf(binPath) + "\" BINARY\r\n";
         for (int i = 0; i < count; ++i) {
             char number[16];
             std::snprintf(number, sizeof number, "%02d", i + 1);
             sheet += std::string("  TRACK ") + number + " AUDIO\r\n";
             sheet += "    INDEX 01 " + Msf(starts[size_t(i)]) + "\r\n";
         }
-        out = Create(cue.TempPath());
-        if (!out) return fail("Cannot write the cue sheet", cue.Destination(), errno);
-        if (std::fwrite(sheet.data(), 1, sheet.size(), out.get()) != sheet.size() || !CloseFile(out))
-            return fail("Cannot write the cue sheet", cue.Destination(), errno ? errno : EIO);
+        if (const base::FileStatus made =
+                cue.Create(place.cuePath, existing, base::AtomicFile::Naming::Visible);
+            !made.Ok())
+            return fail("Cannot write the cue sheet", place.cuePath, made.code);
+        if (const base::FileStatus wrote = cue.Write(sheet.data(), sheet.size()); !wrote.Ok())
+            return fail("Cannot write the cue sheet", place.cuePath, wrote.code);
 
-        std::string why;
-        if (!bin.Commit(&why))
-            return bin.Taken() ? fail("Cannot write the disc image", bin.Destination(), EEXIST)
-                               : failWith("Cannot write the disc image", bin.Destination(), EIO, why);
-        if (!cue.Commit(&why)) {
+        // A name taken meanwhile is told as such; any other failure with the system's reason.
+        auto failPlacing = [&](const std::string& what, const std::string& path,
+                               const base::FileStatus& status) {
+            return status.code == EEXIST && !place.replace ? fail(what, path, EEXIST)
+                                                           : failWith(what, path, EIO, status.Reason());
+        };
+        if (const base::FileStatus placed = bin.Commit(); !placed.Ok()) {
+            if (bin.Committed()) ::unlink(binPath.c_str()); // in place but not synced: both files or neither
+            return failPlacing("Cannot write the disc image", binPath, placed);
+        }
+        if (const base::FileStatus placed = cue.Commit(); !placed.Ok()) {
             // The image is both files or neither: the .bin placed a moment ago goes again.
-            ::unlink(bin.Destination().c_str());
-            return cue.Taken() ? fail("Cannot write the cue sheet", cue.Destination(), EEXIST)
-                               : failWith("Cannot write the cue sheet", cue.Destination(), EIO, why);
+            ::unlink(binPath.c_str());
+            if (cue.Committed()) ::unlink(place.cuePath.c_str());
+            return failPlacing("Cannot write the cue sheet", place.cuePath, placed);
         }
         return true;
     }

@@ -4,10 +4,8 @@
 
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace rb::media {
 
@@ -22,36 +20,19 @@ int systemError(int err) {
     return err < 0 && err > -4096 ? -err : 0;
 }
 
-void syncAndRename(const std::string& from, const std::string& to, std::string* error) {
-    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        if (error) *error = "The capture could not be moved to " + to + ": " + reason(errno);
-        return;
-    }
-    const std::string folder = std::filesystem::path(to).parent_path().string();
-    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
 } // namespace
 
 bool CaptureWriter::Start(const std::string& destination, const CameraSettings& s,
                           const VideoFrameFormat& picture, bool testPattern, const std::atomic<bool>* abort,
                           int* code, std::string* error, std::string* soundError) {
     m_destination = destination;
-    m_temp = CameraSession::TemporaryName(destination);
+    m_file.Reserve(destination, base::AtomicFile::Existing::Replace,
+                   CameraSession::TemporaryName(destination));
     m_abort = abort;
     auto refuse = [&](int c, const std::string& text) {
         *code = c;
         *error = text;
-        ::unlink(m_temp.c_str());
+        m_file.Discard();
         return false;
     };
     const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
@@ -63,7 +44,7 @@ bool CaptureWriter::Start(const std::string& destination, const CameraSettings& 
 
     if (std::filesystem::is_directory(destination))
         return refuse(kCaptureCannotWrite, "The file " + destination + " cannot be written: it is a folder.");
-    int r = m_mux.Open(avi, m_temp, abort);
+    int r = m_mux.Open(avi, m_file.Path(), abort);
     if (r < 0) {
         const int sys = systemError(r);
         return refuse(sys == ENOSPC ? kCaptureDiskFull : kCaptureCannotWrite,
@@ -251,14 +232,12 @@ bool CaptureWriter::Finish(std::string* error) {
     const int r = m_mux.Finish();
     if (r < 0 && !m_failCode) fail(r, "Ending the file");
     if (!m_headerWritten) {
-        ::unlink(m_temp.c_str());
+        m_file.Discard();
         return false;
     }
     // What was written plays, up to a failure too: it goes onto the destination.
-    std::string moveError;
-    syncAndRename(m_temp, m_destination, &moveError);
-    if (!moveError.empty()) {
-        if (error) *error = moveError;
+    if (const base::FileStatus moved = m_file.Commit(); !moved.Ok()) {
+        if (error) *error = "The capture could not be moved to " + m_destination + ": " + moved.Reason();
         return false;
     }
     if (error && m_failCode) *error = m_failure;

@@ -2,9 +2,11 @@
 // Inside rb_media only: one capture's AVI. Pictures come in as the device gave them, each with
 // the time it arrived, and sound from a SoundInput; both are timed from the capture's start,
 // the picture by its arrival and the sound by its samples, so they stay in step. The file is
-// written under CameraSession::TemporaryName and moved onto the destination by Finish.
+// written under CameraSession::TemporaryName (a base::AtomicFile) and moved onto the destination
+// by Finish.
 #include "CameraSettings.h"
 #include "SoundInput.h"
+#include "files/AtomicFile.h"
 #include "media/pipeline/Encoder.h"
 #include "media/pipeline/FilterGraph.h"
 #include "media/pipeline/Muxer.h"
@@ -45,7 +47,8 @@ private:
     bool fail(int err, const std::string& doing);
     bool encode(Encoder& encoder, AVStream* stream, const AVFrame* frame);
 
-    std::string m_destination, m_temp;
+    std::string m_destination;
+    base::AtomicFile m_file; // declared before m_mux: the file is closed before it is removed
     const std::atomic<bool>* m_abort = nullptr;
     Muxer m_mux;
     Encoder m_video, m_audio;
