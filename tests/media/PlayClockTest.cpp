@@ -142,22 +142,28 @@ TEST(PlayClockTest, TheWallClockGoesOnFromTheSound) {
     g_wall += 0.3;
     EXPECT_NEAR(clock.Now(), 0.8, 1e-9);
 
-    // Paused with the output: the time holds where the sound was.
+    // Paused with the output: the time holds where the sound was, also once all of it is heard.
     clock.Wrote(1, 1);
     sound.heard = 1.25;
     clock.Pause();
     g_wall += 4;
+    sound.heard = 2;
     EXPECT_NEAR(clock.Now(), 1.25, 1e-9);
     clock.Resume();
-    sound.heard = 1.5;
-    EXPECT_NEAR(clock.Now(), 1.5, 1e-9);
+    g_wall += 0.5;
+    EXPECT_NEAR(clock.Now(), 1.75, 1e-9);
+
+    // More sound, after a gap: the sound tells the time again.
+    clock.Wrote(5, 1);
+    sound.heard = 2.5;
+    EXPECT_NEAR(clock.Now(), 5.5, 1e-9);
 
     // The device is lost: the wall goes on from the sound's last time, whatever it says.
     clock.LoseSound();
     EXPECT_FALSE(clock.OnSound());
-    sound.heard = 1.9;
+    sound.heard = 2.9;
     g_wall += 0.2;
-    EXPECT_NEAR(clock.Now(), 1.7, 1e-9);
+    EXPECT_NEAR(clock.Now(), 5.7, 1e-9);
 }
 
 } // namespace
