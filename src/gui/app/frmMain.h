@@ -1,4 +1,5 @@
 #pragma once
+#include "ItemInfoTable.h"
 #include "core/convert/ConvertPort.h"
 
 #include <QMainWindow>
@@ -36,7 +37,11 @@ class g_frmVideoCDBurner;
 // Set when the user confirms the exit question.
 extern bool AppExiting;
 
-// The main window: the items list, the scenario choice and every command of the program.
+// The main window: the items list, the scenario choice and every command of the program. Its
+// members are defined by job: frmMain.cpp (making, loading, look), frmMainMenus (menus, top
+// toolbar), frmMainLayout (panels), frmMainCommands (every command by its key), frmMainItems
+// (the items grid), frmMainPlayer, frmMainTools (the windows it opens) and frmMainClose (the
+// exit question, the session's end, saving).
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -150,7 +155,7 @@ private:
     ListsPanel* m_lists = nullptr;
     TitleStrip* m_picTitle = nullptr;
     QLabel* m_lblTitle = nullptr;
-    QTableWidget* m_cGridInfo = nullptr;
+    ItemInfoTable* m_cGridInfo = nullptr;
     QToolBar* m_tlbrTop = nullptr;
     QToolButton* m_cmdTopEdit = nullptr;
     PlayerPanel* m_player = nullptr;
