@@ -21,9 +21,9 @@ namespace rb {
 // What the recorder's device list shows of one input device.
 struct InputDeviceRecord {
     QString name;
-    QString id;        // the sound server's name for it
+    QString id;        // the sound server's (or ALSA's) name for it
     quint32 flags = 0; // 1 for the system's default input
-    int number = 0;    // its preferred channel count
+    int number = 0;    // how many channels the device has
 };
 
 class cWave : public QObject {
