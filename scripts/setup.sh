@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev libavdevice-dev
-  libsqlite3-dev libpugixml-dev libburn-dev
+  libsqlite3-dev libpugixml-dev libburn-dev libpulse-dev
   libgtest-dev libbenchmark-dev ffmpeg xvfb xauth pulseaudio pulseaudio-utils sox
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The movie player mode plays through Qt Multimedia's GStreamer back end: demuxers and

@@ -2,9 +2,9 @@
 
 #include "CliPrompt.h"
 #include "core/capture/WaveFormat.h"
+#include "core/capture/cWave.h"
 #include "core/settings/Prompt.h"
 #include "core/settings/StopSignals.h"
-#include "gui/capture/cWave.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -94,7 +94,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
     }
 
-    gui::cWave wave;
+    cWave wave;
     if (list) {
         const int n = wave.InputDeviceCount();
         if (n == 0) {
@@ -103,7 +103,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 1;
         }
         for (int i = 0; i < n; ++i) {
-            gui::InputDeviceRecord d;
+            InputDeviceRecord d;
             if (wave.InputDeviceInfo(i, d)) out << i << " - " << d.name << " - " << d.number << "\n";
         }
         out.flush();
@@ -127,7 +127,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
     wave.SetMeterIn(false);
     wave.SetRecordLimitSeconds(seconds);
     QEventLoop loop;
-    QObject::connect(&wave, &gui::cWave::DoneRecord, &loop, &QEventLoop::quit);
+    QObject::connect(&wave, &cWave::DoneRecord, &loop, &QEventLoop::quit);
     // Ctrl-C, a hang-up or a termination request stops the recording; the file is finished and
     // put in place before the program ends. A second one ends the program at once (the
     // recording is then left, playable, under its temporary name).
@@ -155,7 +155,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (wave.RecordedFile().isEmpty())
         out << "Nothing was recorded.\n";
     else
-        out << "Recorded " << gui::cWave::TimeText(qint64(wave.RecordedSeconds())) << " ("
+        out << "Recorded " << cWave::TimeText(qint64(wave.RecordedSeconds())) << " ("
             << QString::number(wave.RecordedSeconds(), 'f', 2) << " s) into " << wave.RecordedFile() << "\n";
     out.flush();
     err.flush();

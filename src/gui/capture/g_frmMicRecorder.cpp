@@ -1,5 +1,6 @@
 #include "g_frmMicRecorder.h"
 
+#include "WavePlayerQt.h"
 #include "core/files/FileHelpers.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/Identity.h"
@@ -10,7 +11,6 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
-#include <QAudioDevice>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -86,6 +85,7 @@ g_frmMicRecorder::g_frmMicRecorder(QWidget* parent) : QWidget(parent, Qt::Window
     SetFormIcon(this, QStringLiteral("MICROPHONE2"));
     m_wave = new cWave(this);
     m_wave->setObjectName(QStringLiteral("cWave1"));
+    m_wave->SetPlayer(std::make_unique<WavePlayerQt>());
     buildWindow();
     LoadWindow();
 }
@@ -278,17 +278,17 @@ void g_frmMicRecorder::buildWindow() {
         const QString file = m_wave->RecordedFile();
         if (!file.isEmpty() && QFileInfo(file).isFile()) AddToLog(QStringLiteral(": Written: ") + file);
     });
-    // Inputs come and go (a headset plugged in, a USB microphone pulled out): the list follows.
-    m_devices = new QMediaDevices(this);
-    connect(m_devices, &QMediaDevices::audioInputsChanged, this, &g_frmMicRecorder::FillDevices);
-    // Some Qt releases keep their list of inputs current on Linux without ever giving that
-    // signal: a look at the list every second catches what it does not say.
+    // Inputs come and go (a headset plugged in, a USB microphone pulled out): a look at the
+    // devices every second, and the list follows.
     m_devicePoll = new QTimer(this);
     m_devicePoll->setInterval(1000);
     connect(m_devicePoll, &QTimer::timeout, this, [this] {
         QStringList now;
-        for (const QAudioDevice& d : QMediaDevices::audioInputs())
-            now << QString::fromUtf8(d.id());
+        const int n = m_wave->InputDeviceCount(cWave::kInputDevices);
+        for (int i = 0; i < n; ++i) {
+            InputDeviceRecord d;
+            if (m_wave->InputDeviceInfo(i, d, cWave::kInputDevices)) now << d.id;
+        }
         if (now != m_shownDevices) FillDevices();
     });
     m_devicePoll->start();

@@ -1,5 +1,5 @@
 #pragma once
-#include "cWave.h"
+#include "core/capture/cWave.h"
 
 #include <QWidget>
 #include <functional>
@@ -7,7 +7,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMediaDevices;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -81,7 +80,6 @@ private:
     QLabel* m_lblTitle = nullptr;
     QLabel* m_lblRecordTime = nullptr;
     QTimer* m_recordClock = nullptr;
-    QMediaDevices* m_devices = nullptr;
     QTimer* m_devicePoll = nullptr;
     QStringList m_shownDevices; // the ids of the inputs the list shows
     WaveFormat m_format;

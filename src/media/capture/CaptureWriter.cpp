@@ -83,7 +83,10 @@ bool CaptureWriter::Start(const std::string& destination, const CameraSettings& 
     if (s.includeAudio) {
         auto sound = std::make_unique<SoundInput>();
         std::string why;
-        if (sound->Start(testPattern, s.sampleRate, s.channels, &why)) {
+        // The default sound input, as the recorder's device -1.
+        const bool started = testPattern ? sound->StartTestTone(s.sampleRate, s.channels, &why)
+                                         : sound->Start(SoundDevice{}, s.sampleRate, s.channels, &why);
+        if (started) {
             AudioEncoding a;
             a.codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
             a.sampleRate = s.sampleRate > 0 ? s.sampleRate : 44100;

@@ -2,25 +2,45 @@
 
 namespace rb::media {
 
+namespace {
+
+// How often a chosen device is looked for among the devices while it records. The sound server
+// moves the input of a device that goes away onto another one without a word; so the sound of
+// the wrong device lasts this long at most.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+
+} // namespace
+
 SoundInput::~SoundInput() {
     Stop();
 }
 
-bool SoundInput::Start(bool testTone, int sampleRate, int channels, std::string* error) {
-    const std::string rate = std::to_string(sampleRate > 0 ? sampleRate : 44100);
-    const std::string count = std::to_string(channels > 0 ? channels : 2);
+bool SoundInput::Start(const SoundDevice& device, int sampleRate, int channels, std::string* error) {
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"sample_rate", std::to_string(sampleRate > 0 ? sampleRate : 44100)},
+        {"channels", std::to_string(channels > 0 ? channels : 2)}};
+    m_deviceId = device.id;
     int r = 0;
-    if (testTone) {
-        // A tone at the pace of a clock, as a sound card gives it.
-        r = m_in.OpenDevice("lavfi",
-                            "sine=frequency=440:sample_rate=" + rate + ",aformat=channel_layouts=" +
-                                (count == "1" ? std::string("mono") : std::string("stereo")) + ",arealtime",
-                            {}, &m_stop);
-    } else {
-        r = m_in.OpenDevice("pulse", "default", {{"sample_rate", rate}, {"channels", count}}, &m_stop);
-        if (r < 0)
-            r = m_in.OpenDevice("alsa", "default", {{"sample_rate", rate}, {"channels", count}}, &m_stop);
-    }
+    if (!device.id.empty())
+        r = m_in.OpenDevice(device.backend == SoundBackend::Alsa ? "alsa" : "pulse", device.id, options,
+                            &m_stop);
+    else if ((r = m_in.OpenDevice("pulse", "default", options, &m_stop)) < 0)
+        r = m_in.OpenDevice("alsa", "default", options, &m_stop);
+    return begin(r, error);
+}
+
+bool SoundInput::StartTestTone(int sampleRate, int channels, std::string* error) {
+    m_deviceId.clear();
+    // A tone at the pace of a clock, as a sound card gives it.
+    const int r = m_in.OpenDevice(
+        "lavfi",
+        "sine=frequency=440:sample_rate=" + std::to_string(sampleRate > 0 ? sampleRate : 44100) +
+            ",aformat=channel_layouts=" + (channels == 1 ? "mono" : "stereo") + ",arealtime",
+        {}, &m_stop);
+    return begin(r, error);
+}
+
+bool SoundInput::begin(int r, std::string* error) {
     if (r < 0) {
         if (error) *error = av::ErrorText(r);
         return false;
@@ -30,6 +50,7 @@ bool SoundInput::Start(bool testTone, int sampleRate, int channels, std::string*
         if (error) *error = m_stream < 0 ? "the input gives no sound" : av::ErrorText(r);
         return false;
     }
+    m_lastLook = Clock::now();
     m_thread = std::thread([this] { read(); });
     return true;
 }
@@ -45,8 +66,19 @@ std::deque<SoundInput::Arrived> SoundInput::Take() {
 }
 
 bool SoundInput::Failed(std::string* reason) {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!m_failure.empty()) {
+            if (reason) *reason = m_failure;
+            return true;
+        }
+    }
+    if (m_deviceId.empty() || Clock::now() - m_lastLook < kLookEvery) return false;
+    m_lastLook = Clock::now();
+    for (const SoundDevice& d : ListSoundInputs())
+        if (d.id == m_deviceId) return false;
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_failure.empty()) return false;
+    m_failure = "the device is gone";
     if (reason) *reason = m_failure;
     return true;
 }

@@ -1,31 +1,29 @@
 #pragma once
 // The WAV player and recorder: sound input devices, recording into a WAV file, playing one back,
-// the input level and the header of a WAV file, over Qt Multimedia. Recording runs as a job on
-// a worker thread of its own (the file is written there, never on the owner's thread); playing
-// is the sound output's own, fed from the file as it asks. Every event comes on the thread of
-// the object's owner.
+// the input level and the header of a WAV file. Recording runs as a job on a worker thread of
+// its own (the file is written there, never on the owner's thread), from the media layer's
+// sound input, so the recorder window and the command line see the same devices by the same
+// numbers as the camera. Playing goes through the WavePlayer its owner hands it. Every event
+// comes on the thread of the object's owner.
 #include "core/capture/WaveFile.h"
+#include "core/capture/WavePlayer.h"
 #include "core/jobs/OwnerJob.h"
+#include "media/capture/SoundDevices.h"
 
-#include <QAudioDevice>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <vector>
 
-class QAudioSink;
-
-namespace rb::gui {
-
-class WaveDataDevice;
+namespace rb {
 
 // What the recorder's device list shows of one input device.
 struct InputDeviceRecord {
     QString name;
-    QString id;        // the sound server's name for it
+    QString id;        // the sound server's (or ALSA's) name for it
     quint32 flags = 0; // 1 for the system's default input
-    int number = 0;    // its preferred channel count
+    int number = 0;    // how many channels the device has
 };
 
 class cWave : public QObject {
@@ -49,7 +47,8 @@ public:
     explicit cWave(QObject* parent = nullptr);
     ~cWave() override; // CloseAll
 
-    int InputDeviceCount(int kind = kInputDevices) const;
+    // Looks at the devices anew; InputDeviceInfo tells of them as this last found them.
+    int InputDeviceCount(int kind = kInputDevices);
     bool InputDeviceInfo(int index, InputDeviceRecord& record, int kind = kInputDevices) const;
 
     // While on, a recording reports its input level through MeterLevel.
@@ -60,7 +59,7 @@ public:
     // Starts recording from an input device (-1: the system's default) into the file. The
     // sound goes into a file of its own beside the destination, which takes the destination's
     // place when the recording ends, so an earlier file there is kept until then. 0, or a code.
-    // `bufferBytes` is the least the device is asked to hand over at a time.
+    // `bufferBytes` is kept for the callers: the sound input hands its sound over every 50 ms.
     int RecordStart(int device, const QString& path, const WaveFormat& format, int bufferBytes = 1600);
     void RecordStop();
     void RecordPause();
@@ -78,6 +77,8 @@ public:
     // not take the destination's place.
     QString RecordedFile() const { return m_recordedFile; }
 
+    // Where WavPlayStart plays; without one, there is no sound output.
+    void SetPlayer(std::unique_ptr<WavePlayer> player);
     bool IsPlaying() const;
     bool ReadWaveInfo(const QString& path, WaveInfo& info) const;
     // Plays a WAV file on an output device (by number; -1 or a number the system does not have:
@@ -112,13 +113,12 @@ private:
     double m_limitSeconds = 0;
     QString m_recordEndError;
     QString m_recordedFile;
-
-    QAudioSink* m_sink = nullptr;
-    WaveDataDevice* m_playData = nullptr;
+    std::vector<media::SoundDevice> m_inputs; // as InputDeviceCount last found them
+    std::unique_ptr<WavePlayer> m_player;
     WaveInfo m_playInfo;
     bool m_playing = false;
 
     QString m_errorTexts[10];
 };
 
-} // namespace rb::gui
+} // namespace rb

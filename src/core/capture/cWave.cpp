@@ -1,63 +1,23 @@
 #include "cWave.h"
 
-#include "WaveDataDevice.h"
+#include "media/capture/SoundCapture.h"
 
-#include <QAudioSink>
-#include <QAudioSource>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QTimer>
 
-#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <functional>
+#include <thread>
 
-namespace rb::gui {
+namespace rb {
 
 struct cWave::Recording {
     std::atomic<bool> paused{false};
     std::atomic<qint64> bytes{0};
     WaveFormat format;
 };
-
-namespace {
-
-// Takes what the sound input pushes, block by block.
-class SinkDevice : public QIODevice {
-public:
-    std::function<void(const char*, qint64)> onData;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override {
-        if (onData) onData(data, size);
-        return size;
-    }
-};
-
-QString channelsText(int channels) {
-    return channels == 2 ? QStringLiteral("stereo") : QStringLiteral("mono");
-}
-
-QAudioFormat::SampleFormat sampleFormatFor(const WaveFormat& f) {
-    if (f.formatTag == 3 && f.bitsPerSample == 32) return QAudioFormat::Float;
-    switch (f.bitsPerSample) {
-    case 8:
-        return QAudioFormat::UInt8;
-    case 16:
-        return QAudioFormat::Int16;
-    case 32:
-        return QAudioFormat::Int32;
-    default:
-        return QAudioFormat::Unknown;
-    }
-}
-
-} // namespace
 
 cWave::cWave(QObject* parent) : QObject(parent) {}
 
@@ -98,20 +58,19 @@ QString cWave::ErrorText(int code) const {
     }
 }
 
-int cWave::InputDeviceCount(int kind) const {
+int cWave::InputDeviceCount(int kind) {
     if (kind != kInputDevices) return 0;
-    return int(QMediaDevices::audioInputs().size());
+    m_inputs = media::ListSoundInputs();
+    return int(m_inputs.size());
 }
 
 bool cWave::InputDeviceInfo(int index, InputDeviceRecord& record, int kind) const {
-    if (kind != kInputDevices) return false;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (index < 0 || index >= inputs.size()) return false;
-    const QAudioDevice& d = inputs[index];
-    record.name = d.description();
-    record.id = QString::fromUtf8(d.id());
-    record.flags = d.isDefault() ? 1 : 0;
-    record.number = d.preferredFormat().channelCount();
+    if (kind != kInputDevices || index < 0 || index >= int(m_inputs.size())) return false;
+    const media::SoundDevice& d = m_inputs[size_t(index)];
+    record.name = QString::fromStdString(d.name);
+    record.id = QString::fromStdString(d.id);
+    record.flags = d.isDefault ? 1 : 0;
+    record.number = d.channels;
     return true;
 }
 
@@ -119,40 +78,23 @@ void cWave::SetMeterIn(bool on) {
     m_meterOn->store(on);
 }
 
-int cWave::RecordStart(int device, const QString& path, const WaveFormat& format, int bufferBytes) {
+int cWave::RecordStart(int device, const QString& path, const WaveFormat& format, int) {
     if (m_record.running()) {
         setError(AlreadyRecording, {});
         return AlreadyRecording;
     }
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (inputs.isEmpty()) {
+    m_inputs = media::ListSoundInputs();
+    if (m_inputs.empty()) {
         setError(NoInputDevice, {});
         return NoInputDevice;
     }
-    QAudioDevice dev;
-    if (device < 0) {
-        dev = QMediaDevices::defaultAudioInput();
-        if (dev.isNull()) dev = inputs.first();
-    } else if (device >= inputs.size()) {
+    media::SoundDevice dev;
+    if (!media::PickSoundInput(m_inputs, device, &dev)) {
         setError(NoSuchDevice, QStringLiteral("There is no sound input device number %1.").arg(device));
         return NoSuchDevice;
-    } else {
-        dev = inputs[device];
     }
     if (const QString why = UnsupportedRecordingFormat(format); !why.isEmpty()) {
         setError(FormatNotSupported, why);
-        return FormatNotSupported;
-    }
-    QAudioFormat qf;
-    qf.setSampleRate(int(format.samplesPerSec));
-    qf.setChannelCount(format.channels);
-    qf.setSampleFormat(sampleFormatFor(format));
-    if (!dev.isFormatSupported(qf)) {
-        setError(FormatNotSupported, QStringLiteral("%1 cannot record %2 bits, %3 Hz, %4.")
-                                         .arg(dev.description())
-                                         .arg(format.bitsPerSample)
-                                         .arg(format.samplesPerSec)
-                                         .arg(channelsText(format.channels)));
         return FormatNotSupported;
     }
     if (path.trimmed().isEmpty()) {
@@ -183,34 +125,32 @@ int cWave::RecordStart(int device, const QString& path, const WaveFormat& format
     const qint64 limitBytes =
         m_limitSeconds > 0 ? qint64(std::llround(m_limitSeconds * format.samplesPerSec)) * format.blockAlign
                            : 0;
-    const qint64 buffer = qMax<qint64>(bufferBytes, qf.bytesForDuration(50000));
+    const media::PcmFormat pcm{int(format.samplesPerSec), format.channels, format.bitsPerSample};
     const auto meter = m_meterOn;
     const QString dest = fi.absoluteFilePath();
     cWave* self = this;
 
     job::Work work;
-    work.body = [self, dev, qf, writer, rec, meter, temp, dest, limitBytes,
-                 buffer](job::Run& run) -> job::Event {
+    work.body = [self, dev, pcm, writer, rec, meter, temp, dest, limitBytes](job::Run& run) -> job::Event {
+        const QString deviceName = QString::fromStdString(dev.name);
         QString error;
-        {
-            // The loop comes first: it gives this thread the event dispatcher that the sound
-            // input's timers need.
-            QEventLoop loop;
-            QAudioSource source(dev, qf);
-            source.setBufferSize(buffer);
-            SinkDevice sink;
-            sink.open(QIODevice::WriteOnly);
+        media::SoundCapture input;
+        std::string why;
+        if (!input.Start(dev, pcm, &why)) {
+            error = QStringLiteral("The sound input %1 could not be started.").arg(deviceName);
+        } else {
             QElapsedTimer sinceLevel;
             sinceLevel.start();
+            std::vector<char> block;
             bool stopping = false;
-            sink.onData = [&](const char* data, qint64 size) {
+            // Takes what the sound input brought, block by block.
+            auto onData = [&](const char* data, qint64 size) {
                 if (stopping || rec->paused.load()) return;
                 if (limitBytes > 0) size = qMin(size, limitBytes - writer->dataBytes());
                 QString why;
                 if (size > 0 && !writer->append(data, size, &why)) {
                     error = QStringLiteral("The recording stopped: %1").arg(why);
                     stopping = true;
-                    loop.quit();
                 }
                 rec->bytes.store(writer->dataBytes());
                 if (meter->load() && sinceLevel.elapsed() >= 50 && size > 0) {
@@ -218,64 +158,40 @@ int cWave::RecordStart(int device, const QString& path, const WaveFormat& format
                     const int level = MeterLevelOf(data, size, rec->format);
                     run.Send([self, level] { emit self->MeterLevel(level); });
                 }
-                if (limitBytes > 0 && writer->dataBytes() >= limitBytes) {
-                    stopping = true;
-                    loop.quit();
-                }
+                if (limitBytes > 0 && writer->dataBytes() >= limitBytes) stopping = true;
             };
-            source.start(&sink);
-            if (source.error() != QAudio::NoError || source.state() == QAudio::StoppedState) {
-                error = QStringLiteral("The sound input %1 could not be started.").arg(dev.description());
-            } else {
-                QTimer tick;
-                bool suspended = false;
-                int ticks = 0;
-                bool present = true;
-                QObject::connect(&tick, &QTimer::timeout, [&] {
-                    if (run.AbortRequested()) {
-                        loop.quit();
-                        return;
-                    }
-                    if (rec->paused.load() != suspended) {
-                        suspended = !suspended;
-                        if (suspended)
-                            source.suspend();
-                        else
-                            source.resume();
-                    }
-                    // A device unplugged (or a sound server gone) does not always end the
-                    // input with an error: it is looked for among the devices now and then.
-                    if (++ticks % 25 == 0) {
-                        const QList<QAudioDevice> now = QMediaDevices::audioInputs();
-                        present = std::any_of(now.begin(), now.end(),
-                                              [&](const QAudioDevice& d) { return d.id() == dev.id(); });
-                    }
-                    if (source.error() != QAudio::NoError || !present) {
-                        error = QStringLiteral("The recording stopped: the sound input %1 went away.")
-                                    .arg(dev.description());
-                        loop.quit();
-                    }
-                });
-                tick.start(20);
-                loop.exec();
+            while (!stopping && !run.AbortRequested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                block.clear();
+                if (!input.Take(block, &why)) {
+                    error = QStringLiteral("The recording stopped: %1").arg(QString::fromStdString(why));
+                    break;
+                }
+                if (!block.empty()) onData(block.data(), qint64(block.size()));
+                // A device unplugged (or a sound server gone) does not always end the input
+                // with an error: the input looks for it among the devices now and then.
+                if (!stopping && input.Failed(&why)) {
+                    error = QStringLiteral("The recording stopped: the sound input %1 went away.")
+                                .arg(deviceName);
+                    break;
+                }
             }
-            stopping = true;
-            source.stop();
+            input.Stop();
         }
-        QString why;
-        if (!writer->close(&why) && error.isEmpty())
-            error = QStringLiteral("The recording stopped: %1").arg(why);
+        QString why2;
+        if (!writer->close(&why2) && error.isEmpty())
+            error = QStringLiteral("The recording stopped: %1").arg(why2);
         rec->bytes.store(writer->dataBytes());
         QString kept;
         if (writer->dataBytes() == 0) {
             // Nothing came: the destination stays as it was.
             QFile::remove(temp);
-        } else if (CommitRecording(temp, dest, &why)) {
+        } else if (CommitRecording(temp, dest, &why2)) {
             kept = dest;
         } else {
             kept = temp;
             error = QStringLiteral("The recording could not be put in place of %1 (%2); it is kept in %3.")
-                        .arg(dest, why, temp);
+                        .arg(dest, why2, temp);
         }
         return [self, error, kept] {
             self->m_recordEndError = error;
@@ -328,6 +244,12 @@ bool cWave::ReadWaveInfo(const QString& path, WaveInfo& info) const {
     return info.ok();
 }
 
+void cWave::SetPlayer(std::unique_ptr<WavePlayer> player) {
+    endPlay(false);
+    m_player = std::move(player);
+    if (m_player) m_player->ended = [this] { endPlay(true); };
+}
+
 int cWave::WavPlayStart(const QString& path, int device, int bufferBytes) {
     if (m_playing) {
         setError(AlreadyPlaying, {});
@@ -339,65 +261,28 @@ int cWave::WavPlayStart(const QString& path, int device, int bufferBytes) {
         setError(CannotPlayFile, QStringLiteral("%1 cannot be played: %2").arg(path, info.error));
         return CannotPlayFile;
     }
-    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
-    if (outputs.isEmpty()) {
+    if (!m_player) {
         setError(NoOutputDevice, {});
         return NoOutputDevice;
     }
-    QAudioDevice dev;
-    if (device >= 0 && device < outputs.size())
-        dev = outputs[device];
-    else
-        dev = QMediaDevices::defaultAudioOutput();
-    if (dev.isNull()) dev = outputs.first();
-    QAudioFormat qf;
-    qf.setSampleRate(int(info.format.samplesPerSec));
-    qf.setChannelCount(info.format.channels);
-    qf.setSampleFormat(sampleFormatFor(info.format));
-    if (qf.sampleFormat() == QAudioFormat::Unknown) {
-        setError(FormatNotSupported,
-                 QStringLiteral("%1 bits per sample cannot be played.").arg(info.format.bitsPerSample));
-        return FormatNotSupported;
-    }
-    m_playData = new WaveDataDevice(path, info.dataOffset, info.dataBytes, this);
-    if (!m_playData->open(QIODevice::ReadOnly)) {
-        delete m_playData;
-        m_playData = nullptr;
-        setError(CannotPlayFile, QStringLiteral("%1 cannot be read.").arg(path));
-        return CannotPlayFile;
-    }
-    m_sink = new QAudioSink(dev, qf, this);
-    m_sink->setBufferSize(qMax<qint64>(bufferBytes, qf.bytesForDuration(100000)));
-    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State s) {
-        if (!m_sink) return;
-        if ((s == QAudio::IdleState && m_playData && m_playData->atEnd()) ||
-            (s == QAudio::StoppedState && m_sink->error() != QAudio::NoError))
-            endPlay(true);
-    });
+    // Playing from here on: an output that ends at once ends this playing.
+    const WaveInfo before = m_playInfo;
     m_playInfo = info;
     m_playing = true;
-    m_sink->start(m_playData);
-    if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
-        endPlay(false);
-        setError(OutputFailed,
-                 QStringLiteral("The sound output %1 could not be started.").arg(dev.description()));
-        return OutputFailed;
+    QString error;
+    const int code = m_player->Start(info, device, bufferBytes, &error);
+    if (code != NoError) {
+        m_playing = false;
+        // Only an output that was opened and failed to start leaves the file as the one played.
+        if (code != OutputFailed) m_playInfo = before;
+        setError(code, error);
+        return code;
     }
     return NoError;
 }
 
 void cWave::endPlay(bool emitDone) {
-    if (m_sink) {
-        m_sink->disconnect(this);
-        m_sink->stop();
-        m_sink->deleteLater();
-        m_sink = nullptr;
-    }
-    if (m_playData) {
-        m_playData->close();
-        m_playData->deleteLater();
-        m_playData = nullptr;
-    }
+    if (m_player) m_player->Stop();
     const bool was = m_playing;
     m_playing = false;
     if (emitDone && was) emit DonePlay();
@@ -410,23 +295,23 @@ int cWave::WavPlayStop() {
 }
 
 void cWave::WavPlayPause() {
-    if (m_sink && m_sink->state() != QAudio::SuspendedState) m_sink->suspend();
+    if (m_player && m_playing) m_player->Pause();
 }
 
 void cWave::WavPlayUnpause() {
-    if (m_sink && m_sink->state() == QAudio::SuspendedState) m_sink->resume();
+    if (m_player && m_playing) m_player->Unpause();
 }
 
 int cWave::PlayProgress() const {
     if (m_playInfo.seconds <= 0) return 0;
     if (!m_playing) return 100; // played to its end; Stop brings it back to 0
-    const double played = m_sink ? m_sink->processedUSecs() / 1e6 : 0;
+    const double played = m_player ? m_player->PlayedMicroseconds() / 1e6 : 0;
     return qBound(0, int(std::lround(100.0 * played / m_playInfo.seconds)), 100);
 }
 
 qint64 cWave::PlayPosition() const {
     if (!m_playing) return qint64(std::llround(m_playInfo.seconds));
-    return m_sink ? m_sink->processedUSecs() / 1000000 : 0;
+    return m_player ? m_player->PlayedMicroseconds() / 1000000 : 0;
 }
 
 QString cWave::TimeText(qint64 seconds) {
@@ -446,4 +331,4 @@ void cWave::CloseAll() {
     }
 }
 
-} // namespace rb::gui
+} // namespace rb
