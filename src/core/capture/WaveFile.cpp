@@ -1,5 +1,7 @@
 #include "WaveFile.h"
 
+#include "files/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -303,11 +305,14 @@ QString RecordingTemporaryName(const QString& destination) {
 }
 
 bool CommitRecording(const QString& temporary, const QString& destination, QString* error) {
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
-        if (error) *error = systemReason(errno);
-        return false;
-    }
-    return true;
+    base::AtomicFile placed;
+    placed.Reserve(QFile::encodeName(destination).toStdString(), base::AtomicFile::Existing::Replace,
+                   QFile::encodeName(temporary).toStdString());
+    const base::FileStatus done = placed.Commit();
+    // A folder that could not be synced after the rename still holds the recording in place.
+    if (done.Ok() || placed.Committed()) return true;
+    if (error) *error = systemReason(done.code);
+    return false;
 }
 
 } // namespace rb

@@ -76,7 +76,8 @@ int MeterLevelOf(const char* data, qint64 bytes, const WaveFormat& format);
 // and this process, so that it never meets another recording's file. Left by a program that
 // was stopped, it is a playable recording of its own.
 QString RecordingTemporaryName(const QString& destination);
-// Puts a finished recording in the destination's place, replacing the file there at once.
+// Puts a finished recording in the destination's place, replacing the file there at once, synced
+// with its folder; a recording that cannot take the place stays where it is.
 bool CommitRecording(const QString& temporary, const QString& destination, QString* error = nullptr);
 
 } // namespace rb

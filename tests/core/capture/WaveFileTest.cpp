@@ -3,7 +3,9 @@
 #include "core/capture/WaveFile.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -222,4 +224,22 @@ TEST(Recording, TemporaryNameBesideTheDestinationThenInItsPlace) {
     ASSERT_TRUE(CommitRecording(temp, dest));
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_NEAR(ReadWaveInfo(dest).seconds, 1.0, 1e-9);
+}
+
+TEST(Recording, ARecordingThatCannotTakeItsPlaceStaysWhereItIs) {
+    QTemporaryDir dir;
+    // A folder with something in it at the destination: no file can take its name.
+    const QString dest = dir.filePath("take.wav");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("take.wav/inside"));
+    const QString temp = RecordingTemporaryName(dest);
+    WaveWriter w;
+    ASSERT_TRUE(w.open(temp, MakeWaveFormat(8, 8000, 1)));
+    const QByteArray s(4000, char(128));
+    ASSERT_TRUE(w.append(s.constData(), s.size()));
+    ASSERT_TRUE(w.close());
+    QString why;
+    EXPECT_FALSE(CommitRecording(temp, dest, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_NEAR(ReadWaveInfo(temp).seconds, 0.5, 1e-9);
+    EXPECT_TRUE(QFileInfo(dest).isDir());
 }
