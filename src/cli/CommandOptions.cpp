@@ -94,36 +94,31 @@ CommandOptions::Outcome CommandOptions::parse(const QStringList& args) {
         }
     }
 
+    const qsizetype n = args.size();
+    const bool whole = readUpTo(n);
+    if (!stopped()) {
+        if (whole) return Outcome::Read;
+        // No other fault is left: the last argument is an option without its value.
+        m_fault = Fault{Fault::Kind::BadValue, args.last(), m_own.value(args.last().mid(2)).why};
+        return Outcome::Fault;
+    }
     // The parser reads the whole line before it tells what was wrong, and not where; the
     // commands tell the first fault on the line (or stop at a help option before it). A fault
     // on a beginning of the line stays on every longer one, so the shortest such beginning is
     // searched for: its last argument is the one at fault.
-    const auto stopsAt = [&](qsizetype count) {
-        readUpTo(count);
-        return (m_help && m_parser.isSet(QStringLiteral("h"))) || faultSoFar().has_value();
-    };
-    const qsizetype n = args.size();
-    if (stopsAt(n)) {
-        qsizetype low = 1, high = n;
-        while (low < high) {
-            const qsizetype middle = (low + high) / 2;
-            if (stopsAt(middle))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        stopsAt(low);
-        if (m_help && m_parser.isSet(QStringLiteral("h"))) return Outcome::Help;
-        m_fault = *faultSoFar();
-        return Outcome::Fault;
+    qsizetype low = 1, high = n;
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        readUpTo(middle);
+        if (stopped())
+            high = middle;
+        else
+            low = middle + 1;
     }
-    if (!readUpTo(n)) {
-        // No other fault is left: the last argument is an option without its value.
-        const QString name = args.last().mid(2);
-        m_fault = Fault{Fault::Kind::BadValue, args.last(), m_own.value(name).why};
-        return Outcome::Fault;
-    }
-    return Outcome::Read;
+    readUpTo(low);
+    if (m_help && m_parser.isSet(QStringLiteral("h"))) return Outcome::Help;
+    m_fault = *faultSoFar();
+    return Outcome::Fault;
 }
 
 std::optional<int> CommandOptions::parseOrExit(const QStringList& args, const QString& command,
@@ -146,6 +141,10 @@ std::optional<int> CommandOptions::parseOrExit(const QStringList& args, const QS
 bool CommandOptions::readUpTo(qsizetype count) {
     m_read = count;
     return m_parser.parse(QStringList{QStringLiteral("reelbatch-cli")} + m_marked.mid(0, count));
+}
+
+bool CommandOptions::stopped() const {
+    return (m_help && m_parser.isSet(QStringLiteral("h"))) || faultSoFar().has_value();
 }
 
 std::optional<CommandOptions::Fault> CommandOptions::faultSoFar() const {

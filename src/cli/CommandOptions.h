@@ -81,6 +81,8 @@ private:
     };
     // Reads the first `count` arguments; false when the parser refused them.
     bool readUpTo(qsizetype count);
+    // What the arguments read so far stop at: help, or a fault.
+    bool stopped() const;
     std::optional<Fault> faultSoFar() const;
     QString unmarked(const QString& arg) const;
 

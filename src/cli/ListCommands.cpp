@@ -229,9 +229,8 @@ int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.value(0) == QLatin1String("add")) return add(args.mid(1), out, err);
     if (args.value(0) == QLatin1String("show")) return show(args.mid(1), out, err);
     if (args.value(0) == QLatin1String("set")) return set(args.mid(1), out, err);
-    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST | list set LIST "
-           "ROW "
-           "OPTIONS\n";
+    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST | "
+           "list set LIST ROW OPTIONS\n";
     return 2;
 }
 

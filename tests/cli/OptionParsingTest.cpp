@@ -44,6 +44,7 @@ TEST(CliOptions, ConvertJoinSplitAndBurnReadTheLineAsBefore) {
         {{"convert", "--scenario", "A General", "a.avi", "--to"}, 2, bad("convert", "--to")},
         {{"convert", "--scenario", "A General", "a.avi", "--title"}, 2, bad("convert", "--title")},
         {{"convert", "--version"}, 2, bad("convert", "--version")},
+        {{"convert", "--scenario", "A General", "--h", "a.avi"}, 2, bad("convert", "--h")},
         {{"join", "--scenario", "A General", "--to", to, "--bogus"}, 2, bad("join", "--bogus")},
         {{"join", "--scenario", "A General", "--to", to, "a.avi", "--name"}, 2, bad("join", "--name")},
         {{"split", "--parts", "2", "--scenario", "A General", "a.avi", "--row"}, 2, bad("split", "--row")},
@@ -157,6 +158,7 @@ TEST(CliOptions, CaptureReadsTheLineAsBefore) {
         {{"capture", "--device", "99"}, 2, usage + "the output file is missing\n"},
         {{"capture", "a.avi"}, 2, usage + "--device N is needed (see --list-devices)\n"},
         {{"capture", "--device", "99", "-x.avi"}, 1, none},
+        {{"capture", "--device", "99", "", "a.avi"}, 1, none},
         // "--" makes the next argument the file; options may follow it.
         {{"capture", "--device", "99", "--", "--seconds"}, 1, none},
         {{"capture", "--device", "99", "--", "a.avi", "--seconds", "0"},
