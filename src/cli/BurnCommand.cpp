@@ -1,6 +1,7 @@
 #include "BurnCommand.h"
 
 #include "CliPrompt.h"
+#include "CommandOptions.h"
 #include "ListCommands.h"
 #include "RunDriver.h"
 #include "core/burn/BurnRun.h"
@@ -69,48 +70,26 @@ QString BurnHelp() {
 }
 
 int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString driveText, speedText, image, list, overwrite = QStringLiteral("ask"), jobs;
-    QStringList files;
-    bool listDrives = false, yes = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--drive"))
-            ok = value(driveText);
-        else if (a == QLatin1String("--speed"))
-            ok = value(speedText);
-        else if (a == QLatin1String("--image"))
-            ok = value(image);
-        else if (a == QLatin1String("--list"))
-            ok = value(list);
-        else if (a == QLatin1String("--overwrite"))
-            ok = value(overwrite);
-        else if (a == QLatin1String("--jobs"))
-            ok = value(jobs) && ParseJobs(jobs) >= 0;
-        else if (a == QLatin1String("--list-drives"))
-            listDrives = true;
-        else if (a == QLatin1String("--yes"))
-            yes = true;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << BurnHelp();
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--"))
-            files << args.mid(i + 1), i = static_cast<int>(args.size());
-        else if (a.startsWith(QLatin1String("--")))
-            ok = false;
-        else
-            files << a;
-        if (!ok) {
-            err << "reelbatch-cli burn: bad argument '" << a << "'\n" << usageText();
-            return 2;
-        }
-    }
+    CommandOptions options;
+    options.addHelp();
+    options.addValue(QStringLiteral("drive"), QStringLiteral("N|image"));
+    options.addValue(QStringLiteral("speed"), QStringLiteral("KBS"));
+    options.addValue(QStringLiteral("image"), QStringLiteral("OUT.cue"));
+    options.addValue(QStringLiteral("list"), QStringLiteral("LIST"));
+    options.addOverwriteMode();
+    options.addJobs();
+    options.addFlag(QStringLiteral("list-drives"));
+    options.addYes();
+    if (const std::optional<int> status =
+            options.parseOrExit(args, QStringLiteral("burn"), usageText(), BurnHelp, out, err))
+        return *status;
+    const QString driveText = options.value(QStringLiteral("drive")),
+                  speedText = options.value(QStringLiteral("speed")),
+                  list = options.value(QStringLiteral("list")), overwrite = options.overwriteMode();
+    QString image = options.value(QStringLiteral("image"));
+    const QStringList files = options.files();
+    const bool listDrives = options.isSet(QStringLiteral("list-drives")),
+               yes = options.isSet(QStringLiteral("yes"));
 
     cAudioBurner burner;
     if (listDrives) {
@@ -124,8 +103,6 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 0;
     }
 
-    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
-                             overwrite == QLatin1String("no");
     int drive = 1;
     if (driveText == QLatin1String("image")) {
         drive = burner.ImageDrive();
@@ -146,7 +123,7 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 2;
         }
     }
-    if (!overwriteOk || list.isEmpty() == files.isEmpty() ||
+    if (!options.overwriteModeValid() || list.isEmpty() == files.isEmpty() ||
         (!image.isEmpty() && drive != burner.ImageDrive())) {
         err << usageText();
         return 2;
@@ -204,7 +181,7 @@ int RunBurn(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     BurnRun run(port, runItems, burner);
     port.attach(run);
-    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
+    if (const std::optional<int> jobs = options.jobs()) run.setItemsAtOnce(*jobs);
 
     BurnSettings settings;
     settings.tempFolder = BurnTempFolder(home);

@@ -1,12 +1,12 @@
 #include "CaptureCommand.h"
 
+#include "CommandOptions.h"
 #include "core/capture/CameraConnection.h"
 #include "core/settings/StopSignals.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-
 
 namespace rb::cli {
 
@@ -64,46 +64,55 @@ int RunCapture(const QStringList& args, QTextStream& out, QTextStream& err) {
         err.flush();
         return 2;
     };
-    int device = -1, width = 0, height = 0;
-    double seconds = 0, fps = 0;
-    bool audio = true, overwrite = false, haveDevice = false;
-    QString outPath;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString* v) {
-            if (i + 1 >= args.size()) return false;
-            *v = args[++i];
-            return true;
-        };
-        QString v;
+    const auto number = [](const QString& v, auto good) {
         bool ok = false;
-        if (a == QLatin1String("--device")) {
-            if (!value(&v) || (device = v.toInt(&ok), !ok) || device < 0)
-                return usageError("--device takes a number");
-            haveDevice = true;
-        } else if (a == QLatin1String("--seconds")) {
-            if (!value(&v) || (seconds = v.toDouble(&ok), !ok) || seconds <= 0)
-                return usageError("--seconds takes a number of seconds above 0");
-        } else if (a == QLatin1String("--size")) {
-            if (!value(&v) || !parseSize(v, &width, &height))
-                return usageError("--size takes WIDTHxHEIGHT, as 640x480");
-        } else if (a == QLatin1String("--fps")) {
-            if (!value(&v) || (fps = v.toDouble(&ok), !ok) || fps <= 0 || fps > 1000)
-                return usageError("--fps takes a frame rate, as 30");
-        } else if (a == QLatin1String("--no-audio")) {
-            audio = false;
-        } else if (a == QLatin1String("--overwrite")) {
-            overwrite = true;
-        } else if (a == QLatin1String("--")) {
-            if (i + 1 < args.size()) outPath = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option '%1'").arg(a));
-        } else if (outPath.isEmpty()) {
-            outPath = a;
-        } else {
-            return usageError("one output file only");
-        }
+        const double d = v.toDouble(&ok);
+        return ok && good(d);
+    };
+    CommandOptions options(CommandOptions::DoubleDash::NextIsFile);
+    options.addValue(
+        QStringLiteral("device"), QStringLiteral("N"),
+        [](const QString& v) {
+            bool ok = false;
+            return v.toInt(&ok) >= 0 && ok;
+        },
+        QStringLiteral("--device takes a number"));
+    options.addValue(
+        QStringLiteral("seconds"), QStringLiteral("S"),
+        [number](const QString& v) { return number(v, [](double d) { return !(d <= 0); }); },
+        QStringLiteral("--seconds takes a number of seconds above 0"));
+    options.addValue(
+        QStringLiteral("size"), QStringLiteral("WxH"),
+        [](const QString& v) {
+            int w = 0, h = 0;
+            return parseSize(v, &w, &h);
+        },
+        QStringLiteral("--size takes WIDTHxHEIGHT, as 640x480"));
+    options.addValue(
+        QStringLiteral("fps"), QStringLiteral("R"),
+        [number](const QString& v) { return number(v, [](double d) { return !(d <= 0 || d > 1000); }); },
+        QStringLiteral("--fps takes a frame rate, as 30"));
+    options.addFlag(QStringLiteral("no-audio"));
+    options.addFlag(QStringLiteral("overwrite"));
+    options.onlyOneFile(QStringLiteral("one output file only"));
+    if (options.parse(args) == CommandOptions::Outcome::Fault) {
+        const CommandOptions::Fault& f = options.fault();
+        return usageError(f.kind == CommandOptions::Fault::Kind::UnknownOption
+                              ? QStringLiteral("unknown option '%1'").arg(f.argument)
+                              : f.why);
     }
+    const bool haveDevice = options.isSet(QStringLiteral("device")),
+               audio = !options.isSet(QStringLiteral("no-audio")),
+               overwrite = options.isSet(QStringLiteral("overwrite"));
+    const int device = options.value(QStringLiteral("device"), QStringLiteral("-1")).toInt();
+    const double seconds = options.value(QStringLiteral("seconds")).toDouble(),
+                 fps = options.value(QStringLiteral("fps")).toDouble();
+    int width = 0, height = 0;
+    if (options.isSet(QStringLiteral("size")))
+        parseSize(options.value(QStringLiteral("size")), &width, &height);
+    // The last file counts: one after "--" takes the place of any before it.
+    const QStringList files = options.files();
+    const QString outPath = files.isEmpty() ? QString() : files.last();
     if (!haveDevice) return usageError("--device N is needed (see --list-devices)");
     if (outPath.isEmpty()) return usageError("the output file is missing");
     auto fail = [&](const QString& text) {

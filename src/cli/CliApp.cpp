@@ -3,6 +3,7 @@
 #include "BurnCommand.h"
 #include "CaptureCommand.h"
 #include "CliPrompt.h"
+#include "CommandOptions.h"
 #include "ConvertCommand.h"
 #include "ItemEditOptions.h"
 #include "JoinCommand.h"
@@ -137,7 +138,7 @@ int Run(const QStringList& arguments) {
     if (asksForHelp(args.mid(1)) || listHelp ||
         ((cmd == QLatin1String("convert") || cmd == QLatin1String("join") || cmd == QLatin1String("split") ||
           cmd == QLatin1String("burn")) &&
-         OptionsAskForHelp(args.mid(1)))) {
+         CommandOptions::AsksForHelp(args.mid(1)))) {
         if (cmd == QLatin1String("convert")) {
             out() << ConvertHelp();
         } else if (cmd == QLatin1String("join")) {

@@ -1,8 +1,9 @@
 #include "ConvertCommand.h"
 
-#include "RunDriver.h"
+#include "CommandOptions.h"
 #include "ItemEditOptions.h"
 #include "ListCommands.h"
+#include "RunDriver.h"
 #include "core/convert/BatchRun.h"
 #include "core/convert/cVideo.h"
 #include "core/convert/cVideoPort.h"
@@ -33,14 +34,6 @@ QString usageText() {
 }
 
 } // namespace
-
-bool OptionsAskForHelp(const QStringList& args) {
-    for (const QString& a : args) {
-        if (a == QLatin1String("--")) return false;
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) return true;
-    }
-    return false;
-}
 
 QString ConvertHelp() {
     return usageText() +
@@ -76,52 +69,30 @@ QString ConvertHelp() {
 }
 
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString scenario, dest, overwrite = QStringLiteral("ask"), list, jobs;
-    QStringList files;
+    CommandOptions options;
+    options.addHelp();
+    options.addScenario();
+    options.addTo();
+    options.addOverwriteMode();
+    options.addValue(QStringLiteral("list"), QStringLiteral("LIST"));
+    options.addJobs();
+    ItemEditOptions::AddTo(options);
+    if (const std::optional<int> status =
+            options.parseOrExit(args, QStringLiteral("convert"), usageText(), ConvertHelp, out, err))
+        return *status;
+    const QString scenario = options.value(QStringLiteral("scenario")),
+                  list = options.value(QStringLiteral("list")), overwrite = options.overwriteMode();
+    QString dest = options.value(QStringLiteral("to"));
+    const QStringList files = options.files();
     ItemEditOptions edit;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--scenario"))
-            ok = value(scenario);
-        else if (a == QLatin1String("--to"))
-            ok = value(dest);
-        else if (a == QLatin1String("--overwrite"))
-            ok = value(overwrite);
-        else if (a == QLatin1String("--list"))
-            ok = value(list);
-        else if (a == QLatin1String("--jobs"))
-            ok = value(jobs) && ParseJobs(jobs) >= 0;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << ConvertHelp();
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--"))
-            files << args.mid(i + 1), i = static_cast<int>(args.size());
-        else if (const ItemEditOptions::Take t = edit.take(args, i); t != ItemEditOptions::Take::NotMine)
-            ok = t == ItemEditOptions::Take::Taken;
-        else if (a.startsWith(QLatin1String("--")))
-            ok = false;
-        else
-            files << a;
-        if (!ok) {
-            err << "reelbatch-cli convert: bad argument '" << a << "'\n" << usageText();
-            return 2;
-        }
-    }
-    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
-                             overwrite == QLatin1String("no");
-    if (scenario.isEmpty() || !overwriteOk || (list.isEmpty() == files.isEmpty())) {
+    edit.read(options);
+    if (scenario.isEmpty() || !options.overwriteModeValid() || (list.isEmpty() == files.isEmpty())) {
         err << usageText();
         return 2;
     }
     if (edit.any() && !list.isEmpty()) {
-        err << "The items of a list keep their own range and tags; change them with: reelbatch-cli list set\n";
+        err << "The items of a list keep their own range and tags; change them with: reelbatch-cli list "
+               "set\n";
         return 2;
     }
     if (const QString bad = edit.check(); !bad.isEmpty()) {
@@ -184,14 +155,14 @@ int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     BatchRun run(port, runItems);
     port.attach(run);
-    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
+    if (const std::optional<int> jobs = options.jobs()) run.setItemsAtOnce(*jobs);
 
     const int n = items->count();
     RunSettings settings;
     settings.destFolder = dest;
     ReadScenarioInto(settings, model);
-    const DrivenRun r =
-        DriveRun(run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Converting"), out, err);
+    const DrivenRun r = DriveRun(
+        run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Converting"), out, err);
     if (!r.started) {
         err << "No conversion: the destination folder " << dest << " is not there.\n";
         return 1;

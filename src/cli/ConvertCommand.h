@@ -8,7 +8,6 @@ namespace rb::cli {
 // run as the converter window. 0 when every item converted, 1 when any failed, 2 on a usage
 // error, 130 when interrupted.
 int RunConvert(const QStringList& args, QTextStream& out, QTextStream& err);
-// What `convert --help` prints, and whether the options (before any "--") ask for it.
+// What `convert --help` prints.
 QString ConvertHelp();
-bool OptionsAskForHelp(const QStringList& args);
 } // namespace rb::cli

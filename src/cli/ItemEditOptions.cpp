@@ -2,32 +2,38 @@
 
 namespace rb::cli {
 
-ItemEditOptions::Take ItemEditOptions::take(const QStringList& args, int& i) {
-    const QString& a = args[i];
-    const bool withValue = a == QLatin1String("--start") || a == QLatin1String("--until") ||
-                           a == QLatin1String("--size-mb") || a == QLatin1String("--title") ||
-                           a == QLatin1String("--author") || a == QLatin1String("--comment");
-    if (a == QLatin1String("--all")) {
+void ItemEditOptions::AddTo(CommandOptions& options) {
+    options.addFlag(QStringLiteral("all"));
+    for (const char* name : {"start", "until"})
+        options.addValue(QLatin1String(name), QStringLiteral("HH:MM:SS"));
+    options.addValue(QStringLiteral("size-mb"), QStringLiteral("N"));
+    for (const char* name : {"title", "author", "comment"})
+        options.addValue(QLatin1String(name), QStringLiteral("TEXT"));
+}
+
+void ItemEditOptions::read(const CommandOptions& options) {
+    // The order counts: the last bad time is the one told, and a second range kind is refused.
+    for (const auto& [name, value] : options.inOrder())
+        take(name, value);
+}
+
+void ItemEditOptions::take(const QString& name, const QString& v) {
+    if (name == QLatin1String("all")) {
         m_range = RangeChoice::All();
         ++m_rangeKinds;
-        return Take::Taken;
-    }
-    if (!withValue) return Take::NotMine;
-    if (i + 1 >= args.size()) return Take::Bad;
-    const QString v = args[++i];
-    if (a == QLatin1String("--title")) {
+    } else if (name == QLatin1String("title")) {
         m_title = v;
-    } else if (a == QLatin1String("--author")) {
+    } else if (name == QLatin1String("author")) {
         m_author = v;
-    } else if (a == QLatin1String("--comment")) {
+    } else if (name == QLatin1String("comment")) {
         m_comment = v;
-    } else if (a == QLatin1String("--size-mb")) {
+    } else if (name == QLatin1String("size-mb")) {
         m_range = RangeChoice::BySize(v);
         ++m_rangeKinds;
-    } else {
+    } else if (name == QLatin1String("start") || name == QLatin1String("until")) {
         const std::optional<int> t = ParseClockTime(v);
         if (!t) m_badTime = v;
-        if (a == QLatin1String("--start"))
+        if (name == QLatin1String("start"))
             m_start = t.value_or(0);
         else
             m_until = t.value_or(0);
@@ -38,7 +44,6 @@ ItemEditOptions::Take ItemEditOptions::take(const QStringList& args, int& i) {
         m_range->startSeconds = m_start.value_or(0);
         m_range->untilSeconds = m_until.value_or(0);
     }
-    return Take::Taken;
 }
 
 QString ItemEditOptions::check() const {

@@ -1,6 +1,7 @@
 #include "JoinCommand.h"
 
 #include "CliPrompt.h"
+#include "CommandOptions.h"
 #include "ListCommands.h"
 #include "RunDriver.h"
 #include "core/convert/ConverterPlan.h"
@@ -65,49 +66,25 @@ QString JoinHelp() {
 }
 
 int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString scenario, bridge = QStringLiteral("Joining Bridge"), dest, pattern = kDefaultJoinedFileName,
-                      overwrite = QStringLiteral("ask"), list, jobs;
-    QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--scenario"))
-            ok = value(scenario);
-        else if (a == QLatin1String("--bridge"))
-            ok = value(bridge);
-        else if (a == QLatin1String("--to"))
-            ok = value(dest);
-        else if (a == QLatin1String("--name"))
-            ok = value(pattern);
-        else if (a == QLatin1String("--overwrite"))
-            ok = value(overwrite);
-        else if (a == QLatin1String("--list"))
-            ok = value(list);
-        else if (a == QLatin1String("--jobs"))
-            ok = value(jobs) && ParseJobs(jobs) >= 0;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << JoinHelp();
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--"))
-            files << args.mid(i + 1), i = static_cast<int>(args.size());
-        else if (a.startsWith(QLatin1String("--")))
-            ok = false;
-        else
-            files << a;
-        if (!ok) {
-            err << "reelbatch-cli join: bad argument '" << a << "'\n" << usageText();
-            return 2;
-        }
-    }
-    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
-                             overwrite == QLatin1String("no");
-    if (scenario.isEmpty() || dest.isEmpty() || pattern.isEmpty() || !overwriteOk ||
+    CommandOptions options;
+    options.addHelp();
+    options.addScenario();
+    options.addValue(QStringLiteral("bridge"), QStringLiteral("NAME"));
+    options.addTo();
+    options.addValue(QStringLiteral("name"), QStringLiteral("PATTERN"));
+    options.addOverwriteMode();
+    options.addValue(QStringLiteral("list"), QStringLiteral("LIST"));
+    options.addJobs();
+    if (const std::optional<int> status =
+            options.parseOrExit(args, QStringLiteral("join"), usageText(), JoinHelp, out, err))
+        return *status;
+    const QString scenario = options.value(QStringLiteral("scenario")),
+                  bridge = options.value(QStringLiteral("bridge"), QStringLiteral("Joining Bridge")),
+                  pattern = options.value(QStringLiteral("name"), kDefaultJoinedFileName),
+                  overwrite = options.overwriteMode(), list = options.value(QStringLiteral("list"));
+    QString dest = options.value(QStringLiteral("to"));
+    const QStringList files = options.files();
+    if (scenario.isEmpty() || dest.isEmpty() || pattern.isEmpty() || !options.overwriteModeValid() ||
         (list.isEmpty() == files.isEmpty())) {
         err << usageText();
         return 2;
@@ -155,7 +132,7 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     ListRunItems runItems(items);
     JoinRun run(port, runItems);
     port.attach(run);
-    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
+    if (const std::optional<int> jobs = options.jobs()) run.setItemsAtOnce(*jobs);
 
     int stage = 0;
     const QStringList stageNames = {QString(), QStringLiteral("Bridging"), QStringLiteral("Joining"),

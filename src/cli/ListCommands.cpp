@@ -1,6 +1,7 @@
 #include "ListCommands.h"
 
 #include "CliPrompt.h"
+#include "CommandOptions.h"
 #include "ItemEditOptions.h"
 #include "core/files/FileHelpers.h"
 #include "core/lists/FileAdder.h"
@@ -161,16 +162,16 @@ int set(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString usage = QStringLiteral(
         "Usage: reelbatch-cli list set LIST ROW [--all | --start HH:MM:SS --until HH:MM:SS | --size-mb N] "
         "[--title T] [--author A] [--comment C]\n");
-    ItemEditOptions edit;
-    QStringList rest;
-    for (int i = 0; i < args.size(); ++i) {
-        const ItemEditOptions::Take t = edit.take(args, i);
-        if (t == ItemEditOptions::Take::Bad || (t == ItemEditOptions::Take::NotMine && args[i].startsWith("--"))) {
-            err << "reelbatch-cli list set: bad argument '" << args[i] << "'\n" << usage;
-            return 2;
-        }
-        if (t == ItemEditOptions::Take::NotMine) rest << args[i];
+    // No "--" here: every file is in the list already.
+    CommandOptions options(CommandOptions::DoubleDash::NotAnOption);
+    ItemEditOptions::AddTo(options);
+    if (options.parse(args) != CommandOptions::Outcome::Read) {
+        err << options.badArgument(QStringLiteral("list set")) << usage;
+        return 2;
     }
+    ItemEditOptions edit;
+    edit.read(options);
+    const QStringList rest = options.files();
     bool rowOk = false;
     const int row = rest.value(1).toInt(&rowOk);
     if (rest.size() != 2 || !rowOk || !edit.any()) {
@@ -228,8 +229,8 @@ int RunList(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.value(0) == QLatin1String("add")) return add(args.mid(1), out, err);
     if (args.value(0) == QLatin1String("show")) return show(args.mid(1), out, err);
     if (args.value(0) == QLatin1String("set")) return set(args.mid(1), out, err);
-    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST | list set LIST ROW "
-           "OPTIONS\n";
+    err << "Usage: reelbatch-cli list add LIST FILE... [--allow-duplicates] | list show LIST | "
+           "list set LIST ROW OPTIONS\n";
     return 2;
 }
 

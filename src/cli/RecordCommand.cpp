@@ -1,6 +1,7 @@
 #include "RecordCommand.h"
 
 #include "CliPrompt.h"
+#include "CommandOptions.h"
 #include "core/capture/WaveFormat.h"
 #include "core/capture/cWave.h"
 #include "core/settings/Prompt.h"
@@ -47,52 +48,62 @@ QString RecordHelp() {
 }
 
 int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
-    bool list = false, overwrite = false;
-    int device = -2, rate = 44100, bits = 16, channels = 2;
-    double seconds = 0;
-    QString outPath;
     auto bad = [&](const QString& why) {
         err << "reelbatch-cli record: " << why << "\n" << usage();
         err.flush();
         return 2;
     };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto number = [&](double* v) {
-            if (i + 1 >= args.size()) return false;
+    // A number may be written in any form ("1e1" is 10); what it counts is checked.
+    const auto whole = [](const QString& v) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok && d == int(d);
+    };
+    CommandOptions options(CommandOptions::DoubleDash::NotAnOption);
+    options.addFlag(QStringLiteral("list-devices"));
+    options.addFlag(QStringLiteral("overwrite"));
+    options.addValue(
+        QStringLiteral("device"), QStringLiteral("N"),
+        [whole](const QString& v) { return whole(v) && v.toDouble() >= -1; },
+        QStringLiteral("--device takes a device number"));
+    options.addValue(
+        QStringLiteral("seconds"), QStringLiteral("S"),
+        [](const QString& v) {
             bool ok = false;
-            *v = args[++i].toDouble(&ok);
-            return ok;
-        };
-        double v = 0;
-        if (a == QLatin1String("--list-devices")) {
-            list = true;
-        } else if (a == QLatin1String("--overwrite")) {
-            overwrite = true;
-        } else if (a == QLatin1String("--device")) {
-            if (!number(&v) || v != int(v) || v < -1)
-                return bad(QStringLiteral("--device takes a device number"));
-            device = int(v);
-        } else if (a == QLatin1String("--seconds")) {
-            if (!number(&v) || v <= 0) return bad(QStringLiteral("--seconds takes a number above 0"));
-            seconds = v;
-        } else if (a == QLatin1String("--rate")) {
-            if (!number(&v) || v != int(v)) return bad(QStringLiteral("--rate takes a whole number"));
-            rate = int(v);
-        } else if (a == QLatin1String("--bits")) {
-            if (!number(&v) || v != int(v)) return bad(QStringLiteral("--bits takes 8 or 16"));
-            bits = int(v);
-        } else if (a == QLatin1String("--channels")) {
-            if (!number(&v) || (v != 1 && v != 2)) return bad(QStringLiteral("--channels takes 1 or 2"));
-            channels = int(v);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return bad(QStringLiteral("unknown option %1").arg(a));
-        } else if (outPath.isEmpty()) {
-            outPath = a;
-        } else {
-            return bad(QStringLiteral("one output file only"));
-        }
+            const double d = v.toDouble(&ok);
+            return ok && !(d <= 0);
+        },
+        QStringLiteral("--seconds takes a number above 0"));
+    options.addValue(QStringLiteral("rate"), QStringLiteral("R"), whole,
+                     QStringLiteral("--rate takes a whole number"));
+    options.addValue(QStringLiteral("bits"), QStringLiteral("B"), whole,
+                     QStringLiteral("--bits takes 8 or 16"));
+    options.addValue(
+        QStringLiteral("channels"), QStringLiteral("C"),
+        [](const QString& v) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            return ok && (d == 1 || d == 2);
+        },
+        QStringLiteral("--channels takes 1 or 2"));
+    options.onlyOneFile(QStringLiteral("one output file only"));
+    if (options.parse(args) == CommandOptions::Outcome::Fault) {
+        const CommandOptions::Fault& f = options.fault();
+        return bad(f.kind == CommandOptions::Fault::Kind::UnknownOption
+                       ? QStringLiteral("unknown option %1").arg(f.argument)
+                       : f.why);
     }
+    const auto number = [&](const QString& name, double otherwise) {
+        return options.isSet(name) ? options.value(name).toDouble() : otherwise;
+    };
+    const bool list = options.isSet(QStringLiteral("list-devices")),
+               overwrite = options.isSet(QStringLiteral("overwrite"));
+    const int device = int(number(QStringLiteral("device"), -2)),
+              rate = int(number(QStringLiteral("rate"), 44100)),
+              bits = int(number(QStringLiteral("bits"), 16)),
+              channels = int(number(QStringLiteral("channels"), 2));
+    const double seconds = number(QStringLiteral("seconds"), 0);
+    const QString outPath = options.files().value(0);
 
     cWave wave;
     if (list) {

@@ -141,18 +141,4 @@ void TellFailures(const run::RunMachine& run, QTextStream& err, bool byOutput) {
     err.flush();
 }
 
-int ParseJobs(const QString& text) {
-    if (text.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) return 0;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok && n >= 1 && n <= 64 ? n : -1;
-}
-
-QString JobsHelp() {
-    return QStringLiteral(
-        "  --jobs N|auto      items converted at once (default: the option \"Items converted at\n"
-        "                     once\"); auto converts a video format one item at a time and a\n"
-        "                     sound format one item on every core\n");
-}
-
 } // namespace rb::cli

@@ -39,12 +39,6 @@ DrivenRun DriveRun(run::RunMachine& run, const std::function<bool()>& start, con
 // reason on `err`: 2 when there is no such scenario, 1 when it cannot be read.
 int ReadScenarioByName(const QString& name, ScenarioModel& model, QTextStream& err);
 
-// What `--jobs` takes: "auto" (0) or a count of items converted at once from 1; -1 for
-// anything else.
-int ParseJobs(const QString& text);
-// The help lines of `--jobs`.
-QString JobsHelp();
-
 // The exit status of a driven run: 128 + the signal when stopped, 1 when it failed, was
 // aborted or any step failed, else 0.
 int ExitStatus(const DrivenRun& r);

@@ -1,5 +1,6 @@
 #include "SplitCommand.h"
 
+#include "CommandOptions.h"
 #include "ListCommands.h"
 #include "RunDriver.h"
 #include "core/convert/cVideo.h"
@@ -60,52 +61,28 @@ QString SplitHelp() {
 }
 
 int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString scenario, dest, overwrite = QStringLiteral("ask"), list, rowText, parts, seconds, jobs;
-    QStringList files;
-    bool haveParts = false, haveSeconds = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--scenario"))
-            ok = value(scenario);
-        else if (a == QLatin1String("--to"))
-            ok = value(dest);
-        else if (a == QLatin1String("--overwrite"))
-            ok = value(overwrite);
-        else if (a == QLatin1String("--list"))
-            ok = value(list);
-        else if (a == QLatin1String("--row"))
-            ok = value(rowText);
-        else if (a == QLatin1String("--jobs"))
-            ok = value(jobs) && ParseJobs(jobs) >= 0;
-        else if (a == QLatin1String("--parts"))
-            ok = value(parts), haveParts = true;
-        else if (a == QLatin1String("--seconds"))
-            ok = value(seconds), haveSeconds = true;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << SplitHelp();
-            out.flush();
-            return 0;
-        } else if (a == QLatin1String("--"))
-            files << args.mid(i + 1), i = static_cast<int>(args.size());
-        else if (a.startsWith(QLatin1String("--")))
-            ok = false;
-        else
-            files << a;
-        if (!ok) {
-            err << "reelbatch-cli split: bad argument '" << a << "'\n" << usageText();
-            return 2;
-        }
-    }
-    const bool overwriteOk = overwrite == QLatin1String("ask") || overwrite == QLatin1String("yes") ||
-                             overwrite == QLatin1String("no");
+    CommandOptions options;
+    options.addHelp();
+    options.addScenario();
+    options.addTo();
+    options.addOverwriteMode();
+    options.addValue(QStringLiteral("list"), QStringLiteral("LIST"));
+    options.addValue(QStringLiteral("row"), QStringLiteral("N"));
+    options.addJobs();
+    options.addValue(QStringLiteral("parts"), QStringLiteral("N"));
+    options.addValue(QStringLiteral("seconds"), QStringLiteral("S"));
+    if (const std::optional<int> status =
+            options.parseOrExit(args, QStringLiteral("split"), usageText(), SplitHelp, out, err))
+        return *status;
+    const QString scenario = options.value(QStringLiteral("scenario")), overwrite = options.overwriteMode(),
+                  list = options.value(QStringLiteral("list")),
+                  rowText = options.value(QStringLiteral("row"));
+    QString dest = options.value(QStringLiteral("to"));
+    const QStringList files = options.files();
+    const bool haveParts = options.isSet(QStringLiteral("parts")),
+               haveSeconds = options.isSet(QStringLiteral("seconds"));
     const bool fromList = !list.isEmpty();
-    if (scenario.isEmpty() || !overwriteOk || haveParts == haveSeconds ||
+    if (scenario.isEmpty() || !options.overwriteModeValid() || haveParts == haveSeconds ||
         (fromList ? (!files.isEmpty() || rowText.isEmpty()) : (files.size() != 1 || !rowText.isEmpty()))) {
         err << usageText();
         return 2;
@@ -156,12 +133,12 @@ int RunSplit(const QStringList& args, QTextStream& out, QTextStream& err) {
     cVideoPort port(video);
     SplitRun run(port);
     port.attach(run);
-    if (!jobs.isEmpty()) run.setItemsAtOnce(ParseJobs(jobs));
+    if (const std::optional<int> jobs = options.jobs()) run.setItemsAtOnce(*jobs);
 
     SplitSettings settings;
     settings.destFolder = dest;
     settings.mode = haveParts ? SplitMode::ByParts : SplitMode::BySeconds;
-    settings.number = haveParts ? parts : seconds;
+    settings.number = options.value(haveParts ? QStringLiteral("parts") : QStringLiteral("seconds"));
     ReadScenarioInto(settings, model);
 
     const DrivenRun r = DriveRun(
