@@ -20,8 +20,6 @@
 namespace rb::run {
 
 namespace {
-bool g_runError = false;
-
 // Anything under the name but a folder: hidden files and dangling links count too.
 bool NameTaken(const QString& path) {
     const QFileInfo fi(path);
@@ -81,13 +79,6 @@ private:
     job::Run& m_run;
     RunMachine* m_machine;
 };
-
-bool RunMachine::RunErrorFlag() {
-    return g_runError;
-}
-void RunMachine::SetRunErrorFlag(bool on) {
-    g_runError = on;
-}
 
 QString RunMachine::LogLine(const QString& text) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -239,7 +230,6 @@ bool RunMachine::Start(RunPlan plan) {
     m_failures.clear();
     m_written.clear();
     m_stageOutputs.clear();
-    SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
     m_end = RunEnd::Completed;
     m_abort = false;
@@ -734,7 +724,6 @@ void RunMachine::refuse(const QString& message) {
 
 void RunMachine::markError(const Lane* lane) {
     m_runError = true;
-    SetRunErrorFlag(true);
     if (lane) m_failures.push_back({convertStep(*lane).source, convertStep(*lane).output});
 }
 

@@ -92,10 +92,6 @@ public:
     // among them.
     const QStringList& written() const { return m_written; }
 
-    // The error flag of the run that started last in this process. Only a program that makes
-    // one run may go by it; a window asks its own run (hadError).
-    static bool RunErrorFlag();
-    static void SetRunErrorFlag(bool on);
     // The log line as AddToLog writes it: date and time, ":", the text.
     static QString LogLine(const QString& text);
     // "(<overall>) Reelbatch 1.0"

@@ -196,7 +196,7 @@ TEST_F(Plans, ErrorsAreShownOncePerRunAndAFailedJobEndsIt) {
         EXPECT_TRUE(prompt->asked[0].startsWith("Erorr: opening the codec (3)"));
         EXPECT_FALSE(r.log.contains(" - Success."));
         EXPECT_FALSE(r.log.contains(" - Done."));
-        EXPECT_TRUE(RunMachine::RunErrorFlag());
+        EXPECT_TRUE(r.machine.hadError());
         EXPECT_EQ(r.machine.failedCount(), 2);
         EXPECT_EQ(r.machine.convertedCount(), 1);
         EXPECT_EQ(ReadTextFile(RunMachine::LastErrorFile()), "Error opening the codec\r\nsecond line");
@@ -215,7 +215,7 @@ TEST_F(Plans, ErrorsAreShownOncePerRunAndAFailedJobEndsIt) {
         EXPECT_EQ(r.log.mid(r.log.indexOf(" - Start joining...")),
                   (QStringList{" - Start joining...", "Cannot open source file:-1 (-5)"}));
         EXPECT_EQ(r.labels.last(), "Cannot open source file:-1 (-5)");
-        EXPECT_TRUE(RunMachine::RunErrorFlag());
+        EXPECT_TRUE(r.machine.hadError());
         EXPECT_TRUE(prompt->asked.isEmpty()); // the error box is the control's
     }
 }
@@ -289,7 +289,7 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         for (int row : {1, 2})
             if (r.items.shown.contains(row)) rowsEnd << r.items.shown[row].last();
         EXPECT_EQ(rowsEnd, c.rowsEnd);
-        EXPECT_FALSE(RunMachine::RunErrorFlag());
+        EXPECT_FALSE(r.machine.hadError());
         EXPECT_FALSE(FileExists(r.output()));
         if (QString(c.name).contains("job")) {
             EXPECT_TRUE(r.job.sawAbort);
