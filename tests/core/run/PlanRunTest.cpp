@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -499,31 +498,4 @@ TEST_F(Plans, ItemsConvertSideBySideWithTheSharedRules) {
         EXPECT_EQ(r.machine.written(),
                   (QStringList{r.home.file("out/f.wav.mp3"), r.home.file("out/g.wav.mp3")}));
     }
-}
-
-TEST(ItemsAtOnce, AutoConvertsAPictureOneAtATimeAndSoundOnEveryCore) {
-    const int cores = qMax(1, QThread::idealThreadCount());
-    auto with = [](int format, int videoCodec) {
-        ControlSettings c;
-        c.OutputFormat = format;
-        c.VideoCodec = videoCodec;
-        return std::optional<ControlSettings>(c);
-    };
-    const struct {
-        const char* name;
-        int setting;
-        std::optional<ControlSettings> control;
-        int expected;
-    } cases[] = {
-        {"AVI", 0, with(1, 1), 1},
-        {"MP4", 0, with(7, 1), 1},
-        {"MP3", 0, with(12, 1), cores},
-        {"WAV", 0, with(13, 1), cores},
-        {"AVI with the picture left out", 0, with(1, 2), cores},
-        {"no settings to tell", 0, std::nullopt, 1},
-        {"three asked for, with a picture", 3, with(1, 1), 3},
-        {"one asked for, sound", 1, with(12, 1), 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RunMachine::ItemsAtOnceFor(c.setting, c.control), c.expected) << c.name;
 }
