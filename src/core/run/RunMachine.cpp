@@ -618,8 +618,7 @@ void RunMachine::finish(RunEnd end) {
 
 bool RunMachine::Abort() {
     if (!m_running || !m_jobAbortable || m_questions.abortOpen()) return false;
-    // The run goes on while the question shows; should it end meanwhile, the question is
-    // taken back (finish), for there is nothing left that Yes could stop.
+    // The run goes on while the question shows; finish takes it back.
     if (!m_questions.askAbort()) return false;
     AbortNow();
     return true;
