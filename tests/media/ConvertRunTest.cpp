@@ -65,7 +65,7 @@ TEST_F(ConvertRun, SourceThatEndedEarlyIsLoggedAndCountsAsConverted) {
     EXPECT_EQ(log,
               (QStringList{" - Opening cut.mp4", " - Start convert...",
                            "The source ended early, at 0:00:04 of 0:00:10.", " - Success.", " - Done."}));
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(run.hadError());
     EXPECT_EQ(items.shown[1].last(), "Done.");
     EXPECT_TRUE(FileExists(home.file("out/cut.avi")));
     EXPECT_TRUE(prompt->asked.isEmpty());
@@ -96,7 +96,7 @@ TEST_F(ConvertRun, FullDestinationIsNamedInTheLogAndTheErrorBox) {
     EXPECT_TRUE(
         prompt->asked[0].startsWith("Erorr:Writing the output file failed: No space left on device. (2)"))
         << prompt->asked[0].toStdString();
-    EXPECT_TRUE(BatchRun::RunErrorFlag());
+    EXPECT_TRUE(run.hadError());
     EXPECT_FALSE(QFile::exists(tiny + "/four.wav"));
 }
 
@@ -147,7 +147,7 @@ TEST_F(ConvertSideBySide, TwoItemsConvertTogetherWithTheirOwnRowsAndLogLines) {
     ASSERT_TRUE(batch.Start(settings));
     loop.exec();
 
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(batch.hadError());
     EXPECT_EQ(batch.convertedCount(), 3);
     // The second item was under way before the first was done.
     EXPECT_LT(rows.indexOf(qMakePair(2, QString("Preparing..."))),

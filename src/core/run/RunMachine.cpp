@@ -1,8 +1,8 @@
 #include "RunMachine.h"
 
-#include "core/convert/OutputNaming.h"
+#include "ConversionError.h"
+#include "StageProgress.h"
 #include "core/files/FileHelpers.h"
-#include "core/scenarios/FormatTable.h"
 #include "core/settings/AppOptions.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Identity.h"
@@ -13,15 +13,12 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <utility>
 
 namespace rb::run {
 
 namespace {
-bool g_runError = false;
-
 // Anything under the name but a folder: hidden files and dangling links count too.
 bool NameTaken(const QString& path) {
     const QFileInfo fi(path);
@@ -38,16 +35,8 @@ QSet<QString> SourceFiles(const std::vector<RunStep>& steps) {
     return files;
 }
 
-// What an error message says beyond its first line: the file and the system's reason
-// ("No space left on device"); the whole text when it is a single line.
-QString ErrorDetails(const QString& message) {
-    QStringList lines = message.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    if (message.contains(QLatin1Char('\r'))) lines.removeFirst();
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 QString noTimeLeft() {
-    return QStringLiteral("Time Left: ") + SecondsAsTimeString(0);
+    return TimeLeftClock::Label(0);
 }
 
 const QString kOpenError = QStringLiteral("Error opening the source file.");
@@ -57,37 +46,22 @@ QString VerbLabel(const QString& verb, const QString& name) {
     return verb + (name.size() > 50 ? name.left(50) + QStringLiteral("...") : name);
 }
 
-// A job step's reports, sent from its worker as events of its run.
-class RunMachine::Report : public JobReport {
+// A job step's events, each to its handler.
+class RunMachine::JobEvents : public JobStepWork::Events {
 public:
-    Report(job::Run& run, RunMachine* machine) : m_run(run), m_machine(machine) {}
+    explicit JobEvents(RunMachine& machine) : m(machine) {}
     void Progress(int percent, int unit, const QString& label) override {
-        m_run.Send([m = m_machine, percent, unit, label] { m->onJobProgress(percent, unit, label); });
+        m.onJobProgress(percent, unit, label);
     }
-    void Error(int code, const QString& text) override {
-        m_run.Send([m = m_machine, code, text] { m->onJobError(code, text); });
-    }
-    void Log(const QString& text) override {
-        m_run.Send([m = m_machine, text] { m->onJobLog(text); });
-    }
-    void Status(const QString& text) override {
-        m_run.Send([m = m_machine, text] { m->onJobStatus(text); });
-    }
-    void Wrote(const QString& path) override {
-        m_run.Send([m = m_machine, path] { m->onJobWrote(path); });
-    }
+    void Error(int code, const QString& text) override { m.onJobError(code, text); }
+    void Log(const QString& text) override { m.onJobLog(text); }
+    void Status(const QString& text) override { m.onJobStatus(text); }
+    void Wrote(const QString& path) override { m.onJobWrote(path); }
+    void Done(bool ok) override { m.onJobDone(ok); }
 
 private:
-    job::Run& m_run;
-    RunMachine* m_machine;
+    RunMachine& m;
 };
-
-bool RunMachine::RunErrorFlag() {
-    return g_runError;
-}
-void RunMachine::SetRunErrorFlag(bool on) {
-    g_runError = on;
-}
 
 QString RunMachine::LogLine(const QString& text) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -103,100 +77,36 @@ QString RunMachine::LastErrorFile() {
     return DataDir() + QStringLiteral("last_error.txt");
 }
 
-int RunMachine::TimeLeft(int elapsed, int processed, int sourceSeconds) {
-    if (processed == 0) return 0;
-    const int left = RoundHalfEven(double(elapsed) / processed * (sourceSeconds - processed));
-    return left < 0 ? 0 : left;
-}
-
-RunMachine::RunMachine(ConvertPort& control, QObject* parent) : QObject(parent), m_control(control) {
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &RunMachine::tick);
-    auto first = std::make_unique<Lane>();
-    first->port = &m_control;
-    m_lanes.push_back(std::move(first));
+RunMachine::RunMachine(ConvertPort& control, QObject* parent)
+    : QObject(parent), m_control(control), m_lanes(control),
+      m_questions([this](std::function<void()> next) { later(std::move(next)); }),
+      m_log([this](const QString& line) { emit logLine(line); }), m_clock(this, [this] { tick(); }),
+      m_jobEvents(std::make_unique<JobEvents>(*this)), m_job(this, *m_jobEvents) {
     m_portMaker = [this](RunMachine& run, int lane) { return m_control.MakeLane(run, lane); };
 }
 
 RunMachine::~RunMachine() = default;
-
-int RunMachine::ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control) {
-    if (setting > 0) return setting;
-    // Without settings to tell, a picture is assumed.
-    if (!control) return 1;
-    const OutputFormatEntry* format = OutputFormatAt(control->OutputFormat);
-    const VideoCodecEntry* codec = VideoCodecAt(control->VideoCodec);
-    const bool soundOnly = (format && format->audioOnly) || (codec && codec->choice == CodecChoice::Empty);
-    return soundOnly ? qMax(1, QThread::idealThreadCount()) : 1;
-}
 
 void RunMachine::AddToLog(const QString& text) {
     emit logLine(LogLine(text));
 }
 
 void RunMachine::laneLog(const Lane& lane, const QString& text) {
-    if (m_width <= 1 || lane.step <= m_logStep)
-        AddToLog(text);
-    else
-        m_heldLog[lane.step] << LogLine(text);
-}
-
-void RunMachine::stepLogged(int step) {
-    if (m_width <= 1) return;
-    m_loggedSteps.push_back(step);
-    for (;;) {
-        const auto it = std::find(m_loggedSteps.begin(), m_loggedSteps.end(), m_logStep);
-        if (it == m_loggedSteps.end()) return;
-        m_loggedSteps.erase(it);
-        ++m_logStep;
-        for (const QString& line : m_heldLog[m_logStep])
-            emit logLine(line);
-        m_heldLog.erase(m_logStep);
-    }
-}
-
-void RunMachine::releaseHeldLog() {
-    for (const auto& [step, lines] : m_heldLog)
-        for (const QString& line : lines)
-            emit logLine(line);
-    m_heldLog.clear();
-    m_loggedSteps.clear();
+    m_log.add(lane.step, LogLine(text));
 }
 
 int RunMachine::count() const {
     return m_stage.count > 0 ? m_stage.count : int(m_stage.steps.size());
 }
 
-QString RunMachine::overallText(int value) const {
-    const int n = qMax(1, count());
-    return QString::number(RoundHalfEven(double(value) / n)) + QStringLiteral(" %");
-}
-
 int RunMachine::overallValue() const {
-    int busy = 0, running = 0;
-    for (int i = 0; i < m_width; ++i) {
-        if (m_lanes[size_t(i)]->step == 0) continue;
-        ++busy;
-        running += m_lanes[size_t(i)]->percent;
-    }
-    const int handed = m_nextStep - 1;
-    // Past the last step the bar is full, whatever count the stage announced.
-    if (busy == 0 && handed >= int(m_stage.steps.size())) return 100 * count();
-    return qMax(0, (handed - busy) * 100 + running);
+    return StageProgress::Value(m_nextStep - 1, m_lanes.busy(), m_lanes.percents(), int(m_stage.steps.size()),
+                                count());
 }
 
 void RunMachine::emitOverall() {
     const int value = overallValue();
-    emit overallBar(value, 100 * count(), overallText(value));
-}
-
-bool RunMachine::leads(const Lane& lane) const {
-    if (m_width <= 1) return true;
-    for (int i = 0; i < m_width; ++i) {
-        const int other = m_lanes[size_t(i)]->step;
-        if (other != 0 && other < lane.step) return false;
-    }
-    return true;
+    emit overallBar(value, 100 * count(), StageProgress::Text(value, count()));
 }
 
 void RunMachine::drow(const Lane& lane, const QString& text, bool percent) {
@@ -223,23 +133,17 @@ bool RunMachine::Start(RunPlan plan) {
     m_stages = std::move(plan.stages);
     m_nextStage = 0;
     m_stage = Stage{};
-    m_width = 1;
+    m_lanes.narrow();
     m_nextStep = 1;
-    for (auto& lane : m_lanes) {
-        lane->step = 0;
-        lane->phase = Phase::Between;
-        lane->replaceNext = false;
-        lane->processed = 0;
-    }
+    m_lanes.reset();
     m_itemsAtOnce = m_itemsAtOnceSet >= 0 ? m_itemsAtOnceSet : qMax(0, g_Options.General.lItemsAtOnce);
     m_lastControl.reset();
-    m_afterQuestion.clear();
+    m_questions.dropWaiting();
     m_errorBoxShown = false;
     m_runError = false;
     m_failures.clear();
     m_written.clear();
     m_stageOutputs.clear();
-    SetRunErrorFlag(false);
     m_converted = m_failed = m_skipped = 0;
     m_end = RunEnd::Completed;
     m_abort = false;
@@ -260,7 +164,8 @@ void RunMachine::beginNextStage() {
     m_stage = m_stages[m_nextStage++]();
     m_stageOutputs.clear();
     m_stageSources.reset();
-    m_width = 1;
+    m_lanes.narrow();
+    m_log.begin(false);
     m_nextStep = 1;
     if (!m_stage.refusal.isEmpty()) {
         refuse(m_stage.refusal);
@@ -286,32 +191,19 @@ void RunMachine::stageReady() {
                                    [](const RunStep& s) { return std::holds_alternative<JobStep>(s); });
     // Bridges continue each other's timeline: each begins where the one before it ended.
     const bool chained = m_lastControl && m_lastControl->Bridge;
-    m_width = 1;
+    int width = 1;
     if (m_stageConverts && !chained)
-        m_width = qMin(ItemsAtOnceFor(m_itemsAtOnce, m_lastControl), qMax(1, int(m_stage.steps.size())));
-    for (int i = 1; i < m_width; ++i) {
-        if (size_t(i) >= m_lanes.size()) {
-            auto lane = std::make_unique<Lane>();
-            lane->own = m_portMaker ? m_portMaker(*this, i) : nullptr;
-            lane->port = lane->own.get();
-            if (!lane->port) { // no control for it: the stage goes with the lanes it has
-                m_width = i;
-                break;
-            }
-            m_lanes.push_back(std::move(lane));
-        }
-        if (m_lastControl) m_lanes[size_t(i)]->port->ApplySettings(*m_lastControl);
-    }
+        width = qMin(ItemsAtOnceFor(m_itemsAtOnce, m_lastControl), qMax(1, int(m_stage.steps.size())));
+    m_lanes.widen(width, m_lastControl, [this](int lane) {
+        return m_portMaker ? m_portMaker(*this, lane) : std::unique_ptr<ConvertPort>();
+    });
     m_nextStep = 1;
-    m_logStep = 1;
-    m_heldLog.clear();
-    m_loggedSteps.clear();
+    m_log.begin(m_lanes.width() > 1);
     emit totalLabel(QStringLiteral("Total (1/") + QString::number(count()) + QLatin1Char(')'));
     emit currentBar(0, QStringLiteral("0 %"));
-    if (m_width > 1) {
+    if (m_lanes.width() > 1) {
         // The time left is the whole stage's: its clock runs from here to its end.
-        m_elapsed = 1;
-        m_timer.start();
+        m_clock.start();
     }
     dispatch();
 }
@@ -319,15 +211,12 @@ void RunMachine::stageReady() {
 void RunMachine::dispatch() {
     emitOverall();
     const int steps = int(m_stage.steps.size());
-    bool busy = false;
-    for (int i = 0; i < m_width; ++i)
-        busy = busy || m_lanes[size_t(i)]->step != 0;
     if (m_nextStep > steps || m_abort) {
-        if (!busy) endStage();
+        if (m_lanes.busy() == 0) endStage();
         return;
     }
-    for (int i = 0; i < m_width && m_nextStep <= steps && !m_abort && m_running; ++i) {
-        Lane& lane = *m_lanes[size_t(i)];
+    for (int i = 0; i < m_lanes.width() && m_nextStep <= steps && !m_abort && m_running; ++i) {
+        Lane& lane = m_lanes.at(i);
         if (lane.step != 0) continue;
         lane.step = m_nextStep++;
         if (std::holds_alternative<ConvertStep>(stepOf(lane)))
@@ -341,8 +230,8 @@ void RunMachine::nextStep(Lane& lane) {
     const int finished = lane.step;
     lane.step = 0;
     lane.percent = 0;
-    lane.phase = Phase::Between;
-    stepLogged(finished);
+    lane.phase = RunLanes::Phase::Between;
+    m_log.stepOver(finished);
     dispatch();
 }
 
@@ -353,8 +242,8 @@ void RunMachine::takeStageOutputs() {
 }
 
 void RunMachine::endStage() {
-    m_timer.stop();
-    releaseHeldLog();
+    m_clock.stop();
+    m_log.flush();
     takeStageOutputs();
     emit timeLeftLabel(noTimeLeft());
     if (!m_abort && !m_stage.note.isEmpty()) AddToLog(m_stage.note);
@@ -363,19 +252,19 @@ void RunMachine::endStage() {
 }
 
 void RunMachine::startConvert(Lane& lane) {
-    if (m_asking) { // one question at a time: this step waits for the answer to the open one
-        m_afterQuestion.push_back([this, &lane] { startConvert(lane); });
+    if (m_questions.asking()) { // one question at a time: this step waits for the answer to the open one
+        m_questions.afterAnswer([this, &lane] { startConvert(lane); });
         return;
     }
     const ConvertStep& s = convertStep(lane);
-    lane.phase = Phase::Between;
+    lane.phase = RunLanes::Phase::Between;
     lane.failed = false;
     lane.failedCode = 0;
     lane.percent = 0;
     lane.label = QStringLiteral("Preparing...");
     emit totalLabel(QStringLiteral("Total (") + QString::number(lane.step) + QLatin1Char('/') +
                     QString::number(count()) + QLatin1Char(')'));
-    if (leads(lane)) {
+    if (m_lanes.leads(lane)) {
         emit currentLabel(lane.label);
         drow(lane, lane.label, false);
         emit currentBar(0, QStringLiteral("0 %"));
@@ -409,7 +298,7 @@ void RunMachine::startConvert(Lane& lane) {
         }
         if (a != PromptAnswer::Yes) {
             m_abort = true;
-            stopLanes();
+            m_lanes.stopAll();
             moveOnLater(lane);
             return;
         }
@@ -428,12 +317,13 @@ void RunMachine::startConvert(Lane& lane) {
         convertOpened(lane);
         return;
     }
-    lane.phase = Phase::Opening;
+    lane.phase = RunLanes::Phase::Opening;
     lane.port->OpenSourceAsync(s.source);
 }
 
 void RunMachine::laneOpened(int index, int code) {
-    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
+    Lane* found = m_running ? m_lanes.find(index) : nullptr;
+    if (!found) return;
     if (index == 0 && m_phase == Phase::OpeningStage) {
         m_phase = Phase::Between;
         if (m_abort) {
@@ -461,9 +351,9 @@ void RunMachine::laneOpened(int index, int code) {
         stageReady();
         return;
     }
-    Lane& lane = *m_lanes[size_t(index)];
-    if (lane.phase != Phase::Opening) return;
-    lane.phase = Phase::Between;
+    Lane& lane = *found;
+    if (lane.phase != RunLanes::Phase::Opening) return;
+    lane.phase = RunLanes::Phase::Between;
     if (m_abort) {
         // The abort stopped the opening: the step ends as aborted, and so does the run.
         doneHandling(lane, true);
@@ -488,7 +378,7 @@ void RunMachine::convertOpened(Lane& lane) {
     lane.port->SetSourceFile(s.source);
     lane.label =
         s.label.isEmpty() ? VerbLabel(QStringLiteral("Converting - "), GetFileName(s.source)) : s.label;
-    if (leads(lane)) emit currentLabel(lane.label);
+    if (m_lanes.leads(lane)) emit currentLabel(lane.label);
     if (!s.note.isEmpty()) laneLog(lane, s.note);
     lane.port->SetRange(s.startSeconds, s.lengthSeconds, s.sizeLimitMB);
     lane.port->SetKeyFrameCuts(s.keyFrameCuts);
@@ -499,23 +389,9 @@ void RunMachine::convertOpened(Lane& lane) {
         doneHandling(lane, true);
         return;
     }
-    if (m_width <= 1) {
-        m_timer.start();
-        m_elapsed = 1;
-    }
-    lane.phase = Phase::Converting;
+    if (m_lanes.width() <= 1) m_clock.start();
+    lane.phase = RunLanes::Phase::Converting;
     lane.port->Start();
-}
-
-PromptAnswer RunMachine::askOverwrite(const QString& path) {
-    m_asking = true;
-    const PromptAnswer a =
-        m_overwrite ? m_overwrite(path) : Ask(OverwriteQuestion(path), PromptButtons::YesNoCancel);
-    m_asking = false;
-    // What came up while the question was open goes on now, in the order it came.
-    for (auto& waiting : std::exchange(m_afterQuestion, {}))
-        later(std::move(waiting));
-    return a;
 }
 
 void RunMachine::moveOnLater(Lane& lane) {
@@ -525,88 +401,78 @@ void RunMachine::moveOnLater(Lane& lane) {
 }
 
 void RunMachine::laneProgress(int index, int percent, int seconds, double fps) {
-    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
-    Lane& lane = *m_lanes[size_t(index)];
-    if (lane.phase != Phase::Converting || percent == 0) return;
+    Lane* found = m_running ? m_lanes.find(index) : nullptr;
+    if (!found) return;
+    Lane& lane = *found;
+    if (lane.phase != RunLanes::Phase::Converting || percent == 0) return;
     lane.processed = seconds;
     lane.percent = percent;
-    if (leads(lane)) {
+    if (m_lanes.leads(lane)) {
         emit fpsLabel(QStringLiteral("FPS:") + QString::number(fps));
         emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     }
     drow(lane, QString::number(percent), true);
     const int value = overallValue();
-    const QString text = overallText(value);
+    const QString text = StageProgress::Text(value, count());
     emit overallBar(value, 100 * count(), text);
     emit captionChanged(RunCaption(text));
 }
 
 void RunMachine::tick() {
-    ++m_elapsed;
+    const int elapsed = m_clock.tick();
     int left = 0;
-    if (m_width > 1) {
-        left = TimeLeft(m_elapsed, overallValue(), 100 * count());
+    if (m_lanes.width() > 1) {
+        left = TimeLeftClock::Left(elapsed, overallValue(), 100 * count());
     } else {
-        const Lane& lane = *m_lanes.front();
-        left = TimeLeft(m_elapsed, lane.processed, lane.sourceSeconds);
+        const Lane& lane = m_lanes.first();
+        left = TimeLeftClock::Left(elapsed, lane.processed, lane.sourceSeconds);
     }
-    emit timeLeftLabel(QStringLiteral("Time Left: ") + SecondsAsTimeString(left));
+    emit timeLeftLabel(TimeLeftClock::Label(left));
 }
 
 void RunMachine::laneError(int index, int code, const QString& message) {
-    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
-    Lane& lane = *m_lanes[size_t(index)];
-    if (lane.phase != Phase::Converting) return;
-    if (code == 6 || message.contains(QLatin1String("Audio encoding failed"))) return;
-    if (code == media::kSourceEndedEarly) { // a warning: the log tells it, the item still converts
-        laneLog(lane, message.section(QLatin1Char('\r'), 0, 0));
+    Lane* found = m_running ? m_lanes.find(index) : nullptr;
+    if (!found) return;
+    Lane& lane = *found;
+    if (lane.phase != RunLanes::Phase::Converting) return;
+    const ConversionError error(code, message);
+    if (error.ignored()) return;
+    if (error.warning()) { // the log tells it, the item still converts
+        laneLog(lane, error.warningLine());
         return;
     }
-    if (m_width <= 1) m_timer.stop();
+    if (m_lanes.width() <= 1) m_clock.stop();
     lane.failed = true;
     lane.failedCode = code;
     markError();
-    drow(lane, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'), false);
-    emit currentLabel(message + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')'));
-    const int cr = message.indexOf(QLatin1Char('\r'));
-    QString first = cr < 0 ? QString() : message.left(cr);
-    first.remove(QLatin1String("Error"));
-    // The rest of the message says which file and why (a full disk is no codec's fault).
-    const QString details = ErrorDetails(message);
-    const QString logDetails =
-        details.isEmpty()
-            ? QString()
-            : QStringLiteral(": ") + QString(details).replace(QStringLiteral("\r\n"), QStringLiteral("; "));
-    laneLog(lane, first + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')') + logDetails);
+    drow(lane, error.rowText(), false);
+    emit currentLabel(error.label());
+    laneLog(lane, error.logLine());
     WriteTextFile(message, LastErrorFile());
     if (!m_errorBoxShown) {
         m_errorBoxShown = true;
-        MsgBox(QStringLiteral("Erorr:") + first + QStringLiteral(" (") + QString::number(code) +
-               QStringLiteral(")\r\n\r\n") +
-               (details.isEmpty() ? QString() : details + QStringLiteral("\r\n\r\n")) +
-               QStringLiteral("Format is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or "
-                              "the format himself.") +
-               QString(17, QLatin1Char(' ')));
+        MsgBox(error.boxText());
     }
 }
 
 void RunMachine::laneDone(int index) {
-    if (!m_running || index < 0 || size_t(index) >= m_lanes.size()) return;
-    Lane& lane = *m_lanes[size_t(index)];
-    if (lane.phase != Phase::Converting) return;
-    lane.phase = Phase::Between;
+    Lane* found = m_running ? m_lanes.find(index) : nullptr;
+    if (!found) return;
+    Lane& lane = *found;
+    if (lane.phase != RunLanes::Phase::Converting) return;
+    lane.phase = RunLanes::Phase::Between;
     doneHandling(lane);
 }
 
 void RunMachine::doneHandling(Lane& lane, bool skipped) {
     const ConvertStep& s = convertStep(lane);
     if (!skipped && !m_abort && lane.port->DestinationTaken()) {
-        if (m_asking) { // one question at a time
-            m_afterQuestion.push_back([this, &lane] { doneHandling(lane); });
+        if (m_questions.asking()) { // one question at a time
+            m_questions.afterAnswer([this, &lane] { doneHandling(lane); });
             return;
         }
         // A file took the name while the step was converted: the overwrite question, late.
-        if (m_width <= 1) m_timer.stop();
+        if (m_lanes.width() <= 1) m_clock.stop();
         const PromptAnswer a = askOverwrite(s.output);
         if (a == PromptAnswer::Yes) {
             lane.replaceNext = true; // converted again, this time onto the file
@@ -620,12 +486,12 @@ void RunMachine::doneHandling(Lane& lane, bool skipped) {
             ++m_skipped;
         } else {
             m_abort = true;
-            stopLanes();
+            m_lanes.stopAll();
         }
     }
-    if (m_width <= 1) emit timeLeftLabel(noTimeLeft());
+    if (m_lanes.width() <= 1) emit timeLeftLabel(noTimeLeft());
     drow(lane, m_abort ? QStringLiteral("Aborted.") : QStringLiteral("Done."), false);
-    if (m_width <= 1) m_timer.stop();
+    if (m_lanes.width() <= 1) m_clock.stop();
     // An aborted step produced nothing by the user's wish, which is no failure.
     if (!skipped && !m_abort) {
         if (s.checkOutput && lane.port->DestinationFile().isEmpty()) {
@@ -666,15 +532,7 @@ void RunMachine::startJob(Lane& lane) {
     m_phase = Phase::Working;
     m_jobAbortable = s.abortable;
     if (!s.abortable) emit abortEnabled(false);
-    job::Work w;
-    w.body = [this, work = s.work](job::Run& run) -> job::Event {
-        Report report(run, this);
-        const bool ok = work ? work(report, run.AbortFlag()) : true;
-        return [this, ok] { onJobDone(ok); };
-    };
-    // The worker threw, or was let go when it did not end after an abort.
-    w.unfinished = [this] { onJobDone(false); };
-    if (!m_job.start(std::move(w))) onJobDone(false);
+    m_job.start(s.work);
 }
 
 void RunMachine::onJobProgress(int percent, int unit, const QString& label) {
@@ -682,8 +540,8 @@ void RunMachine::onJobProgress(int percent, int unit, const QString& label) {
     emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     if (!label.isEmpty()) emit currentLabel(label);
     if (unit < 1) return;
-    const int value = unit * 100 + percent - 100;
-    const QString text = overallText(value);
+    const int value = StageProgress::UnitValue(unit, percent);
+    const QString text = StageProgress::Text(value, count());
     emit overallBar(value, 100 * count(), text);
     emit captionChanged(RunCaption(text));
 }
@@ -691,7 +549,7 @@ void RunMachine::onJobProgress(int percent, int unit, const QString& label) {
 void RunMachine::onJobError(int code, const QString& text) {
     if (m_phase != Phase::Working) return;
     m_jobFailed = true;
-    m_timer.stop();
+    m_clock.stop();
     markError();
     const QString shown = text + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
     emit currentLabel(shown);
@@ -709,7 +567,7 @@ void RunMachine::onJobStatus(const QString& text) {
 }
 
 void RunMachine::onJobWrote(const QString& path) {
-    if (m_phase == Phase::Working) m_stageOutputs[m_lanes.front()->step] << path;
+    if (m_phase == Phase::Working) m_stageOutputs[m_lanes.first().step] << path;
 }
 
 void RunMachine::onJobDone(bool ok) {
@@ -724,7 +582,7 @@ void RunMachine::onJobDone(bool ok) {
         return;
     }
     if (!m_abort) emit currentBar(100, QStringLiteral("100 %"));
-    nextStep(*m_lanes.front());
+    nextStep(m_lanes.first());
 }
 
 void RunMachine::refuse(const QString& message) {
@@ -734,24 +592,19 @@ void RunMachine::refuse(const QString& message) {
 
 void RunMachine::markError(const Lane* lane) {
     m_runError = true;
-    SetRunErrorFlag(true);
     if (lane) m_failures.push_back({convertStep(*lane).source, convertStep(*lane).output});
 }
 
 void RunMachine::finish(RunEnd end) {
-    m_timer.stop();
-    releaseHeldLog();
+    m_clock.stop();
+    m_log.flush();
     takeStageOutputs();
     emit timeLeftLabel(noTimeLeft());
     m_end = end;
     m_running = false;
     m_phase = Phase::Idle;
-    for (auto& lane : m_lanes) {
-        lane->step = 0;
-        lane->phase = Phase::Between;
-    }
-    m_afterQuestion.clear();
-    if (m_abortQuestion) m_abortQuestion->withdraw();
+    m_lanes.freeAll();
+    m_questions.runEnded();
     // What the plan holds (the steps' work, whatever its stages captured) goes with the run.
     m_stages.clear();
     emit runningChanged(false);
@@ -764,24 +617,11 @@ void RunMachine::finish(RunEnd end) {
 }
 
 bool RunMachine::Abort() {
-    if (!m_running || !m_jobAbortable || m_abortQuestion) return false;
-    // The run goes on while the question shows; should it end meanwhile, the question is
-    // taken back (finish), for there is nothing left that Yes could stop.
-    PromptWithdrawal question;
-    m_abortQuestion = &question;
-    const PromptAnswer answer = Ask(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')),
-                                    PromptButtons::YesNo, question);
-    m_abortQuestion = nullptr;
-    if (answer != PromptAnswer::Yes || question.withdrawn()) return false;
+    if (!m_running || !m_jobAbortable || m_questions.abortOpen()) return false;
+    // The run goes on while the question shows; finish takes it back.
+    if (!m_questions.askAbort()) return false;
     AbortNow();
     return true;
-}
-
-void RunMachine::stopLanes() {
-    // Each opening gives its SourceOpened, each conversion its done event: all lead to the
-    // finish step.
-    for (auto& lane : m_lanes)
-        if (lane->phase == Phase::Opening || lane->phase == Phase::Converting) lane->port->Abort();
 }
 
 void RunMachine::AbortNow() {
@@ -789,7 +629,7 @@ void RunMachine::AbortNow() {
     m_abort = true;
     AddToLog(QStringLiteral("Aborted"));
     emit exitEnabled(true);
-    m_timer.stop();
+    m_clock.stop();
     emit captionChanged(AppTitle());
     switch (m_phase) {
     case Phase::OpeningStage:
@@ -801,7 +641,7 @@ void RunMachine::AbortNow() {
     default:
         // Between steps (an overwrite question answered, a source that failed to open) the
         // queued step finds the flag and finishes.
-        stopLanes();
+        m_lanes.stopAll();
         break;
     }
 }

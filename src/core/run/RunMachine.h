@@ -14,15 +14,25 @@
 // Abort stops them all and the stage ends after the last. With one at a time (and in every
 // stage that holds a job step, or whose conversions follow on from each other, as bridges do)
 // the run is the plain one, step after step on the first control.
+//
+// The machine combines the units beside it, each holding one of its jobs: the lanes
+// (RunLanes.h), the log's order across them (LogOrder.h), the overwrite and abort questions
+// (RunQuestions.h), a job step's work on its worker (JobStepWork.h), the overall bar
+// (StageProgress.h), the time left (TimeLeftClock.h) and the texts of a conversion's error
+// (ConversionError.h). What is left here is the way through a plan's stages and steps, and
+// what each event of a step means for the run.
+#include "JobStepWork.h"
+#include "LogOrder.h"
+#include "RunLanes.h"
 #include "RunPlan.h"
+#include "RunQuestions.h"
+#include "TimeLeftClock.h"
 #include "core/convert/ConvertPort.h"
-#include "core/jobs/OwnerJob.h"
 #include "core/settings/Prompt.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,7 +67,9 @@ public:
     // (the command line's --jobs).
     void setItemsAtOnce(int count) { m_itemsAtOnceSet = count; }
     // What Auto, or a count, comes to for a stage converting with these settings.
-    static int ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control);
+    static int ItemsAtOnceFor(int setting, const std::optional<ControlSettings>& control) {
+        return RunLanes::ItemsAtOnceFor(setting, control);
+    }
     // Makes the control of lane `lane` (from 1; lane 0 is the one the machine was made with)
     // and connects its events to the lane's handlers below. By default the machine's control
     // makes it (ConvertPort::MakeLane).
@@ -66,7 +78,7 @@ public:
 
     // Who answers the overwrite question (Yes, No or Cancel); the prompt service by default.
     void setOverwritePolicy(std::function<PromptAnswer(const QString& path)> policy) {
-        m_overwrite = std::move(policy);
+        m_questions.setOverwritePolicy(std::move(policy));
     }
 
     bool isRunning() const { return m_running; }
@@ -92,10 +104,6 @@ public:
     // among them.
     const QStringList& written() const { return m_written; }
 
-    // The error flag of the run that started last in this process. Only a program that makes
-    // one run may go by it; a window asks its own run (hadError).
-    static bool RunErrorFlag();
-    static void SetRunErrorFlag(bool on);
     // The log line as AddToLog writes it: date and time, ":", the text.
     static QString LogLine(const QString& text);
     // "(<overall>) Reelbatch 1.0"
@@ -103,7 +111,9 @@ public:
     // Where the details of the last conversion error are kept.
     static QString LastErrorFile();
     // Seconds left from the elapsed and processed seconds of the current conversion.
-    static int TimeLeft(int elapsed, int processed, int sourceSeconds);
+    static int TimeLeft(int elapsed, int processed, int sourceSeconds) {
+        return TimeLeftClock::Left(elapsed, processed, sourceSeconds);
+    }
 
     // The control's events.
     void onSourceOpened(int code) { laneOpened(0, code); }
@@ -140,22 +150,10 @@ signals:
     void finished(bool aborted);
 
 private:
-    enum class Phase { Idle, OpeningStage, Opening, Converting, Working, Between };
-    class Report;
-    // A conversion control and the step it works on.
-    struct Lane {
-        ConvertPort* port = nullptr;
-        std::unique_ptr<ConvertPort> own;
-        int step = 0; // from 1 within the stage; 0 when free
-        Phase phase = Phase::Between;
-        bool failed = false;      // the conversion under way reported an error
-        int failedCode = 0;       // and its code
-        bool replaceNext = false; // the current step may replace the file at its name
-        int percent = 0;
-        int processed = 0;
-        int sourceSeconds = 0;
-        QString label;
-    };
+    // Where the run is, beside what its lanes do.
+    enum class Phase { Idle, OpeningStage, Working, Between };
+    using Lane = RunLanes::Lane;
+    class JobEvents;
 
     void AddToLog(const QString& text);
     void beginNextStage();
@@ -176,24 +174,15 @@ private:
     // Marks the run as failed; `lane` names the conversion that failed, when one did.
     void markError(const Lane* lane = nullptr);
     void refuse(const QString& message);
-    PromptAnswer askOverwrite(const QString& path);
-    // Stops every lane that is opening or converting (Abort, Cancel at a question).
-    void stopLanes();
-    QString overallText(int value) const;
+    PromptAnswer askOverwrite(const QString& path) { return m_questions.askOverwrite(path); }
     int count() const;
-    // Hundreds for the finished steps of the stage, and the percent of those under way.
     int overallValue() const;
     void emitOverall();
     const RunStep& stepOf(const Lane& lane) const { return m_stage.steps[size_t(lane.step - 1)]; }
     const ConvertStep& convertStep(const Lane& lane) const { return std::get<ConvertStep>(stepOf(lane)); }
-    // The lane of the earliest step under way: the current label and bar show it.
-    bool leads(const Lane& lane) const;
     void drow(const Lane& lane, const QString& text, bool percent);
-    // A log line of the lane's step: out at once for the earliest step, else held until the
-    // steps before it are over.
+    // A log line of the lane's step, in the order of the steps (LogOrder).
     void laneLog(const Lane& lane, const QString& text);
-    void stepLogged(int step);
-    void releaseHeldLog();
 
     // Job step events, on this thread.
     void onJobProgress(int percent, int unit, const QString& label);
@@ -210,21 +199,16 @@ private:
     std::vector<StageMaker> m_stages;
     size_t m_nextStage = 0;
     Stage m_stage;
-    std::vector<std::unique_ptr<Lane>> m_lanes; // lane 0 drives m_control
-    int m_width = 1;                            // lanes the stage uses
-    int m_nextStep = 1;                         // the next step to hand out, from 1
-    int m_itemsAtOnceSet = -1;                  // -1: from the options
-    int m_itemsAtOnce = 0;                      // for this run; 0 for Auto
+    RunLanes m_lanes;          // lane 0 drives m_control
+    int m_nextStep = 1;        // the next step to hand out, from 1
+    int m_itemsAtOnceSet = -1; // -1: from the options
+    int m_itemsAtOnce = 0;     // for this run; 0 for Auto
     std::optional<ControlSettings> m_lastControl;
     PortMaker m_portMaker;
-    bool m_asking = false;                              // an overwrite question is open
-    PromptWithdrawal* m_abortQuestion = nullptr;        // "Abort operation?" while it is open
-    std::vector<std::function<void()>> m_afterQuestion; // what waited for its answer
-    int m_logStep = 1;                                  // the step whose log lines go out as they come
-    std::map<int, QStringList> m_heldLog;
-    std::vector<int> m_loggedSteps;
+    RunQuestions m_questions;
+    LogOrder m_log;
     Phase m_phase = Phase::Idle;
-    QTimer m_timer;
+    TimeLeftClock m_clock;
     bool m_running = false;
     bool m_abort = false;
     bool m_errorBoxShown = false;
@@ -238,13 +222,12 @@ private:
     bool m_jobAbortable = true;
     RunEnd m_end = RunEnd::Completed;
     quint64 m_run = 0; // counts the starts, so that a step queued by one run is not taken by the next
-    int m_elapsed = 0;
     int m_converted = 0;
     int m_failed = 0;
     int m_skipped = 0;
-    std::function<PromptAnswer(const QString&)> m_overwrite;
+    std::unique_ptr<JobEvents> m_jobEvents;
     // Last, so that it goes first: no event of a job reaches a machine being taken apart.
-    jobs::OwnerJob m_job{this};
+    JobStepWork m_job;
 };
 
 } // namespace rb::run

@@ -21,7 +21,6 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -73,7 +72,7 @@ const QString kBurning = QStringLiteral("Burning... please wait.");
 
 g_frmVideoCDBurner::g_frmVideoCDBurner(std::unique_ptr<ConvertPort> control, std::unique_ptr<RunItems> items,
                                        std::unique_ptr<cAudioBurner> burner, QWidget* parent)
-    : QDialog(parent), m_control(std::move(control)), m_items(std::move(items)),
+    : RunWindow(parent), m_control(std::move(control)), m_items(std::move(items)),
       m_burner(burner ? std::move(burner)
                       : std::make_unique<cAudioBurner>(cAudioBurner::WriterScan(
                             [] { return media::burn::ScanCdWriters(); }))) {
@@ -508,21 +507,6 @@ void g_frmVideoCDBurner::cleanUp() {
     if (m_run) m_run->RemoveTrackFiles();
     // The temporary folder made when the window opened goes when nothing else is in it.
     if (!m_tempFolder.isEmpty()) QDir().rmdir(m_tempFolder);
-}
-
-void g_frmVideoCDBurner::closeEvent(QCloseEvent* event) {
-    if (!cmdExit->isEnabled()) {
-        event->ignore();
-        return;
-    }
-    cleanUp();
-    QDialog::closeEvent(event);
-}
-
-void g_frmVideoCDBurner::reject() {
-    if (!cmdExit->isEnabled()) return;
-    cleanUp();
-    QDialog::reject();
 }
 
 } // namespace rb::gui

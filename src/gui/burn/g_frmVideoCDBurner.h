@@ -4,7 +4,7 @@
 // the chosen drive, or into a BIN/CUE image with the image drive. The run is a BurnRun (the
 // run machine with the burner's plan) driving the window's conversion control and its
 // cAudioBurner; the window shows what the run reports and what the drive holds.
-#include "gui/convert/RunControls.h"
+#include "gui/convert/RunWindow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -30,7 +30,7 @@ namespace rb::gui {
 
 class LinkLabel;
 
-class g_frmVideoCDBurner : public QDialog, public RunControls {
+class g_frmVideoCDBurner : public RunWindow {
     Q_OBJECT
 public:
     // Burns the items of `items` with `control` and `burner` (a burner that scans this
@@ -85,11 +85,9 @@ signals:
     // The turn-off countdown asked the system to shut down: the main window closes now.
     void closeApplicationRequested();
 
-public slots:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // The drives, the track files and the empty temporary folder go with the window.
+    void closing() override { cleanUp(); }
 
 private:
     void buildWindow();

@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -70,7 +69,7 @@ g_frmVideoConverter::g_frmVideoConverter(std::unique_ptr<ConvertPort> control,
 g_frmVideoConverter::g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
                                          RunItems* items, std::unique_ptr<RunItems> ownedItems,
                                          QWidget* parent)
-    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+    : RunWindow(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
       m_items(items ? *items : *m_ownedItems) {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -156,7 +155,7 @@ void g_frmVideoConverter::buildWindow() {
     connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoConverter::cmdEditScen_Click);
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoConverter::lblError_Click);
     connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoConverter::cTabControl1_Click);
-    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+    m_scenario.setControls(cboScens, lblSetAsDefaultFormat);
 }
 
 void g_frmVideoConverter::applyLook() {
@@ -249,19 +248,12 @@ void g_frmVideoConverter::LoadWindow() {
 void g_frmVideoConverter::setMainWindow(QWidget* main) { m_mainWindow = main; }
 
 void g_frmVideoConverter::setMainScensList(QComboBox* list) {
-    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
-    m_mainScens = list;
-    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
-    SetDefaultFormatEna();
+    m_scenario.setMainList(list);
 }
 
 void g_frmVideoConverter::setMainCaption(const QString& caption) {
     if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
     emit mainCaptionChanged(caption);
-}
-
-QString g_frmVideoConverter::mainScenName() const {
-    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
 }
 
 bool g_frmVideoConverter::isRunning() const { return m_run->isRunning(); }
@@ -304,52 +296,16 @@ void g_frmVideoConverter::AbortFromMain() {
 
 void g_frmVideoConverter::cmdExit_Click() { close(); }
 
-void g_frmVideoConverter::closeEvent(QCloseEvent* event) {
-    if (!cmdExit->isEnabled()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void g_frmVideoConverter::reject() {
-    if (!cmdExit->isEnabled()) return;
-    QDialog::reject();
-}
-
 void g_frmVideoConverter::lblSetAsDefaultFormat_Click() {
-    const QString name = cboScens->currentText();
-    SaveMainScen(name);
-    if (m_mainScens) {
-        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (pos >= 0)
-            m_mainScens->setCurrentIndex(pos);
-        else if (m_mainScens->isEditable())
-            m_mainScens->setEditText(name);
-    }
-    SetDefaultFormatEna();
+    m_scenario.setAsDefault();
 }
 
 void g_frmVideoConverter::SetDefaultFormatEna() {
-    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+    m_scenario.showDefaultLink();
 }
 
 void g_frmVideoConverter::cmdEditScen_Click() {
-    frmConvertProperites* editor = frmConvertProperites::instance();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    editor->openAt(cboScens->currentIndex());
-    QApplication::restoreOverrideCursor();
-    // Owned by this window while it is shown over it; handed back afterwards so the one
-    // editor outlives this window.
-    QWidget* before = editor->parentWidget();
-    if (before != this) editor->setParent(this, editor->windowFlags());
-    editor->exec();
-    if (editor->parentWidget() == this) editor->setParent(before, editor->windowFlags());
-
-    const int mainPos =
-        m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
-    FillScensCombo(cboScens, mainPos);
-    lblSetAsDefaultFormat_Click();
+    m_scenario.edit();
 }
 
 void g_frmVideoConverter::cmdSelectPath_Click() { SelectDestinationFolder(txtToPath, this); }

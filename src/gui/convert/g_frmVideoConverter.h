@@ -3,7 +3,8 @@
 // converting scenario into one destination folder. The run itself is a BatchRun (the run
 // machine with the converter's plan) driving the window's conversion control; the window shows
 // what the run reports and performs the end-of-batch actions.
-#include "gui/convert/RunControls.h"
+#include "gui/convert/RunWindow.h"
+#include "gui/convert/ScenarioChoice.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -33,7 +34,7 @@ class LinkLabel;
 
 // Each opening is a new window: it reads the destination history, the default scenario and
 // the events options as they stand then, and shows no trace of an earlier run.
-class g_frmVideoConverter : public QDialog, public RunControls {
+class g_frmVideoConverter : public RunWindow {
     Q_OBJECT
 public:
     // Works on `items` with `control`, which must outlive the window.
@@ -104,13 +105,6 @@ signals:
     // A run ended with `converted` of `total` items converted.
     void runFinished(int converted, int total, bool aborted);
 
-public slots:
-    // Escape closes the window like Exit, and is refused like it while a run is on.
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     g_frmVideoConverter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl, RunItems* items,
                         std::unique_ptr<RunItems> ownedItems, QWidget* parent);
@@ -121,7 +115,6 @@ private:
     // Start's scenario steps: the default, then the scenario loaded into the editor and read.
     void readScenario(RunSettings& settings);
     void setMainCaption(const QString& caption);
-    QString mainScenName() const;
     void playEndSound(const QString& path);
 
     std::unique_ptr<ConvertPort> m_ownedControl;
@@ -131,7 +124,7 @@ private:
     QStackedWidget* m_panels = nullptr;
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
-    QPointer<QComboBox> m_mainScens;
+    ScenarioChoice m_scenario{this};
     std::shared_ptr<void> m_sleepInhibitor;
 };
 

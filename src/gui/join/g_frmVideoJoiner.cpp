@@ -24,10 +24,8 @@
 #include "gui/widgets/WindowHelpers.h"
 
 #include <QFontMetrics>
-#include <QApplication>
 #include <QAudioOutput>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -74,7 +72,7 @@ g_frmVideoJoiner::g_frmVideoJoiner(std::unique_ptr<ConvertPort> control, std::un
 
 g_frmVideoJoiner::g_frmVideoJoiner(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
                                    RunItems* items, std::unique_ptr<RunItems> ownedItems, QWidget* parent)
-    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+    : RunWindow(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
       m_items(items ? *items : *m_ownedItems) {
     setObjectName(QStringLiteral("g_frmVideoJoiner"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -196,7 +194,7 @@ void g_frmVideoJoiner::buildWindow() {
     connect(cmdEditBridge, &QPushButton::clicked, this, &g_frmVideoJoiner::cmdEditBridge_Click);
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoJoiner::lblError_Click);
     connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoJoiner::cTabControl1_Click);
-    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+    m_scenario.setControls(cboScens, lblSetAsDefaultFormat);
 }
 
 void g_frmVideoJoiner::connectRun() {
@@ -301,19 +299,12 @@ void g_frmVideoJoiner::SelectCbo(QComboBox* cCbo, const QString& sTxt) {
 }
 
 void g_frmVideoJoiner::setMainScensList(QComboBox* list) {
-    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
-    m_mainScens = list;
-    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
-    SetDefaultFormatEna();
+    m_scenario.setMainList(list);
 }
 
 void g_frmVideoJoiner::setMainCaption(const QString& caption) {
     if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
     emit mainCaptionChanged(caption);
-}
-
-QString g_frmVideoJoiner::mainScenName() const {
-    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
 }
 
 bool g_frmVideoJoiner::isRunning() const {
@@ -358,62 +349,29 @@ void g_frmVideoJoiner::cmdExit_Click() {
     close();
 }
 
-void g_frmVideoJoiner::removeTempFiles() {
+bool g_frmVideoJoiner::mayClose() const {
+    return RunWindow::mayClose() && !m_run->isRunning();
+}
+
+void g_frmVideoJoiner::closing() {
     // The last run's own folder, and "tmp/" when nothing else is in it; the user's files stay.
     m_run->RemoveWorkFiles();
 }
 
-void g_frmVideoJoiner::closeEvent(QCloseEvent* event) {
-    if (!cmdExit->isEnabled() || m_run->isRunning()) {
-        event->ignore();
-        return;
-    }
-    removeTempFiles();
-    QDialog::closeEvent(event);
-}
-
-void g_frmVideoJoiner::reject() {
-    if (!cmdExit->isEnabled() || m_run->isRunning()) return;
-    removeTempFiles();
-    QDialog::reject();
-}
-
 void g_frmVideoJoiner::lblSetAsDefaultFormat_Click() {
-    const QString name = cboScens->currentText();
-    SaveMainScen(name);
-    if (m_mainScens) {
-        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (pos >= 0) m_mainScens->setCurrentIndex(pos);
-    }
-    SetDefaultFormatEna();
+    m_scenario.setAsDefault();
 }
 
 void g_frmVideoJoiner::SetDefaultFormatEna() {
-    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+    m_scenario.showDefaultLink();
 }
-
-namespace {
-void editScenarioAt(QWidget* owner, int position) {
-    frmConvertProperites* editor = frmConvertProperites::instance();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    editor->openAt(position);
-    QApplication::restoreOverrideCursor();
-    QWidget* before = editor->parentWidget();
-    if (before != owner) editor->setParent(owner, editor->windowFlags());
-    editor->exec();
-    if (editor->parentWidget() == owner) editor->setParent(before, editor->windowFlags());
-}
-} // namespace
 
 void g_frmVideoJoiner::cmdEditScen_Click() {
-    editScenarioAt(this, cboScens->currentIndex());
-    const int mainPos = m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
-    FillScensCombo(cboScens, mainPos);
-    lblSetAsDefaultFormat_Click();
+    m_scenario.edit();
 }
 
 void g_frmVideoJoiner::cmdEditBridge_Click() {
-    editScenarioAt(this, cboBridges->currentIndex());
+    ScenarioChoice::OpenEditor(this, cboBridges->currentIndex());
     // The destination list shows the scenarios as they are now, from the first.
     FillScensCombo(cboScens, 0);
 }

@@ -5,7 +5,8 @@
 // appended byte for byte, the joined file converted once with the destination scenario. The
 // window shows what the run reports, with the current stage in bold in its title strip. The
 // last run's working files stay until the next run starts or the window closes.
-#include "gui/convert/RunControls.h"
+#include "gui/convert/RunWindow.h"
+#include "gui/convert/ScenarioChoice.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -33,7 +34,7 @@ namespace rb::gui {
 
 class LinkLabel;
 
-class g_frmVideoJoiner : public QDialog, public RunControls {
+class g_frmVideoJoiner : public RunWindow {
     Q_OBJECT
 public:
     // Works on `items` with `control`, which must outlive the window.
@@ -91,11 +92,11 @@ signals:
     void mainConvertEnabled(bool enabled);
     void closeApplicationRequested();
 
-public slots:
-    void reject() override;
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Not while the run is still on, though Exit comes back at once after Abort.
+    bool mayClose() const override;
+    // The last run's own folder goes with the window.
+    void closing() override;
 
 private:
     g_frmVideoJoiner(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl, RunItems* items,
@@ -105,8 +106,6 @@ private:
     void LoadWindow();
     void readScenarios(JoinSettings& settings);
     void setMainCaption(const QString& caption);
-    QString mainScenName() const;
-    void removeTempFiles();
 
     std::unique_ptr<ConvertPort> m_ownedControl;
     std::unique_ptr<RunItems> m_ownedItems;
@@ -115,7 +114,8 @@ private:
     QStackedWidget* m_panels = nullptr;
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
-    QPointer<QComboBox> m_mainScens;
+    // "Set as default" leaves the main window's list as it is when it lacks the name.
+    ScenarioChoice m_scenario{this, ScenarioChoice::MissingName::Left};
     QString m_listName;
     std::shared_ptr<void> m_sleepInhibitor;
 };

@@ -21,11 +21,9 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
-#include <QApplication>
 #include <QAudioOutput>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -79,7 +77,7 @@ g_frmVideoSplitter::g_frmVideoSplitter(std::unique_ptr<ConvertPort> control, std
 g_frmVideoSplitter::g_frmVideoSplitter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl,
                                        RunItems* items, std::unique_ptr<RunItems> ownedItems,
                                        std::function<int()> sourceRow, QWidget* parent)
-    : QDialog(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
+    : RunWindow(parent), m_ownedControl(std::move(ownedControl)), m_ownedItems(std::move(ownedItems)),
       m_items(items ? *items : *m_ownedItems), m_sourceRow(std::move(sourceRow)) {
     setObjectName(QStringLiteral("g_frmVideoSplitter"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -194,7 +192,7 @@ void g_frmVideoSplitter::buildWindow() {
     connect(cmdEditScen, &QPushButton::clicked, this, &g_frmVideoSplitter::cmdEditScen_Click);
     connect(lblError, &LinkLabel::clicked, this, &g_frmVideoSplitter::lblError_Click);
     connect(cTabControl1, &QTabBar::currentChanged, this, &g_frmVideoSplitter::cTabControl1_Click);
-    connect(cboScens, &QComboBox::currentIndexChanged, this, [this](int) { SetDefaultFormatEna(); });
+    m_scenario.setControls(cboScens, lblSetAsDefaultFormat);
 }
 
 void g_frmVideoSplitter::connectRun() {
@@ -269,19 +267,12 @@ void g_frmVideoSplitter::setMainWindow(QWidget* main) {
 }
 
 void g_frmVideoSplitter::setMainScensList(QComboBox* list) {
-    if (m_mainScens) disconnect(m_mainScens, nullptr, this, nullptr);
-    m_mainScens = list;
-    if (list) connect(list, &QComboBox::currentTextChanged, this, [this] { SetDefaultFormatEna(); });
-    SetDefaultFormatEna();
+    m_scenario.setMainList(list);
 }
 
 void g_frmVideoSplitter::setMainCaption(const QString& caption) {
     if (m_mainWindow) m_mainWindow->setWindowTitle(caption);
     emit mainCaptionChanged(caption);
-}
-
-QString g_frmVideoSplitter::mainScenName() const {
-    return m_mainScens ? m_mainScens->currentText() : ReadMainScen();
 }
 
 bool g_frmVideoSplitter::isRunning() const {
@@ -322,48 +313,16 @@ void g_frmVideoSplitter::cmdExit_Click() {
     close();
 }
 
-void g_frmVideoSplitter::closeEvent(QCloseEvent* event) {
-    if (!cmdExit->isEnabled()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void g_frmVideoSplitter::reject() {
-    if (!cmdExit->isEnabled()) return;
-    QDialog::reject();
-}
-
 void g_frmVideoSplitter::lblSetAsDefaultFormat_Click() {
-    const QString name = cboScens->currentText();
-    SaveMainScen(name);
-    if (m_mainScens) {
-        const int pos = m_mainScens->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (pos >= 0)
-            m_mainScens->setCurrentIndex(pos);
-        else if (m_mainScens->isEditable())
-            m_mainScens->setEditText(name);
-    }
-    SetDefaultFormatEna();
+    m_scenario.setAsDefault();
 }
 
 void g_frmVideoSplitter::SetDefaultFormatEna() {
-    lblSetAsDefaultFormat->setEnabled(cboScens->currentText() != mainScenName());
+    m_scenario.showDefaultLink();
 }
 
 void g_frmVideoSplitter::cmdEditScen_Click() {
-    frmConvertProperites* editor = frmConvertProperites::instance();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    editor->openAt(cboScens->currentIndex());
-    QApplication::restoreOverrideCursor();
-    QWidget* before = editor->parentWidget();
-    if (before != this) editor->setParent(this, editor->windowFlags());
-    editor->exec();
-    if (editor->parentWidget() == this) editor->setParent(before, editor->windowFlags());
-    const int mainPos = m_mainScens ? m_mainScens->currentIndex() : ListScens().indexOf(ReadMainScen());
-    FillScensCombo(cboScens, mainPos);
-    lblSetAsDefaultFormat_Click();
+    m_scenario.edit();
 }
 
 void g_frmVideoSplitter::cmdSelectPath_Click() {

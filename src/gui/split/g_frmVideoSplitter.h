@@ -4,7 +4,8 @@
 // destination folder. The run is a SplitRun (the run machine with the splitter's plan)
 // driving the window's conversion control; the window shows what the run reports and
 // performs the end-of-batch actions. It never writes into the items list.
-#include "gui/convert/RunControls.h"
+#include "gui/convert/RunWindow.h"
+#include "gui/convert/ScenarioChoice.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -35,7 +36,7 @@ namespace rb::gui {
 
 class LinkLabel;
 
-class g_frmVideoSplitter : public QDialog, public RunControls {
+class g_frmVideoSplitter : public RunWindow {
     Q_OBJECT
 public:
     // Splits the row of `items` that `sourceRow` names when Start is pressed, with `control`;
@@ -86,12 +87,6 @@ signals:
     // The turn-off countdown asked the system to shut down: the main window closes now.
     void closeApplicationRequested();
 
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     g_frmVideoSplitter(ConvertPort* control, std::unique_ptr<ConvertPort> ownedControl, RunItems* items,
                        std::unique_ptr<RunItems> ownedItems, std::function<int()> sourceRow, QWidget* parent);
@@ -100,7 +95,6 @@ private:
     void LoadWindow();
     void readScenario(SplitSettings& settings);
     void setMainCaption(const QString& caption);
-    QString mainScenName() const;
 
     std::unique_ptr<ConvertPort> m_ownedControl;
     std::unique_ptr<RunItems> m_ownedItems;
@@ -110,7 +104,7 @@ private:
     QStackedWidget* m_panels = nullptr;
     QWidget* m_picTitle = nullptr;
     QPointer<QWidget> m_mainWindow;
-    QPointer<QComboBox> m_mainScens;
+    ScenarioChoice m_scenario{this};
     std::shared_ptr<void> m_sleepInhibitor;
 };
 

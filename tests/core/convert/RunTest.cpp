@@ -76,7 +76,7 @@ TEST_F(Run, ConvertsEveryItemAndLogs) {
     EXPECT_EQ(items.shown[1], (QStringList{"Preparing...", "50%", "Done."}));
     EXPECT_EQ(control.titles.value(0), "a #1");
     EXPECT_TRUE(FileExists(home.file("out/a.avi")));
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(run.hadError());
     // The caption follows the overall progress: item 2 at 50 % is 150 of 200.
     EXPECT_TRUE(captions.contains("(25 %) Reelbatch 1.0"));
     EXPECT_TRUE(captions.contains("(75 %) Reelbatch 1.0"));
@@ -137,7 +137,7 @@ TEST_F(Run, OverwriteQuestionAnswers) {
     EXPECT_FALSE(log.contains(" - Done."));
     // A skipped item is no failure: nothing was asked of the control, so nothing is missing.
     EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(run.hadError());
     EXPECT_EQ(run.skippedCount(), 1);
     EXPECT_EQ(run.convertedCount() + run.failedCount(), 0);
 }
@@ -205,7 +205,7 @@ TEST_F(Run, AFileThatAppearsMeanwhileGetsTheOverwriteQuestion) {
         EXPECT_EQ(prompt->asked, QStringList{OverwriteQuestion(home.file("out/a.avi"))});
         EXPECT_FALSE(
             lines.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
-        EXPECT_FALSE(BatchRun::RunErrorFlag());
+        EXPECT_FALSE(r.hadError());
         if (answer == PromptAnswer::Yes) {
             // Converted again, now allowed to replace their file.
             EXPECT_EQ(raced.replaces, (QList<bool>{false, true}));
@@ -230,7 +230,7 @@ TEST_F(Run, UnopenableSourceMovesOnToTheNextItem) {
     EXPECT_EQ(prompt->asked.value(0), "Error opening the source file.");
     EXPECT_EQ(items.shown[1].last(), "Error opening the source file.");
     EXPECT_EQ(items.shown[2].last(), "Done.");
-    EXPECT_TRUE(BatchRun::RunErrorFlag());
+    EXPECT_TRUE(run.hadError());
 }
 
 TEST_F(Run, RangesAndSizeLimits) {
@@ -259,7 +259,7 @@ TEST_F(Run, ASizeLimitThatIsNoNumberConvertsTheWholeFileAndSaysSo) {
             log.contains(" - The size limit '" + mb + "' is not a number: the whole file is converted."))
             << mb.toStdString();
     EXPECT_EQ(log.filter("is not a number").size(), cells.size());
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(run.hadError());
 }
 
 TEST_F(Run, AbortAsksThenStops) {
@@ -313,7 +313,7 @@ TEST_F(Run, AbortOfARealConversionIsNoError) {
     EXPECT_TRUE(lines.contains("Aborted"));
     EXPECT_FALSE(lines.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
     EXPECT_FALSE(errorLink);
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(r.hadError());
     EXPECT_EQ(prompt->asked, QStringList{"Abort operation?" + QString(33, ' ')}); // no error box
     EXPECT_EQ(r.failedCount() + r.convertedCount() + r.skippedCount(), 0);
     EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
@@ -389,7 +389,7 @@ TEST_F(Run, AbortAnswersWhileASourceOnAHungDriveOpens) {
     EXPECT_EQ(r.log.mid(r.log.size() - 2), (QStringList{" - Opening two.avi", "Aborted"}));
     EXPECT_EQ(items.shown[1].last(), "Done.");
     EXPECT_EQ(items.shown[2].last(), "Aborted.");
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(r.run.hadError());
     // The first item's file is there, whole; nothing else was begun.
     EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"one.avi"});
     EXPECT_NEAR(test::Probe(home.file("out/one.avi"), "format=duration").toDouble(), 1.0, 0.2);

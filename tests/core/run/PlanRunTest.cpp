@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -196,7 +195,7 @@ TEST_F(Plans, ErrorsAreShownOncePerRunAndAFailedJobEndsIt) {
         EXPECT_TRUE(prompt->asked[0].startsWith("Erorr: opening the codec (3)"));
         EXPECT_FALSE(r.log.contains(" - Success."));
         EXPECT_FALSE(r.log.contains(" - Done."));
-        EXPECT_TRUE(RunMachine::RunErrorFlag());
+        EXPECT_TRUE(r.machine.hadError());
         EXPECT_EQ(r.machine.failedCount(), 2);
         EXPECT_EQ(r.machine.convertedCount(), 1);
         EXPECT_EQ(ReadTextFile(RunMachine::LastErrorFile()), "Error opening the codec\r\nsecond line");
@@ -215,7 +214,7 @@ TEST_F(Plans, ErrorsAreShownOncePerRunAndAFailedJobEndsIt) {
         EXPECT_EQ(r.log.mid(r.log.indexOf(" - Start joining...")),
                   (QStringList{" - Start joining...", "Cannot open source file:-1 (-5)"}));
         EXPECT_EQ(r.labels.last(), "Cannot open source file:-1 (-5)");
-        EXPECT_TRUE(RunMachine::RunErrorFlag());
+        EXPECT_TRUE(r.machine.hadError());
         EXPECT_TRUE(prompt->asked.isEmpty()); // the error box is the control's
     }
 }
@@ -289,7 +288,7 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
         for (int row : {1, 2})
             if (r.items.shown.contains(row)) rowsEnd << r.items.shown[row].last();
         EXPECT_EQ(rowsEnd, c.rowsEnd);
-        EXPECT_FALSE(RunMachine::RunErrorFlag());
+        EXPECT_FALSE(r.machine.hadError());
         EXPECT_FALSE(FileExists(r.output()));
         if (QString(c.name).contains("job")) {
             EXPECT_TRUE(r.job.sawAbort);
@@ -499,31 +498,4 @@ TEST_F(Plans, ItemsConvertSideBySideWithTheSharedRules) {
         EXPECT_EQ(r.machine.written(),
                   (QStringList{r.home.file("out/f.wav.mp3"), r.home.file("out/g.wav.mp3")}));
     }
-}
-
-TEST(ItemsAtOnce, AutoConvertsAPictureOneAtATimeAndSoundOnEveryCore) {
-    const int cores = qMax(1, QThread::idealThreadCount());
-    auto with = [](int format, int videoCodec) {
-        ControlSettings c;
-        c.OutputFormat = format;
-        c.VideoCodec = videoCodec;
-        return std::optional<ControlSettings>(c);
-    };
-    const struct {
-        const char* name;
-        int setting;
-        std::optional<ControlSettings> control;
-        int expected;
-    } cases[] = {
-        {"AVI", 0, with(1, 1), 1},
-        {"MP4", 0, with(7, 1), 1},
-        {"MP3", 0, with(12, 1), cores},
-        {"WAV", 0, with(13, 1), cores},
-        {"AVI with the picture left out", 0, with(1, 2), cores},
-        {"no settings to tell", 0, std::nullopt, 1},
-        {"three asked for, with a picture", 3, with(1, 1), 3},
-        {"one asked for, sound", 1, with(12, 1), 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RunMachine::ItemsAtOnceFor(c.setting, c.control), c.expected) << c.name;
 }

@@ -107,7 +107,7 @@ TEST_P(SplitMedia, PartsJoinUpToTheSource) {
         return;
     }
     EXPECT_EQ(run.end(), run::RunEnd::Completed);
-    EXPECT_FALSE(SplitRun::RunErrorFlag()) << prompt->asked.join('\n').toStdString();
+    EXPECT_FALSE(run.hadError()) << prompt->asked.join('\n').toStdString();
     ASSERT_EQ(made.size(), int(c.lengths.size())) << made.join(' ').toStdString();
     double sum = 0;
     int pictures = 0;

@@ -218,7 +218,7 @@ TEST_F(SplitRunTest, AFailedPartIsLoggedAndTheNextFollows) {
     EXPECT_EQ(control.starts.size(), 3);
     EXPECT_TRUE(FileExists(home.file("out/3.AVI")));
     EXPECT_FALSE(log.contains(" - Done."));
-    EXPECT_TRUE(SplitRun::RunErrorFlag());
+    EXPECT_TRUE(run.hadError());
     EXPECT_EQ(prompt->asked.size(), 1); // the error box, once
 }
 

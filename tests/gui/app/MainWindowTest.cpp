@@ -478,7 +478,7 @@ TEST_F(MainWindow, ConvertsEachTimeIntoTheFolderScenarioAndEventsOfTheMoment) {
     EXPECT_EQ(w->windowTitle(), "Reelbatch 1.0");
     EXPECT_EQ(test::Probe(first + "one.mp3", "stream=codec_name"), "mp3");
     EXPECT_NEAR(test::Probe(first + "two.mp3", "format=duration").toDouble(), 1.0, 0.2);
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(w->converter()->run().hadError());
     EXPECT_TRUE(opened.files.isEmpty());
 
     // Second run: another folder chosen with "...", another scenario, and "Open destination

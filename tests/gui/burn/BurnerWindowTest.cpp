@@ -80,7 +80,6 @@ struct Burner : ::testing::Test {
         ASSERT_TRUE(PrepareDataFolders());
         EnsureSettingsRoot();
         g_Options = AppOptions{};
-        BurnRun::SetRunErrorFlag(false);
         SetPromptService(prompt);
         SetPowerControl(std::make_shared<FakePower>());
         SetNotifier(std::make_shared<Notices>());

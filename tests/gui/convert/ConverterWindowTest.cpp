@@ -123,7 +123,6 @@ struct Converter : ::testing::Test {
         ASSERT_TRUE(PrepareDataFolders());
         EnsureSettingsRoot();
         g_Options = AppOptions{};
-        BatchRun::SetRunErrorFlag(false);
         SetPromptService(prompt);
         SetPowerControl(power);
         SetNotifier(std::make_shared<Notices>()); // no desktop notices from the tests
@@ -610,7 +609,7 @@ TEST_F(Converter, AbortIsNoError) {
     const QStringList log = logTexts(win->txtLog);
     EXPECT_TRUE(log.contains("Aborted"));
     EXPECT_FALSE(log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
-    EXPECT_FALSE(BatchRun::RunErrorFlag());
+    EXPECT_FALSE(win->run().hadError());
     EXPECT_TRUE(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

@@ -58,7 +58,6 @@ struct Splitter : ::testing::Test {
         ASSERT_TRUE(PrepareDataFolders());
         EnsureSettingsRoot();
         g_Options = AppOptions{};
-        SplitRun::SetRunErrorFlag(false);
         SetPromptService(prompt);
         SetPowerControl(power);
         SetNotifier(std::make_shared<Notices>());
