@@ -30,7 +30,7 @@ endfunction()
 
 check_tree(down FALSE
   "core/run/A.cpp=media/probe/MediaProbe.h" "cli/B.cpp=core/lists/ItemsList.h"
-  "gui/C.cpp=core/run/RunMachine.h" "media/D.cpp=job/Job.h" "base/E.cpp=QString")
+  "gui/C.cpp=core/run/RunMachine.h" "media/D.cpp=jobcontract/Job.h" "base/E.cpp=QString")
 check_tree(up TRUE
   "cli/A.cpp=gui/capture/cWave.h" "core/B.h=gui/app/frmMain.h" "media/C.cpp=core/files/FileHelpers.h"
-  "media/D.cpp=gui/play/MoviePlayer.h" "base/E.cpp=core/jobs/OwnerJob.h" "gui/F.cpp=cli/CliApp.h")
+  "media/D.cpp=gui/play/MoviePlayer.h" "base/E.cpp=core/ownerthread/OwnerJob.h" "gui/F.cpp=cli/CliApp.h")

@@ -7,7 +7,7 @@
 // caller's thread, for a run's job step. Looking for CD writers and reading what a drive holds
 // can take seconds while a disc spins up: a window does both on a worker thread (FindDrives,
 // ReadDrive), one thing at a time with a burn.
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "media/burn/BurnDrive.h"
 
 #include <QList>
@@ -140,7 +140,7 @@ private:
     std::shared_ptr<Target> m_target;
     std::vector<int> m_speeds;
     std::vector<media::burn::BurnTrack> m_tracks;
-    jobs::OwnerJob m_job{this};
+    ownerthread::OwnerJob m_job{this};
 };
 
 // The cue sheet of an image asked for by name: the name itself when it ends in ".cue", else the

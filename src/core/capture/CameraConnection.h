@@ -3,7 +3,7 @@
 // runs as a job (reading, the preview pictures, the capture's file) and its events come on
 // the owner's thread as signals. The camera window's control and `reelbatch-cli capture` both
 // capture through this.
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "media/capture/CameraSession.h"
 
 #include <QObject>
@@ -59,7 +59,7 @@ private:
     bool m_connected = false;
     bool m_capturing = false;
     bool m_pending = false; // a connect waits for the last connection's end
-    jobs::OwnerJob m_job{this};
+    ownerthread::OwnerJob m_job{this};
 };
 
 } // namespace rb

@@ -7,7 +7,7 @@
 // comes on the thread of the object's owner.
 #include "core/capture/WaveFile.h"
 #include "core/capture/WavePlayer.h"
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "media/capture/SoundDevices.h"
 
 #include <QObject>
@@ -107,7 +107,7 @@ private:
     void setError(int code, const QString& text);
     void endPlay(bool emitDone);
 
-    jobs::OwnerJob m_record{this};
+    ownerthread::OwnerJob m_record{this};
     std::shared_ptr<Recording> m_recording;
     std::shared_ptr<std::atomic<bool>> m_meterOn = std::make_shared<std::atomic<bool>>(false);
     double m_limitSeconds = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The media conversion control: probes a file and converts one source into one output,
 // reporting by signals. The conversion, and an OpenSourceAsync, run on worker threads under
-// the job contract (core/jobs/OwnerJob.h): every signal arrives on the thread that owns the
+// the job contract (core/ownerthread/OwnerJob.h): every signal arrives on the thread that owns the
 // control, in order, and exactly one ConvertDone follows every Start, also after an error, an
 // abort or a Start refused because a conversion is running; exactly one SourceOpened follows
 // every OpenSourceAsync.
@@ -15,7 +15,7 @@
 // scenario's number and are left alone when it is "-1". Settings persist between
 // conversions; opening a source resets the range to the whole file.
 #include "ControlProperties.h"
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "media/probe/ProbeResult.h"
 
 #include <QObject>
@@ -180,8 +180,8 @@ private:
     double m_timeline = 0; // where the next bridge begins
     media::ProbeResult m_info;
 
-    jobs::OwnerJob m_convert{this};
-    jobs::OwnerJob m_open{this};
+    ownerthread::OwnerJob m_convert{this};
+    ownerthread::OwnerJob m_open{this};
     quint64 m_terminated = 0; // refusals posted before a Terminate are dropped
     bool m_aborting = false;
     bool m_destinationTaken = false;

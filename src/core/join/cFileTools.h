@@ -13,7 +13,7 @@
 //     tools.setDestinationFile(out);
 //     tools.JoinFiles(); // 0 when started; the events follow
 #include "JoinFiles.h"
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 
 #include <QObject>
 #include <QString>
@@ -65,7 +65,7 @@ private:
     qint64 m_bufferSize = 0;
     int m_result = 0;
     bool m_abortRequested = false; // Abort was called during the current start
-    jobs::OwnerJob m_job{this};
+    ownerthread::OwnerJob m_job{this};
 };
 
 } // namespace rb

@@ -5,7 +5,7 @@
 // network drive): it is let go, and what it finds afterwards reaches no one. The window and
 // the command line drive it the same way.
 #include "AddingRules.h"
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "core/settings/Prompt.h"
 
 #include <QObject>
@@ -72,7 +72,7 @@ private:
     bool m_finished = false;
     int m_handled = 0;
     int m_accepted = 0;
-    jobs::OwnerJob m_probing{this};
+    ownerthread::OwnerJob m_probing{this};
 };
 
 } // namespace rb

@@ -3,7 +3,7 @@
 // own, and what it reports reaches the run on the run's thread, in the order it was sent, the
 // done last and once per start. Anything sent by work the run has given up on is dropped.
 #include "RunPlan.h"
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 
 #include <atomic>
 #include <functional>
@@ -32,7 +32,7 @@ private:
     class Relay;
     Events& m_events;
     // Last, so that it goes first: nothing of the work reaches what is being taken apart.
-    jobs::OwnerJob m_job;
+    ownerthread::OwnerJob m_job;
 };
 
 } // namespace rb::run

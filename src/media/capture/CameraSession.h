@@ -13,7 +13,7 @@
 #include "CameraSettings.h"
 #include "CaptureDevices.h"
 #include "PreviewImage.h"
-#include "job/Job.h"
+#include "jobcontract/Job.h"
 
 #include <functional>
 #include <memory>

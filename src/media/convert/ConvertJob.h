@@ -1,12 +1,12 @@
 #pragma once
-// One conversion on a worker thread, under the job contract of job/Job.h: any number of
+// One conversion on a worker thread, under the job contract of jobcontract/Job.h: any number of
 // progress and error events, then exactly one done event, after which no event of that run
 // follows. Abort may be called from any thread; libav checks the abort flag at every read and
 // write (its interrupt callback). Should the worker still be stuck in the system when the
 // grace is over (a hung network drive), the done event is given without it, and the worker is
 // let go to clean up whenever the system returns.
 #include "ConvertSettings.h"
-#include "job/Job.h"
+#include "jobcontract/Job.h"
 
 #include <atomic>
 #include <functional>

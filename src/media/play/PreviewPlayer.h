@@ -1,6 +1,6 @@
 #pragma once
 // The preview player: plays one file into a picture target and a sound output. Each Play is a
-// run under the job contract (job/Job.h): its worker opens the file, reads it, decodes the
+// run under the job contract (jobcontract/Job.h): its worker opens the file, reads it, decodes the
 // sound and writes it out; its events come one at a time, in order, and none after Stop. The
 // pictures are decoded and drawn on a thread of the player's own, which waits on the clock and
 // on the reader, never on the system. The sound output is the clock the pictures follow, and
@@ -12,7 +12,7 @@
 // Play, TogglePause, Seek and Stop are called from one thread (the window's); the state,
 // length and position may be read from any.
 #include "PreviewOutputs.h"
-#include "job/Job.h"
+#include "jobcontract/Job.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-// Inside rb_media only: the preview player's reader, the work of its run (job/Job.h). It opens
+// Inside rb_media only: the preview player's reader, the work of its run (jobcontract/Job.h). It opens
 // the file, reads its packets, queues the picture packets for the picture thread, decodes the
 // sound and writes it out, carries out seeks and sees the end. Once the play's `quit` is set it
 // touches neither output: a reader let go while the system held it in a read finds the outputs

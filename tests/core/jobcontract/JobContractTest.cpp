@@ -1,7 +1,7 @@
 // The job contract as owners meet it: the work on a worker thread, its events called on the
 // owner's thread in order, exactly one done event per start however the work ends, and
 // nothing of a run that the owner left or that was let go.
-#include "core/jobs/OwnerJob.h"
+#include "core/ownerthread/OwnerJob.h"
 #include "core/scenarios/QStringPrinter.h"
 
 #include <QCoreApplication>
@@ -138,7 +138,7 @@ TEST_F(JobContract, ExactlyOneDoneHoweverTheWorkEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         heard = Heard{};
-        jobs::OwnerJob job(&m_owner);
+        ownerthread::OwnerJob job(&m_owner);
         ASSERT_TRUE(job.start({c.body, heard.done("done: unfinished")}));
         EXPECT_TRUE(job.running());
         EXPECT_FALSE(job.start({c.body, {}})) << "a second start while the first runs";
@@ -158,7 +158,7 @@ TEST_F(JobContract, ExactlyOneDoneHoweverTheWorkEnds) {
 TEST_F(JobContract, AnEventOfALeftRunIsDroppedAfterANewStart) {
     Heard heard;
     Flag posted;
-    jobs::OwnerJob job(&m_owner);
+    ownerthread::OwnerJob job(&m_owner);
     ASSERT_TRUE(job.start({[&](job::Run& run) {
                                run.Send(heard.note("old"));
                                posted.raise();
@@ -186,7 +186,7 @@ TEST_F(JobContract, AWorkerStuckInTheKernelIsLetGoAndNeverReachesTheNextRun) {
     const QString temporary = path("first.part");
     Heard heard;
     Flag firstThrough;
-    jobs::OwnerJob job(&m_owner);
+    ownerthread::OwnerJob job(&m_owner);
     ASSERT_TRUE(job.start({[&](job::Run& run) {
                                struct Through {
                                    Flag& f;

@@ -13,14 +13,14 @@
 //                  [this] { emit Done(false); }});
 //
 // Start, abort, leave and stop are called on the owner's thread.
-#include "job/Job.h"
+#include "jobcontract/Job.h"
 
 #include <QObject>
 #include <deque>
 #include <memory>
 #include <mutex>
 
-namespace rb::jobs {
+namespace rb::ownerthread {
 
 class OwnerJob {
 public:
@@ -61,4 +61,4 @@ private:
     job::Job m_job;
 };
 
-} // namespace rb::jobs
+} // namespace rb::ownerthread

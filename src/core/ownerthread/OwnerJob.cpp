@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QThread>
 
-namespace rb::jobs {
+namespace rb::ownerthread {
 
 namespace {
 QEvent::Type wakeUp() {
@@ -114,4 +114,4 @@ void OwnerJob::stop() {
     dropQueued();
 }
 
-} // namespace rb::jobs
+} // namespace rb::ownerthread
