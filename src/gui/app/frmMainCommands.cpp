@@ -28,6 +28,16 @@ namespace rb::gui {
 
 void frmMain::m_cMenu_Click(const QString& key) {
     cGrid* g = grid();
+    // The destination as typed becomes the newest of its history before a tool opens on it.
+    const auto settleDestination = [this] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
+        RangeComboLast(m_txtToPath);
+        const QString keep = m_txtToPath->currentText();
+        FillCombInLast(m_txtToPath);
+        m_txtToPath->setEditText(keep);
+        QGuiApplication::restoreOverrideCursor();
+    };
     if (key == QLatin1String("AddFile") || key == QLatin1String("RCAdd")) {
         if (g_Options.General.bOpenAddMenu)
             m_popups.value(QStringLiteral("mnuAddMenu"))->popup(QCursor::pos());
@@ -75,23 +85,11 @@ void frmMain::m_cMenu_Click(const QString& key) {
         if (g->RowCount() == 0) return;
         SetAllMarks(!AnyItemMarked());
     } else if (key == QLatin1String("Converter")) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
-        RangeComboLast(m_txtToPath);
-        const QString keep = m_txtToPath->currentText();
-        FillCombInLast(m_txtToPath);
-        m_txtToPath->setEditText(keep);
-        QGuiApplication::restoreOverrideCursor();
+        settleDestination();
         if (!CheckListNotEmpty()) return;
         openConverter()->exec();
     } else if (key == QLatin1String("Joiner") || key == QLatin1String("Splitter")) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_txtToPath->setEditText(WithTrailingSlash(m_txtToPath->currentText()));
-        RangeComboLast(m_txtToPath);
-        const QString keep = m_txtToPath->currentText();
-        FillCombInLast(m_txtToPath);
-        m_txtToPath->setEditText(keep);
-        QGuiApplication::restoreOverrideCursor();
+        settleDestination();
         if (!CheckListNotEmpty()) return;
         if (key == QLatin1String("Joiner"))
             openJoiner()->exec();

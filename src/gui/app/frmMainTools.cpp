@@ -38,6 +38,17 @@
 
 namespace rb::gui {
 
+namespace {
+
+// A run converts the list open when it starts; the list stays with the run when another opens,
+// and the window may go before the run does.
+std::unique_ptr<ListRunItems> listOpenAtStart(ListsPanel* lists) {
+    return std::make_unique<ListRunItems>(
+        [lists = QPointer<ListsPanel>(lists)] { return lists ? lists->currentList() : nullptr; });
+}
+
+} // namespace
+
 g_frmVideoConverter* frmMain::converter() const {
     return m_converter;
 }
@@ -52,10 +63,7 @@ g_frmVideoConverter* frmMain::openConverter() {
     }
     auto port = std::make_unique<cVideoPort>();
     cVideoPort* raw = port.get();
-    // A run converts the list open when it starts; the list stays with the run when another
-    // opens, and the window may go before the converter does.
-    auto items = std::make_unique<ListRunItems>(
-        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto items = listOpenAtStart(m_lists);
     ListRunItems* runItems = items.get();
     auto* c = new g_frmVideoConverter(std::move(port), std::move(items), this);
     m_converter = c;
@@ -83,8 +91,7 @@ g_frmVideoJoiner* frmMain::openJoiner() {
     }
     auto port = std::make_unique<cVideoPort>();
     cVideoPort* raw = port.get();
-    auto items = std::make_unique<ListRunItems>(
-        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto items = listOpenAtStart(m_lists);
     auto* j = new g_frmVideoJoiner(std::move(port), std::move(items), this);
     m_joiner = j;
     raw->attach(j->run());
@@ -105,8 +112,7 @@ g_frmVideoSplitter* frmMain::openSplitter() {
     auto port = std::make_unique<cVideoPort>();
     cVideoPort* raw = port.get();
     // The item split is the one selected when Start is pressed, in the list open then.
-    auto items = std::make_unique<ListRunItems>(
-        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto items = listOpenAtStart(m_lists);
     auto* s = new g_frmVideoSplitter(
         std::move(port), std::move(items),
         [this] { return m_lists ? qMax(1, m_lists->grid()->CurrentRow()) : 1; }, this);
@@ -126,8 +132,7 @@ g_frmVideoCDBurner* frmMain::openBurner() {
     }
     auto port = std::make_unique<cVideoPort>();
     cVideoPort* raw = port.get();
-    auto items = std::make_unique<ListRunItems>(
-        [lists = QPointer<ListsPanel>(m_lists)] { return lists ? lists->currentList() : nullptr; });
+    auto items = listOpenAtStart(m_lists);
     auto* b = new g_frmVideoCDBurner(std::move(port), std::move(items), nullptr, this);
     m_cdBurner = b;
     raw->attach(b->run());

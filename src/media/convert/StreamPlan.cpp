@@ -18,8 +18,20 @@ StreamPlan::StreamPlan(const ConvertSettings& settings, ConvertReporter& report)
 bool StreamPlan::keep(const Demuxer& in, int index, bool video) {
     if (index < 0) return true;
     AVStream* ist = in.Stream(index);
-    EncoderChoice choice = video ? ChooseVideoEncoder(m_s.video, m_s.container, m_format, ist)
-                                 : ChooseAudioEncoder(m_s.audio, m_s.container, m_format, ist);
+    return add(video ? ChooseVideoEncoder(m_s.video, m_s.container, m_format, ist)
+                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_format, ist),
+               video, ist);
+}
+
+// A stream of black pictures or silence for a bridge, encoded as the bridge's own would be.
+bool StreamPlan::keepBlank(bool video) {
+    return add(video ? ChooseVideoEncoder(m_s.video, m_s.container, m_format, nullptr)
+                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_format, nullptr),
+               video, nullptr);
+}
+
+// The choice's notes are told and a stream is planned for it (a blank one without a source).
+bool StreamPlan::add(EncoderChoice choice, bool video, AVStream* ist) {
     for (std::string& note : choice.notes)
         m_report.Warn(note);
     if (choice.errorCode) return m_report.Fail(choice.errorCode, choice.error);
@@ -27,25 +39,9 @@ bool StreamPlan::keep(const Demuxer& in, int index, bool video) {
     auto st = std::make_unique<ConvertStream>();
     st->video = video;
     st->ist = ist;
-    st->copy = choice.copy;
-    st->encoder = choice.encoder;
-    st->label = choice.label;
-    m_streams.push_back(std::move(st));
-    return true;
-}
-
-// A stream of black pictures or silence for a bridge, encoded as the bridge's own would be.
-bool StreamPlan::keepBlank(bool video) {
-    EncoderChoice choice = video ? ChooseVideoEncoder(m_s.video, m_s.container, m_format, nullptr)
-                                 : ChooseAudioEncoder(m_s.audio, m_s.container, m_format, nullptr);
-    for (std::string& note : choice.notes)
-        m_report.Warn(note);
-    if (choice.errorCode) return m_report.Fail(choice.errorCode, choice.error);
-    if (!choice.keep) return true;
-    auto st = std::make_unique<ConvertStream>();
-    st->video = video;
-    st->blank = true;
-    m_hasBlank = true;
+    st->blank = !ist;
+    if (!ist) m_hasBlank = true;
+    st->copy = ist && choice.copy;
     st->encoder = choice.encoder;
     st->label = choice.label;
     m_streams.push_back(std::move(st));

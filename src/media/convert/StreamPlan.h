@@ -8,6 +8,7 @@
 
 #include "ConvertSettings.h"
 #include "ConvertStream.h"
+#include "EncoderChoice.h"
 #include "media/av/Libav.h"
 
 #include <map>
@@ -48,6 +49,7 @@ public:
 private:
     bool keep(const Demuxer& in, int index, bool video);
     bool keepBlank(bool video);
+    bool add(EncoderChoice choice, bool video, AVStream* ist);
     bool openDecoders(const Demuxer& in);
 
     const ConvertSettings& m_s;
