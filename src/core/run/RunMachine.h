@@ -1,26 +1,17 @@
 #pragma once
 // The run machinery every tool shares: it works through a plan's stages and steps (RunPlan.h)
-// with one set of rules for the log, the progress and overall bars, the time left, the
-// overwrite question, errors (the error box once per run, "last_error.txt", the run error
-// flag), abort, the done handling and the finish step, and reports what a window or the
-// command line shows through its signals. Nothing here waits: sources are opened with the
-// control's asynchronous opening, conversions and job steps report by events, and Abort
-// answers in every kind of step.
+// with one set of rules for the log, the bars, the time left, the overwrite question, errors
+// (the error box once per run, "last_error.txt"), abort, the done handling and the finish step,
+// and tells a window or the command line what to show through its signals. Nothing here waits:
+// sources open asynchronously, conversions and job steps report by events, and Abort answers
+// in every kind of step.
 //
-// A stage of conversions converts up to "items converted at once" of its steps together, each
-// on a conversion control of its own (a lane): they start in the plan's order, each row shows
-// its own progress, the overall bar and the time left cover the whole stage, each step's log
-// lines come out together and in the plan's order, overwrite questions come one at a time,
-// Abort stops them all and the stage ends after the last. With one at a time (and in every
-// stage that holds a job step, or whose conversions follow on from each other, as bridges do)
-// the run is the plain one, step after step on the first control.
-//
-// The machine combines the units beside it, each holding one of its jobs: the lanes
-// (RunLanes.h), the log's order across them (LogOrder.h), the overwrite and abort questions
-// (RunQuestions.h), a job step's work on its worker (JobStepWork.h), the overall bar
-// (StageProgress.h), the time left (TimeLeftClock.h) and the texts of a conversion's error
-// (ConversionError.h). What is left here is the way through a plan's stages and steps, and
-// what each event of a step means for the run.
+// A stage of conversions converts up to "items converted at once" of its steps side by side,
+// each on a lane of its own (RunLanes.h); a stage with a job step, or whose conversions follow
+// on from each other as bridges do, goes step after step on the first control. The other units
+// beside it: LogOrder.h, RunQuestions.h, JobStepWork.h, StageProgress.h, TimeLeftClock.h and
+// ConversionError.h. What is left here is the way through the stages and what each event of a
+// step means for the run.
 #include "JobStepWork.h"
 #include "LogOrder.h"
 #include "RunLanes.h"

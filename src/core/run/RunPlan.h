@@ -65,7 +65,7 @@ public:
     // overall bar as the items of a stage do (0 leaves it); `label`, when given, is the current
     // label ("Joining - clip.avi"). Percent 0 shows nothing, as with a conversion.
     virtual void Progress(int percent, int unit, const QString& label = QString()) = 0;
-    // A failure: the current label and the log show "<text> (<code>)", the run error flag is set,
+    // A failure: the current label and the log show "<text> (<code>)", the run has an error (hadError),
     // and the run ends once the work returns.
     virtual void Error(int code, const QString& text) = 0;
     // A line for the log.
