@@ -177,6 +177,10 @@ int cWave::RecordStart(int device, const QString& path, const WaveFormat& format
                 }
             }
             input.Stop();
+            // What arrived before the end is the recording's, however long the last look for
+            // the device took.
+            block.clear();
+            if (input.Take(block, &why) && !block.empty()) onData(block.data(), qint64(block.size()));
         }
         QString why2;
         if (!writer->close(&why2) && error.isEmpty())
