@@ -142,6 +142,59 @@ std::vector<SoundDevice> ListSoundInputs() {
     return listAlsa();
 }
 
+struct SoundDeviceWatch::Connection {
+    pa_mainloop* loop = nullptr;
+    pa_context* ctx = nullptr;
+    ~Connection() {
+        if (ctx) {
+            pa_context_disconnect(ctx);
+            pa_context_unref(ctx);
+        }
+        if (loop) pa_mainloop_free(loop);
+    }
+    bool good() const { return ctx && PA_CONTEXT_IS_GOOD(pa_context_get_state(ctx)); }
+};
+
+SoundDeviceWatch::SoundDeviceWatch(SoundDevice device) : m_device(std::move(device)) {
+    if (m_device.backend != SoundBackend::Pulse) return;
+    auto c = std::make_unique<Connection>();
+    if (!(c->loop = pa_mainloop_new())) return;
+    c->ctx = pa_context_new(pa_mainloop_get_api(c->loop), "Reelbatch");
+    if (!c->ctx || pa_context_connect(c->ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    const bool ready = iterateUntil(c->loop, [&] {
+        const pa_context_state_t s = pa_context_get_state(c->ctx);
+        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+    });
+    if (ready && pa_context_get_state(c->ctx) == PA_CONTEXT_READY) m_server = std::move(c);
+}
+
+SoundDeviceWatch::~SoundDeviceWatch() = default;
+
+bool SoundDeviceWatch::Present() {
+    if (!m_server) {
+        // An ALSA card, or a server that did not answer at the start: the whole list is read.
+        for (const SoundDevice& d : ListSoundInputs())
+            if (d.id == m_device.id) return true;
+        return false;
+    }
+    struct Answer {
+        bool done = false, found = false;
+    } answer;
+    pa_operation* op = pa_context_get_source_info_by_name(
+        m_server->ctx, m_device.id.c_str(),
+        [](pa_context*, const pa_source_info* info, int eol, void* data) {
+            auto* a = static_cast<Answer*>(data);
+            if (eol == 0 && info) a->found = true;
+            if (eol != 0) a->done = true; // the end of the answer, or no source of that name
+        },
+        &answer);
+    if (!op) return false;
+    iterateUntil(m_server->loop, [&] { return answer.done || !m_server->good(); });
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+    pa_operation_unref(op);
+    return answer.done && answer.found && m_server->good();
+}
+
 bool PickSoundInput(const std::vector<SoundDevice>& devices, int number, SoundDevice* chosen) {
     if (devices.empty() || number >= int(devices.size())) return false;
     if (number >= 0) {

@@ -3,6 +3,7 @@
 // the sound server's inputs (PulseAudio, or PipeWire's PulseAudio service) in the server's
 // order, without the monitors of its outputs; when no server answers, the capture devices of
 // ALSA's sound cards. Number -1 stands for the system's default input.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,23 @@ std::vector<SoundDevice> ListSoundInputs();
 // The device that number `number` of `devices` stands for (-1: the default one, else the
 // first); false when there is none.
 bool PickSoundInput(const std::vector<SoundDevice>& devices, int number, SoundDevice* chosen);
+
+// Whether one device is still among the inputs, asked often while it records: over one
+// connection to the sound server kept open, since connecting costs far more than asking. Used
+// on one thread.
+class SoundDeviceWatch {
+public:
+    explicit SoundDeviceWatch(SoundDevice device);
+    ~SoundDeviceWatch();
+    SoundDeviceWatch(const SoundDeviceWatch&) = delete;
+    SoundDeviceWatch& operator=(const SoundDeviceWatch&) = delete;
+    // False once the device is gone, or the server with it.
+    bool Present();
+
+private:
+    struct Connection;
+    SoundDevice m_device;
+    std::unique_ptr<Connection> m_server; // none for an ALSA device, or when no server answered
+};
 
 } // namespace rb::media

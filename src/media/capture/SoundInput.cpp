@@ -20,6 +20,8 @@ bool SoundInput::Start(const SoundDevice& device, int sampleRate, int channels, 
         {"sample_rate", std::to_string(sampleRate > 0 ? sampleRate : 44100)},
         {"channels", std::to_string(channels > 0 ? channels : 2)}};
     m_deviceId = device.id;
+    m_device = device;
+    m_watch.reset();
     int r = 0;
     if (!device.id.empty())
         r = m_in.OpenDevice(device.backend == SoundBackend::Alsa ? "alsa" : "pulse", device.id, options,
@@ -75,8 +77,8 @@ bool SoundInput::Failed(std::string* reason) {
     }
     if (m_deviceId.empty() || Clock::now() - m_lastLook < kLookEvery) return false;
     m_lastLook = Clock::now();
-    for (const SoundDevice& d : ListSoundInputs())
-        if (d.id == m_deviceId) return false;
+    if (!m_watch) m_watch = std::make_unique<SoundDeviceWatch>(m_device);
+    if (m_watch->Present()) return false;
     std::lock_guard<std::mutex> g(m_lock);
     m_failure = "the device is gone";
     if (reason) *reason = m_failure;

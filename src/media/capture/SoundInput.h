@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,8 @@ private:
     Decoder m_decoder;
     int m_stream = -1;
     std::string m_deviceId; // looked for among the devices; empty for the default and the tone
+    SoundDevice m_device;
+    std::unique_ptr<SoundDeviceWatch> m_watch; // made on the thread that asks Failed
     Clock::time_point m_lastLook;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
