@@ -6,6 +6,7 @@
 #include "support/WavChecks.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,14 @@ protected:
                p.readLine().startsWith("Recording into");
     }
     QStringList filesHere() { return QDir(dir.path()).entryList(QDir::Files); }
+    // Waits for the first sound to reach the recording's file. The input takes a moment to open
+    // (a long one under the sanitizers); the lengths compared are those recorded from then on.
+    bool waitForSound() {
+        return test::WaitFor([&] {
+            const QFileInfoList files = QDir(dir.path()).entryInfoList(QDir::Files);
+            return files.size() == 1 && files[0].size() > 44;
+        });
+    }
 };
 
 } // namespace
@@ -87,6 +96,7 @@ TEST_F(RecordCommand, KilledAfterTwoSecondsLeavesAPlayableFile) {
     const QString path = dir.filePath("killed.wav");
     QProcess p;
     ASSERT_TRUE(startRecording(p, path));
+    ASSERT_TRUE(waitForSound());
     QTest::qWait(2000);
     p.kill(); // SIGKILL: no chance to finish anything
     ASSERT_TRUE(p.waitForFinished());
@@ -104,6 +114,7 @@ TEST_F(RecordCommand, CtrlCStopsWithAWholeFile) {
     const QString path = dir.filePath("stopped.wav");
     QProcess p;
     ASSERT_TRUE(startRecording(p, path));
+    ASSERT_TRUE(waitForSound());
     QTest::qWait(1000);
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished());
