@@ -379,6 +379,7 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFileAndTheList
     startRecording();
     t.start();
     QTest::qWait(800);
+    const double recordedBefore = w->wave()->RecordedSeconds();
     ASSERT_TRUE(SoundServerEnvironment::server()->unplugMicrophone());
     const double unpluggedAt = t.elapsed() / 1000.0;
     ASSERT_TRUE(test::WaitFor([&] { return done.count() == 1; }));
@@ -393,7 +394,8 @@ TEST_F(Recorder, AMicrophoneUnpluggedWhileRecordingLeavesAPlayableFileAndTheList
     EXPECT_TRUE(w->lblNoDevice->text().contains("Connect a microphone"));
     // What came before the device went away, and nothing after.
     const double kept = test::ProbedSeconds(path);
-    EXPECT_GT(kept, 0.5);
+    EXPECT_GT(recordedBefore, 0.2);
+    EXPECT_GE(kept, recordedBefore - 0.001);
     EXPECT_LT(kept, unpluggedAt + 0.2);
     EXPECT_TRUE(SoundServerEnvironment::server()->plugMicrophone());
     // Back in the list, chosen, and the message goes.
