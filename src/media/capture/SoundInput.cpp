@@ -19,7 +19,6 @@ bool SoundInput::Start(const SoundDevice& device, int sampleRate, int channels, 
     const std::vector<std::pair<std::string, std::string>> options = {
         {"sample_rate", std::to_string(sampleRate > 0 ? sampleRate : 44100)},
         {"channels", std::to_string(channels > 0 ? channels : 2)}};
-    m_deviceId = device.id;
     m_device = device;
     m_watch.reset();
     int r = 0;
@@ -32,7 +31,8 @@ bool SoundInput::Start(const SoundDevice& device, int sampleRate, int channels, 
 }
 
 bool SoundInput::StartTestTone(int sampleRate, int channels, std::string* error) {
-    m_deviceId.clear();
+    m_device = {};
+    m_watch.reset();
     // A tone at the pace of a clock, as a sound card gives it.
     const int r = m_in.OpenDevice(
         "lavfi",
@@ -75,7 +75,7 @@ bool SoundInput::Failed(std::string* reason) {
             return true;
         }
     }
-    if (m_deviceId.empty() || Clock::now() - m_lastLook < kLookEvery) return false;
+    if (m_device.id.empty() || Clock::now() - m_lastLook < kLookEvery) return false;
     m_lastLook = Clock::now();
     if (!m_watch) m_watch = std::make_unique<SoundDeviceWatch>(m_device);
     if (m_watch->Present()) return false;

@@ -47,8 +47,7 @@ private:
     Demuxer m_in;
     Decoder m_decoder;
     int m_stream = -1;
-    std::string m_deviceId; // looked for among the devices; empty for the default and the tone
-    SoundDevice m_device;
+    SoundDevice m_device; // looked for among the devices; no id for the default and the tone
     std::unique_ptr<SoundDeviceWatch> m_watch; // made on the thread that asks Failed
     Clock::time_point m_lastLook;
     std::atomic<bool> m_stop{false};
