@@ -25,7 +25,7 @@ namespace {
 
 QString usageText() {
     return QStringLiteral(
-        "Usage: reelbatch-cli join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN]\n"
+        "Usage: reelbatch-cli join --scenario NAME [--bridge NAME] --to DIR [--name PATTERN] [--as-one]\n"
         "                          [--overwrite ask|yes|no] [--jobs N|auto] [--list LIST | FILE...]\n");
 }
 
@@ -36,14 +36,18 @@ QString JoinHelp() {
            QStringLiteral(
                "\n"
                "Joins the files, or every item of an items list, into one file, as the joiner window\n"
-               "does: each item is converted with the bridging scenario into an MPEG file in a folder\n"
-               "of the run's own in DIR/tmp/, those files are appended into one, and that is converted\n"
-               "once with the scenario into DIR. The run's folder is removed at the end, also after a\n"
-               "failure or Ctrl-C (one left by a killed run goes when the next join starts); other\n"
-               "files in DIR/tmp/ stay.\n"
+               "does: each item is checked and named in a bridge file in a folder of the run's own in\n"
+               "DIR/tmp/, those files are appended into one, and the items it names are decoded in\n"
+               "turn and encoded once with the scenario into DIR. Parts of one recording (an MPEG\n"
+               "program or transport stream cut into pieces, their times running on) are read as one.\n"
+               "The run's folder is removed at the end, also after a failure or Ctrl-C (one left by a\n"
+               "killed run goes when the next join starts); other files in DIR/tmp/ stay.\n"
                "\n"
                "  --scenario NAME    the destination format's converting scenario\n"
-               "  --bridge NAME      the bridging scenario (default: \"Joining Bridge\")\n"
+               "  --bridge NAME      the bridging scenario (default: \"Joining Bridge\"; its settings\n"
+               "                     are not used, as nothing is converted into a bridge)\n"
+               "  --as-one           the files are parts of one recording: read them as one, their\n"
+               "                     bytes one after the other, also where their times start again\n"
                "  --to DIR           the destination folder; it is made when missing\n"
                "  --name PATTERN     the joined file's name (default: "
                "\"Joined_File-[date]-[time].[dest_extension]\";\n"
@@ -53,8 +57,7 @@ QString JoinHelp() {
                "  --overwrite no     never replace a file\n") +
            JobsHelp() +
            QStringLiteral(
-               "                     (the bridges are made one after the other all the same: each\n"
-               "                     continues the timeline of the one before)\n"
+               "                     (the bridges are made one after the other all the same)\n"
                "  --list LIST        join an items list, by name or as a path to its file\n"
                "  --                 everything after it is a file\n"
                "  --help             show this help\n"
@@ -74,6 +77,7 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     options.addValue(QStringLiteral("name"), QStringLiteral("PATTERN"));
     options.addOverwriteMode();
     options.addValue(QStringLiteral("list"), QStringLiteral("LIST"));
+    options.addFlag(QStringLiteral("as-one"));
     options.addJobs();
     if (const std::optional<int> status =
             options.parseOrExit(args, QStringLiteral("join"), usageText(), JoinHelp, out, err))
@@ -156,6 +160,7 @@ int RunJoin(const QStringList& args, QTextStream& out, QTextStream& err) {
     settings.bridgeFormatItem = b.formatItem;
     settings.destination = d.control;
     settings.destFormatItem = d.formatItem;
+    settings.asOne = options.isSet(QStringLiteral("as-one"));
     settings.onStage = [&](JoinStage s) { stage = int(s); };
     const DrivenRun r = DriveRun(
         run, [&] { return run.Start(settings); }, overwrite, QStringLiteral("Joining"), out, err, bar);

@@ -45,7 +45,7 @@ media::ConvertSettings ToMediaSettings(const ControlProperties& p) {
     s.keyFrameCuts = p.keyFrameCuts;
     if (p.tagFlag) s.tags = {p.tagTitle, p.tagAuthor, p.tagComment};
     s.bridge = p.bridge;
-    s.timelineStart = p.timelineStart;
+    s.joinAsOne = p.joinAsOne;
     s.joinedSource = p.joinedSource;
     auto invalid = [&s](const std::string& what, const char* number, int position) {
         s.invalidReason = what + "\r\n" + number + std::to_string(position);

@@ -52,9 +52,10 @@ struct ControlProperties {
     std::string tagTitle;
     std::string tagAuthor;
     std::string tagComment;
-    // A joining bridge whose timestamps begin at `timelineStart` (media ConvertSettings::bridge).
+    // A joining bridge: a line naming the source and its range (media ConvertSettings::bridge),
+    // the parts of one recording read as one when `joinAsOne`.
     bool bridge = false;
-    double timelineStart = 0;
+    bool joinAsOne = false;
     // A source of joining bridges appended one after another (media ConvertSettings::joinedSource).
     bool joinedSource = false;
 

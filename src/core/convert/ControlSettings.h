@@ -26,11 +26,13 @@ struct ControlSettings {
     std::optional<int> VideoBitrate, VideoMinRate, VideoMaxRate, VideoBufferSize, QMin, QMax, AudioBitrate,
         TypedSampleRate;
     std::optional<double> FpsValue;
-    // The joiner's bridges: each conversion of the stage writes a bridge file whose timeline
-    // goes on from where the stage's last one ended (ApplySettings starts it at 0).
+    // The joiner's bridges: each conversion of the stage writes a bridge file, a line naming
+    // its item's file and range.
     bool Bridge = false;
-    // The joiner's last conversion: its source is bridges appended one after another, read as
-    // one timeline whatever times the bridges began at.
+    // With bridges: the parts of one recording among the items are read as one.
+    bool JoinAsOne = false;
+    // The joiner's last conversion: its source is bridges appended one after another, whose
+    // items are decoded in turn and encoded once.
     bool JoinedSource = false;
 };
 

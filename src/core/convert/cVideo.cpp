@@ -73,7 +73,8 @@ int cVideo::takeProbe(media::ProbeResult r) {
 
 int cVideo::OpenSource(const QString& path) {
     resetRange();
-    return takeProbe(media::ProbeMedia(localPath(path)));
+    const std::string file = localPath(path);
+    return takeProbe(m_s.joinedSource ? media::ProbeJoined(file) : media::ProbeMedia(file));
 }
 
 void cVideo::OpenSourceAsync(const QString& path) {
@@ -90,8 +91,9 @@ void cVideo::OpenSourceAsync(const QString& path) {
     }
     resetRange();
     job::Work w;
-    w.body = [this, file = localPath(path)](job::Run& run) -> job::Event {
-        media::ProbeResult r = media::ProbeMedia(file, &run.AbortFlag());
+    w.body = [this, file = localPath(path), joined = m_s.joinedSource](job::Run& run) -> job::Event {
+        media::ProbeResult r =
+            joined ? media::ProbeJoined(file, &run.AbortFlag()) : media::ProbeMedia(file, &run.AbortFlag());
         return [this, r = std::move(r)] { emit SourceOpened(takeProbe(r)); };
     };
     w.unfinished = [this] {
@@ -133,7 +135,6 @@ void cVideo::Start() {
     s.tagAuthor = m_tagAuthor.toStdString();
     s.tagComment = m_tagComment.toStdString();
     s.bridge = m_bridge;
-    s.timelineStart = m_timeline;
 
     // The job calls these on this object's thread, in order, and none of an old run.
     media::ConvertEvents ev;
@@ -145,7 +146,6 @@ void cVideo::Start() {
         if (!m_aborting) emit ConvertError(code, QString::fromStdString(text));
     };
     ev.destinationTaken = [this] { m_destinationTaken = true; };
-    if (m_bridge) ev.bridgeLength = [this](double seconds) { m_timeline += seconds; };
     ev.done = [this](bool produced) {
         if (!produced) m_destinationFile.clear();
         emit ConvertDone();

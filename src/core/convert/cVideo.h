@@ -107,13 +107,13 @@ public:
     void SetTagAuthor(const QString& v) { m_tagAuthor = v; }
     QString TagComment() const { return m_tagComment; }
     void SetTagComment(const QString& v) { m_tagComment = v; }
-    // Joining bridges: each conversion from here on continues the timeline of the one before
-    // it, from 0 (see media ConvertSettings::bridge). Off makes ordinary conversions again.
-    void SetBridge(bool on) {
-        m_bridge = on;
-        m_timeline = 0;
-    }
+    // Joining bridges: each conversion from here on writes the line of a join that names its
+    // source and range (see media ConvertSettings::bridge). Off makes ordinary conversions again.
+    void SetBridge(bool on) { m_bridge = on; }
     bool Bridge() const { return m_bridge; }
+    // With bridges: the parts of one recording are read as one, as the user asked.
+    void SetJoinAsOne(bool on) { m_s.joinAsOne = on; }
+    bool JoinAsOne() const { return m_s.joinAsOne; }
     // A source made of joining bridges appended one after another (media ConvertSettings).
     void SetJoinedSource(bool on) { m_s.joinedSource = on; }
     bool JoinedSource() const { return m_s.joinedSource; }
@@ -177,7 +177,6 @@ private:
     QString m_tagAuthor;
     QString m_tagComment;
     bool m_bridge = false;
-    double m_timeline = 0; // where the next bridge begins
     media::ProbeResult m_info;
 
     ownerthread::OwnerJob m_convert{this};

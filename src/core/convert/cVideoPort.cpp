@@ -50,6 +50,7 @@ void cVideoPort::ApplySettings(const ControlSettings& s) {
     if (s.TypedSampleRate) m_v.SetAudioSampleRate(*s.TypedSampleRate);
     m_v.SetBridge(s.Bridge);
     m_v.SetJoinedSource(s.JoinedSource);
+    m_v.SetJoinAsOne(s.JoinAsOne);
 }
 
 void cVideoPort::OpenSourceAsync(const QString& path) {

@@ -53,8 +53,9 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings, const base:
     // and tags.
     run::Stage bridging;
     bridging.control = settings.bridge;
-    // The bridges are written to be appended: one timeline across all of them.
+    // A bridge names its item and range, to be appended to the others' and encoded once.
     bridging.control->Bridge = true;
+    bridging.control->JoinAsOne = settings.asOne;
     const int n = items.ItemCount();
     for (int row = 1; row <= n; ++row) {
         run::ConvertStep s;
@@ -128,7 +129,7 @@ run::RunPlan JoinPlan(RunItems& items, const JoinSettings& settings, const base:
         if (onStage) onStage(JoinStage::Converting);
         run::Stage converting;
         converting.control = destControl;
-        // The appended bridges are read as one timeline, whatever time each began at.
+        // The appended bridges name the items, decoded in turn and encoded once.
         converting.control->JoinedSource = true;
         run::ConvertStep s = last;
         s.output = JoinerOutputPath(dest, pattern, format, QDateTime::currentDateTime());

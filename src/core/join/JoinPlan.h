@@ -1,9 +1,10 @@
 #pragma once
-// The joiner's plan: every item, first row to last, converted with the bridging scenario into
-// its own bridge file in the run's own folder inside the work folder (destination + "tmp/");
-// the bridge files appended byte for byte into "TempJoinedFile.mpeg" there by the joining
-// engine; that file converted once with the destination scenario into the destination folder,
-// named by the joiner's pattern. No step writes an item's progress cell.
+// The joiner's plan: every item, first row to last, checked and bridged into its own bridge
+// file in the run's own folder inside the work folder (destination + "tmp/"): a line naming
+// the item's file and range; the bridge files appended byte for byte into
+// "TempJoinedFile.mpeg" there by the joining engine; the items that file names decoded in turn
+// and encoded once with the destination scenario into the destination folder, named by the
+// joiner's pattern (no picture is encoded twice). No step writes an item's progress cell.
 #include "core/convert/ControlSettings.h"
 #include "core/run/RunPlan.h"
 
@@ -30,6 +31,9 @@ struct JoinSettings {
     ControlSettings destination; // the destination scenario's
     QString destFormatItem;      // the destination scenario's format item
     qint64 bufferSize = 0x6000;  // the joining engine's chunk
+    // The items are parts of one recording, to be read as one where their streams allow it
+    // (parts that continue one MPEG stream are found without being asked).
+    bool asOne = false;
     // Told as each stage begins (the window makes its label bold).
     std::function<void(JoinStage)> onStage;
 };

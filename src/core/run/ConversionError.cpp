@@ -20,7 +20,7 @@ bool ConversionError::ignored() const {
 }
 
 bool ConversionError::warning() const {
-    return m_code == media::kSourceEndedEarly;
+    return m_code == media::kSourceEndedEarly || m_code == media::kNote;
 }
 
 QString ConversionError::warningLine() const {

@@ -20,6 +20,7 @@ extern "C" {
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rb::media::av {
 
@@ -94,5 +95,8 @@ void CopyCodedSideData(const AVCodecContext* enc, AVStream* to);
 // reader, which waits for data in short steps and gives up once `abort` is set, so that an
 // abort also ends a read that waits on a pipe.
 InputPtr OpenInput(const std::string& path, const std::atomic<bool>* abort, int* err);
+// Opens regular files read one after the other as one file: the parts of one recording cut
+// where a camera or a disc cut them.
+InputPtr OpenInputParts(const std::vector<std::string>& paths, const std::atomic<bool>* abort, int* err);
 
 } // namespace rb::media::av

@@ -1,7 +1,7 @@
 #pragma once
-// The codes a conversion reports with its error event. Two are warnings, after which the
+// The codes a conversion reports with its error event. Three are warnings, after which the
 // output is written: kAdjusted (the conversion goes on with a value the encoder or container
-// can take) and kSourceEndedEarly. Every other code means the conversion failed and left no
+// can take), kSourceEndedEarly and kNote. Every other code means the conversion failed and left no
 // output behind.
 
 namespace rb::media {
@@ -18,6 +18,7 @@ enum ConvertErrorCode {
     kSizeLimitTooSmall = 9, // the size limit cannot hold even the start of the file
     kBadSettings = 10,      // a setting is out of range (an unknown format, a start past the end)
     kSourceEndedEarly = 11, // the source ended before its stated duration; the output holds what it had
+    kNote = 12,             // a line for the log about how the source is read (a join's parts read as one)
 };
 
 } // namespace rb::media

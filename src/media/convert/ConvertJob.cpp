@@ -35,10 +35,6 @@ job::Work ConvertJob::Work(ConvertSettings settings, ConvertEvents events) {
             };
         if (events.destinationTaken)
             sent.destinationTaken = [&run, taken = events.destinationTaken] { run.Send(taken); };
-        if (events.bridgeLength)
-            sent.bridgeLength = [&run, length = events.bridgeLength](double seconds) {
-                run.Send([=] { length(seconds); });
-            };
         const bool produced = RunHere(settings, sent, run.AbortFlag());
         return [done = events.done, produced] {
             if (done) done(produced);

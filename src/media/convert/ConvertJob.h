@@ -23,9 +23,6 @@ struct ConvertEvents {
     // destination's name having appeared meanwhile. No error event is given for it; the done
     // event follows with `produced` false. Without a handler, it is reported as an error.
     std::function<void()> destinationTaken;
-    // A bridge's length in seconds (ConvertSettings::bridge), given before its done event when
-    // the file was written: the next bridge begins there.
-    std::function<void(double seconds)> bridgeLength;
     // The end; `produced` is true when the destination file was written.
     std::function<void(bool produced)> done;
 };

@@ -101,16 +101,15 @@ struct ConvertSettings {
 
     Tags tags;
 
-    // A joining bridge, one of files that are appended byte for byte and read as one: the
-    // picture and the sound come out exactly as long as the range (the last picture held,
-    // silence added, both cut at its end, on whole frames), and the output's timestamps begin
-    // at `timelineStart` seconds, where the bridge before it ended. So the joined file's
-    // timestamps run on across every join, and picture and sound stay in step.
+    // A joining bridge: instead of a conversion, a line naming the source and its range is
+    // written to the destination, to be appended to the other items' lines. The source is
+    // opened to know that it can be read.
     bool bridge = false;
-    double timelineStart = 0;
-    // A source made of such bridges appended one after another: each stream's timestamps are
-    // read as one timeline across the joins, whatever times the bridges began at (a bridge
-    // kept from an earlier join began where that join put it).
+    // With a bridge: the parts of one recording among the items are read as one, as the user
+    // asked, whatever their streams tell.
+    bool joinAsOne = false;
+    // A source made of such bridges appended one after another: the items they name are
+    // decoded in turn and encoded once, on one timeline.
     bool joinedSource = false;
 
     int threadCount = 0; // encoder and decoder threads; 0 uses every core

@@ -28,10 +28,21 @@ struct PictureLayout {
     AVRational frameRate{25, 1};
     // The filters after the frame rate's: turning, scaling, the bars, the pixels' shape and format.
     std::vector<FilterStep> steps;
+    // The frame made, the area of it the picture fills, the pixels' shape and format.
+    int frameWidth = 0, frameHeight = 0;
+    int areaWidth = 0, areaHeight = 0;
+    AVRational frameSar{1, 1};
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
 };
 
 // `notes` receives the warnings for values moved to ones the encoder takes, in order.
 PictureLayout LayOutPicture(const VideoSettings& wanted, const AVCodec* encoder, const SourcePicture& source,
                             std::vector<std::string>* notes);
+
+// The filters that bring a source's picture, turned upright, into an area of `width` x
+// `height` pixels of the shape `sar`: as large as it fits with its shape kept, centred, black
+// around, in `pixelFormat`.
+std::vector<FilterStep> FitIntoArea(const SourcePicture& source, int width, int height, AVRational sar,
+                                    AVPixelFormat pixelFormat);
 
 } // namespace rb::media

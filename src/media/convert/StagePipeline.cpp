@@ -86,7 +86,7 @@ bool StagePipeline::pump() {
                 return fail(
                     kDecodeFailed,
                     Lines({"Reading the source failed part-way.", m_p.report.SourceLine(),
-                           m_p.source.ScriptError().empty() ? av::ErrorText(r) : m_p.source.ScriptError()}));
+                           m_p.source.SourceError().empty() ? av::ErrorText(r) : m_p.source.SourceError()}));
             m_readToEnd = true;
             break; // the end, or damaged data at the end: keep what was read, as players do
         }

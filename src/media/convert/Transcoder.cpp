@@ -5,7 +5,6 @@
 #include "ConvertMessages.h"
 #include "ConvertReporter.h"
 #include "EncoderRules.h"
-#include "JoinedTimeline.h"
 #include "OutputFile.h"
 #include "ProgramStreamRepair.h"
 #include "SizeBudget.h"
@@ -13,11 +12,16 @@
 #include "StagePipeline.h"
 #include "StreamPlan.h"
 #include "StreamSetup.h"
+#include "media/join/JoinList.h"
+#include "media/join/JoinSource.h"
 #include "media/pipeline/Demuxer.h"
 #include "media/pipeline/Muxer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,18 +39,16 @@ class Transcoder {
 public:
     Transcoder(const ConvertSettings& s, const ConvertEvents& e, const std::atomic<bool>& abort)
         : m_s(s), m_events(e), m_abort(abort), m_report(s, e, abort), m_plan(s, m_report),
-          m_bridge(s.bridge, s.timelineStart, s.video.frameRate),
-          m_stages({m_s, m_in, m_mux, m_plan, m_range, m_bridge, m_budget,
-                    s.joinedSource ? &m_timeline : nullptr, m_report, m_abort}) {}
+          m_stages({m_s, m_in, m_mux, m_plan, m_range, m_bridge, m_budget, nullptr, m_report, m_abort}) {}
 
     bool Run() {
+        if (m_s.bridge) return writeBridge();
         if (!checkSettings() || !openSource() || !planStreams() || !openOutput()) return false;
         if (!m_stages.Run(m_s.overlapStages)) return false;
         if (!checkDecoded() || !finish()) return false;
         reportEarlyEnd();
         m_report.Progress(true, m_stages.OutSeconds(), m_range.Seconds(), m_stages.VideoFrames(),
                           m_stages.LimitReached());
-        if (m_s.bridge && m_events.bridgeLength) m_events.bridgeLength(m_bridge.Length());
         return true;
     }
 
@@ -82,11 +84,13 @@ private:
         // An effects script's working files (a reversed clip) go beside the output's.
         const fs::path folder = fs::path(m_s.destinationFile).parent_path();
         m_in.SetScratchFolder(folder.empty() ? "." : folder.string());
-        const int err = m_in.Open(m_s.sourceFile, &m_abort);
+        const int err = m_s.joinedSource ? openJoined() : m_in.Open(m_s.sourceFile, &m_abort);
         if (err < 0) {
             if (aborted()) return false;
-            return fail(kSourceUnreadable,
-                        Lines({"Cannot open the source file.", m_report.SourceLine(), av::ErrorText(err)}));
+            return fail(kSourceUnreadable, Lines({"Cannot open the source file.", m_report.SourceLine(),
+                                                  !m_joinError.empty()          ? m_joinError
+                                                  : !m_in.SourceError().empty() ? m_in.SourceError()
+                                                                                : av::ErrorText(err)}));
         }
         const double duration = m_in.DurationSeconds();
         if (duration > 0 && m_s.startSeconds >= duration)
@@ -94,6 +98,68 @@ private:
                         Lines({"The range starts past the end of the source.", m_report.SourceLine()}));
         m_range = SourceRange(m_in.StartSeconds(), duration, m_s.startSeconds, m_s.lengthSeconds);
         m_bridge.Fit(m_range.Seconds());
+        return true;
+    }
+
+    // The items a join's bridges name, read in turn as one source.
+    int openJoined() {
+        std::vector<JoinEntry> entries;
+        std::string why;
+        if (!ReadJoinList(m_s.sourceFile, &entries, &why)) {
+            m_joinError = "The joined items cannot be read: " + why;
+            return AVERROR_INVALIDDATA;
+        }
+        auto source = std::make_unique<JoinSource>(
+            m_s, m_oformat, [this](const std::string& line) { m_report.Tell(kNote, line); });
+        if (!source->Open(entries, &m_abort)) {
+            m_joinError = source->Error();
+            return m_abort.load() ? AVERROR_EXIT : AVERROR_INVALIDDATA;
+        }
+        return m_in.OpenFrames(std::move(source));
+    }
+
+    // A joining bridge: the source is opened to know it can be read, and a line naming it and
+    // its range is written in place of a conversion.
+    bool writeBridge() {
+        if (!m_s.invalidReason.empty()) return fail(kBadSettings, m_s.invalidReason);
+        if (m_s.destinationFile.empty()) return fail(kDestinationFailed, "No destination file is set.");
+        if (!(m_s.startSeconds >= 0) || !(m_s.lengthSeconds >= 0))
+            return fail(kBadSettings, "The range to convert is not valid.");
+        if (!openSource()) return false;
+        if (m_in.MainStream(AVMEDIA_TYPE_VIDEO) < 0 && m_in.MainStream(AVMEDIA_TYPE_AUDIO) < 0)
+            return fail(kSourceUnreadable,
+                        Lines({"The source has no video or audio stream that can be decoded.",
+                               m_report.SourceLine()}));
+        JoinEntry entry;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(m_s.sourceFile, ec);
+        entry.path = ec ? m_s.sourceFile : absolute.lexically_normal().string();
+        entry.startSeconds = m_s.startSeconds;
+        entry.lengthSeconds = m_s.lengthSeconds;
+        entry.asOne = m_s.joinAsOne;
+        const std::string line = JoinEntryLine(entry);
+        m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
+        FILE* f = std::fopen(m_out->TempPath().c_str(), "wb");
+        const bool written = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+        const int closed = f ? std::fclose(f) : EOF;
+        if (!written || closed != 0) {
+            const int e = errno;
+            return fail(kDestinationFailed,
+                        Lines({"Writing the output file failed: " + std::string(std::strerror(e)) + ".",
+                               m_report.DestinationLine()}));
+        }
+        if (aborted()) return false;
+        std::string why;
+        if (!m_out->Commit(&why)) {
+            if (m_out->Taken() && m_events.destinationTaken && !aborted()) {
+                m_events.destinationTaken();
+                m_report.SetFailed();
+                return false;
+            }
+            return fail(kDestinationFailed,
+                        Lines({"The output file cannot be put in place.", m_report.DestinationLine(), why}));
+        }
+        m_report.Progress(true, m_range.Seconds(), m_range.Seconds(), 0, false);
         return true;
     }
 
@@ -203,8 +269,8 @@ private:
     void reportEarlyEnd() {
         const double stated = m_in.DurationSeconds();
         const double reached = m_in.Reached();
-        // Across joins that were taken out, the reader's figures count the jumps too.
-        if (m_timeline.Joins() > 0) return;
+        // A join's length is the sum its items' headers state, which only its reading makes exact.
+        if (m_s.joinedSource) return;
         if (!m_stages.ReadToEnd() || reached <= 0 || stated <= 0 ||
             m_in.DurationGuessed()) // a guess, not a statement
             return;
@@ -230,7 +296,7 @@ private:
     SourceRange m_range;
     BridgeTimeline m_bridge;
     SizeBudget m_budget;
-    JoinedTimeline m_timeline;
+    std::string m_joinError;
     StagePipeline m_stages;
 };
 

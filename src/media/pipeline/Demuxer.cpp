@@ -46,24 +46,33 @@ AVCodecID pcmCodec(AVSampleFormat f) {
 } // namespace
 
 int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort) {
-    m_script = std::make_unique<script::ScriptSource>();
-    m_script->SetScratchFolder(m_scratchFolder);
-    m_scriptError.clear();
-    m_scriptFailed = 0;
-    if (!m_script->Open(path, abort)) {
-        m_scriptError = m_script->Error();
-        m_script.reset();
+    auto script = std::make_unique<script::ScriptSource>();
+    script->SetScratchFolder(m_scratchFolder);
+    m_frameError.clear();
+    m_framesFailed = 0;
+    if (!script->Open(path, abort)) {
+        m_frameError = script->Error();
         return abort && abort->load() ? AVERROR_EXIT : AVERROR_INVALIDDATA;
     }
-    // A context of the script's own: no file behind it, one stream for its picture and one
+    return OpenFrames(std::move(script));
+}
+
+int Demuxer::OpenFrames(std::unique_ptr<FrameSource> source) {
+    av::InitLibav();
+    m_reached = 0;
+    m_frameError.clear();
+    m_framesFailed = 0;
+    m_in.reset();
+    m_frames = std::move(source);
+    // A context of the source's own: no file behind it, one stream for its picture and one
     // for its sound, both of frames wrapped in packets.
     av::InputPtr ic(avformat_alloc_context());
     if (!ic) return AVERROR(ENOMEM);
-    const double seconds = m_script->DurationSeconds();
+    const double seconds = m_frames->DurationSeconds();
     ic->duration = std::llround(seconds * AV_TIME_BASE);
     ic->start_time = 0;
-    if (m_script->HasVideo()) {
-        const VideoFrameFormat f = m_script->VideoFormat();
+    if (m_frames->HasVideo()) {
+        const VideoFrameFormat f = m_frames->VideoFormat();
         AVStream* st = avformat_new_stream(ic.get(), nullptr);
         if (!st) return AVERROR(ENOMEM);
         st->time_base = f.timeBase;
@@ -79,15 +88,15 @@ int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort)
         par->format = f.pixelFormat;
         par->sample_aspect_ratio = f.sampleAspect;
     }
-    if (m_script->HasAudio()) {
-        const AudioFrameFormat f = m_script->AudioFormat();
+    if (m_frames->HasAudio()) {
+        const AudioFrameFormat f = m_frames->AudioFormat();
         AVStream* st = avformat_new_stream(ic.get(), nullptr);
         if (!st) return AVERROR(ENOMEM);
         st->time_base = f.timeBase;
         st->duration = av_rescale_q(ic->duration, AV_TIME_BASE_Q, f.timeBase);
         st->disposition = AV_DISPOSITION_DEFAULT;
         AVCodecParameters* par = st->codecpar;
-        // The sound goes as PCM (the frame-passing codec carries only pictures); the script
+        // The sound goes as PCM (the frame-passing codec carries only pictures); the source
         // gives it packed, in a format a PCM codec holds.
         par->codec_type = AVMEDIA_TYPE_AUDIO;
         par->codec_id = pcmCodec(f.sampleFormat);
@@ -102,20 +111,20 @@ int Demuxer::openScript(const std::string& path, const std::atomic<bool>* abort)
     return 0;
 }
 
-int Demuxer::readScript(AVPacket* pkt) {
-    if (m_scriptFailed) return m_scriptFailed;
+int Demuxer::readFrames(AVPacket* pkt) {
+    if (m_framesFailed) return m_framesFailed;
     av::FramePtr frame = av::MakeFrame();
     if (!frame) return AVERROR(ENOMEM);
     bool video = false;
-    const int r = m_script->Read(frame.get(), &video);
+    const int r = m_frames->Read(frame.get(), &video);
     if (r < 0) {
         if (r != AVERROR_EOF) {
-            m_scriptFailed = r;
-            m_scriptError = m_script->Error();
+            m_framesFailed = r;
+            m_frameError = m_frames->Error();
         }
         return r;
     }
-    const int index = video || !m_script->HasVideo() ? 0 : 1;
+    const int index = video || !m_frames->HasVideo() ? 0 : 1;
     const AVStream* st = m_in->streams[index];
     AVFrame* f = frame.get();
     if (!video) {
@@ -153,10 +162,23 @@ int Demuxer::Open(const std::string& path, const std::atomic<bool>* abort) {
     av::InitLibav();
     m_abort = abort;
     m_reached = 0;
-    m_script.reset();
+    m_frames.reset();
     if (script::IsEffectsScript(path)) return openScript(path, abort);
     int err = 0;
     m_in = av::OpenInput(path, abort, &err);
+    if (!m_in) return err < 0 ? err : AVERROR_UNKNOWN;
+    m_start = m_in->start_time != AV_NOPTS_VALUE ? m_in->start_time / double(AV_TIME_BASE) : 0;
+    return 0;
+}
+
+int Demuxer::OpenParts(const std::vector<std::string>& paths, const std::atomic<bool>* abort) {
+    if (paths.size() == 1) return Open(paths.front(), abort);
+    av::InitLibav();
+    m_abort = abort;
+    m_reached = 0;
+    m_frames.reset();
+    int err = 0;
+    m_in = av::OpenInputParts(paths, abort, &err);
     if (!m_in) return err < 0 ? err : AVERROR_UNKNOWN;
     m_start = m_in->start_time != AV_NOPTS_VALUE ? m_in->start_time / double(AV_TIME_BASE) : 0;
     return 0;
@@ -170,6 +192,7 @@ int Demuxer::OpenDevice(const std::string& format, const std::string& url,
     std::call_once(devices, [] { avdevice_register_all(); });
     m_abort = abort;
     m_reached = 0;
+    m_frames.reset();
     m_in.reset();
     const AVInputFormat* input = av_find_input_format(format.c_str());
     if (!input) return AVERROR_DEMUXER_NOT_FOUND;
@@ -210,8 +233,8 @@ bool Demuxer::DurationGuessed() const {
 
 int Demuxer::Read(AVPacket* pkt) {
     int r;
-    if (m_script)
-        r = readScript(pkt);
+    if (m_frames)
+        r = readFrames(pkt);
     else
         do {
             r = av_read_frame(m_in.get(), pkt);
@@ -226,15 +249,15 @@ int Demuxer::Read(AVPacket* pkt) {
 }
 
 bool Demuxer::ReadFailed(int err) const {
-    if (m_script) return err != AVERROR_EOF;
+    if (m_frames) return err != AVERROR_EOF;
     return err != AVERROR_EOF && m_in->pb && m_in->pb->error < 0;
 }
 
 int Demuxer::SeekBefore(double seconds) {
-    if (m_script) {
-        m_scriptFailed = 0;
-        m_scriptError.clear();
-        return m_script->SeekTo(seconds);
+    if (m_frames) {
+        m_framesFailed = 0;
+        m_frameError.clear();
+        return m_frames->SeekTo(seconds);
     }
     const int64_t ts = std::llround((m_start + seconds) * AV_TIME_BASE);
     return avformat_seek_file(m_in.get(), -1, std::numeric_limits<int64_t>::min(), ts, ts, 0);

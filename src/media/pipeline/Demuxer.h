@@ -16,9 +16,7 @@
 
 namespace rb::media {
 
-namespace script {
-class ScriptSource;
-}
+class FrameSource;
 
 class Demuxer {
 public:
@@ -31,11 +29,17 @@ public:
     // A script that cannot be opened gives AVERROR_INVALIDDATA and says why in ScriptError(),
     // as does a script whose reading fails part-way.
     int Open(const std::string& path, const std::atomic<bool>* abort);
+    // Opens regular files read one after the other as one file (the parts of one recording).
+    int OpenParts(const std::vector<std::string>& paths, const std::atomic<bool>* abort);
     // Before Open: where a script keeps its working files (a reversed clip), the output's
     // folder for a conversion; the system's temporary folder when not set.
     void SetScratchFolder(std::string folder) { m_scratchFolder = std::move(folder); }
-    bool IsScript() const { return m_script != nullptr; }
-    const std::string& ScriptError() const { return m_scriptError; }
+    // Opens a source of decoded frames that is open already (the items of a join): its picture
+    // and sound become the streams, of frames wrapped in packets. libav's error number.
+    int OpenFrames(std::unique_ptr<FrameSource> source);
+    bool IsFrameSource() const { return m_frames != nullptr; }
+    // Why a script or another frame source could not be opened or read; empty for a file.
+    const std::string& SourceError() const { return m_frameError; }
     // Opens a device through libavdevice: `format` is its input ("v4l2", "lavfi", "pulse"),
     // `url` what that input reads, `options` what it is opened with (a camera's
     // "video_size"). The abort flag ends a read that waits for the device. libav's error
@@ -74,12 +78,12 @@ public:
 
 private:
     int openScript(const std::string& path, const std::atomic<bool>* abort);
-    int readScript(AVPacket* packet);
+    int readFrames(AVPacket* packet);
 
-    std::unique_ptr<script::ScriptSource> m_script;
+    std::unique_ptr<FrameSource> m_frames;
     std::string m_scratchFolder;
-    std::string m_scriptError;
-    int m_scriptFailed = 0;
+    std::string m_frameError;
+    int m_framesFailed = 0;
     av::InputPtr m_in;
     const std::atomic<bool>* m_abort = nullptr;
     double m_start = 0;

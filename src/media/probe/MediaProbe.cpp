@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "media/join/JoinList.h"
+
 #include "media/av/Libav.h"
 #include "media/av/StreamChoice.h"
 #include "media/convert/EncoderRules.h"
@@ -123,7 +125,7 @@ ProbeResult probeScript(const std::string& path, ProbeResult r, const std::atomi
     const int err = in.Open(path, abort);
     if (err < 0) {
         r.errorText =
-            !in.ScriptError().empty() ? in.ScriptError() : "The file cannot be opened: " + av::ErrorText(err);
+            !in.SourceError().empty() ? in.SourceError() : "The file cannot be opened: " + av::ErrorText(err);
         return r;
     }
     const AVFormatContext* ic = in.Context();
@@ -309,6 +311,60 @@ ProbeResult ProbeMedia(const std::string& path, const std::atomic<bool>* abort) 
         r.videoBitrate = kbps(r.videoBitsPerSecond);
     }
     return r;
+}
+
+ProbeResult ProbeJoined(const std::string& joinList, const std::atomic<bool>* abort) {
+    ProbeResult joined;
+    std::vector<JoinEntry> entries;
+    std::string why;
+    if (!ReadJoinList(joinList, &entries, &why)) {
+        joined.errorText = "The joined items cannot be read: " + why;
+        return joined;
+    }
+    joined.formatName = "join";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const JoinEntry& e = entries[i];
+        ProbeResult r = ProbeMedia(e.path, abort);
+        if (!r.ok) {
+            joined = ProbeResult();
+            joined.errorText =
+                "Item " + std::to_string(i + 1) + " of the join: " + e.path + "\n" + r.errorText;
+            return joined;
+        }
+        const double length =
+            e.lengthSeconds > 0 ? e.lengthSeconds : std::max(0.0, r.durationSeconds - e.startSeconds);
+        joined.durationSeconds += length;
+        joined.fileSize += r.fileSize;
+        if (r.hasVideo && !joined.hasVideo) {
+            const double seconds = joined.durationSeconds;
+            const int64_t size = joined.fileSize;
+            const bool audio = joined.hasAudio;
+            ProbeResult sound = joined;
+            joined = r;
+            joined.durationSeconds = seconds;
+            joined.fileSize = size;
+            joined.formatName = "join";
+            if (audio) {
+                joined.hasAudio = true;
+                joined.audioCodec = sound.audioCodec;
+                joined.audioSample = sound.audioSample;
+                joined.audioBitrate = sound.audioBitrate;
+                joined.audioChannels = sound.audioChannels;
+                joined.sampleRate = sound.sampleRate;
+                joined.audioBitsPerSecond = sound.audioBitsPerSecond;
+            }
+        } else if (r.hasAudio && !joined.hasAudio) {
+            joined.hasAudio = true;
+            joined.audioCodec = r.audioCodec;
+            joined.audioSample = r.audioSample;
+            joined.audioBitrate = r.audioBitrate;
+            joined.audioChannels = r.audioChannels;
+            joined.sampleRate = r.sampleRate;
+            joined.audioBitsPerSecond = r.audioBitsPerSecond;
+        }
+    }
+    joined.ok = true;
+    return joined;
 }
 
 } // namespace rb::media

@@ -13,6 +13,7 @@
 #include "media/pipeline/Decoder.h"
 #include "media/pipeline/Demuxer.h"
 #include "media/pipeline/FilterGraph.h"
+#include "media/pipeline/FrameSource.h"
 
 #include <atomic>
 #include <map>
@@ -22,10 +23,10 @@
 
 namespace rb::media::script {
 
-class ScriptSource {
+class ScriptSource : public FrameSource {
 public:
     ScriptSource();
-    ~ScriptSource();
+    ~ScriptSource() override;
     ScriptSource(const ScriptSource&) = delete;
     ScriptSource& operator=(const ScriptSource&) = delete;
 
@@ -36,22 +37,22 @@ public:
     // temporary folder.
     void SetScratchFolder(std::string folder) { m_scratchFolder = std::move(folder); }
     // Why Open failed, or why Read did.
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const override { return m_error; }
 
-    bool HasVideo() const { return m_videoOut >= 0; }
-    bool HasAudio() const { return m_audioOut >= 0; }
+    bool HasVideo() const override { return m_videoOut >= 0; }
+    bool HasAudio() const override { return m_audioOut >= 0; }
     // The result's frames: size, pixel format, pixel shape, rate and time base; the sound's
     // rate, layout, sample format and time base.
-    VideoFrameFormat VideoFormat() const { return m_video; }
-    AudioFrameFormat AudioFormat() const { return m_audio; }
+    VideoFrameFormat VideoFormat() const override { return m_video; }
+    AudioFrameFormat AudioFormat() const override { return m_audio; }
     // The result's length: its picture's frames at its rate, or its sound's.
-    double DurationSeconds() const { return m_seconds; }
+    double DurationSeconds() const override { return m_seconds; }
 
     // The next frame of the result, picture and sound interleaved by time; `*video` tells
     // which. 0, AVERROR_EOF after the last, another error when a file failed part-way.
-    int Read(AVFrame* frame, bool* video);
+    int Read(AVFrame* frame, bool* video) override;
     // Starts again so that the next frames are those from `seconds` on.
-    int SeekTo(double seconds);
+    int SeekTo(double seconds) override;
 
 private:
     struct Input {
