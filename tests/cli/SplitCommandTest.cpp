@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,56 @@ TEST_F(CliSplit, SplitsAFileByPartsAndBySeconds) {
         << err.toStdString();
     ASSERT_EQ(files(home.file("eights")), (QStringList{"1.AVI", "2.AVI", "3.AVI"}));
     EXPECT_NEAR(seconds(home.file("eights/3.AVI")), 4.0, 0.25);
+}
+
+// Parts of a source whose length is no whole number of seconds: each is a third of it, to
+// within a frame of the output (a sound frame of 1152 samples for MP3).
+TEST_F(CliSplit, PartsAreEqualToWithinAFrame) {
+    QString out, err;
+    const QString tone = home.file("in/tone.mp3");
+    ASSERT_TRUE(
+        test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5.3"}, tone));
+    ASSERT_EQ(
+        cli({"split", "--scenario", "Audio MP3 - 192 kbps", "--to", home.file("tones"), "--parts", "3", tone},
+            &out, &err),
+        0)
+        << out.toStdString() << err.toStdString();
+    ASSERT_EQ(files(home.file("tones")), (QStringList{"1.MP3", "2.MP3", "3.MP3"}));
+    for (const QString& f : files(home.file("tones"))) {
+        SCOPED_TRACE(f.toStdString());
+        const QString part = home.file("tones/" + f);
+        // An MP3 file's duration counts the encoder's delay, which it states as its start time
+        // and a player skips; what is left is the sound, padded to a whole frame.
+        const double sound = test::Probe(part, "stream=duration", "a:0").toDouble() -
+                             test::Probe(part, "stream=start_time", "a:0").toDouble();
+        const double frame = 1152.0 / test::Probe(part, "stream=sample_rate", "a:0").toDouble();
+        EXPECT_NEAR(sound, 5.3 / 3, frame);
+    }
+
+    // A picture at 25 frames a second: 5.32 seconds (133 frames) in three parts of 44 or 45.
+    const QString video = home.file("in/short.mp4");
+    ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=96x64:rate=25:duration=5.3"}, video));
+    ASSERT_EQ(cli({"split", "--scenario", "Video MP4 - Phones and Tablets", "--to", home.file("pictures"),
+                   "--parts", "3", video},
+                  &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    auto frames = [](const QString& path) {
+        QString counted;
+        test::RunProgram("ffprobe",
+                         {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path},
+                         &counted);
+        return counted.trimmed().toInt();
+    };
+    ASSERT_EQ(files(home.file("pictures")), (QStringList{"1.MP4", "2.MP4", "3.MP4"}));
+    QList<int> counts;
+    for (const QString& f : files(home.file("pictures")))
+        counts << frames(home.file("pictures/" + f));
+    const auto [fewest, most] = std::minmax_element(counts.begin(), counts.end());
+    EXPECT_LE(*most - *fewest, 1) << counts[0] << " " << counts[1] << " " << counts[2];
+    // Together they hold the source's pictures, give or take one at a cut.
+    EXPECT_NEAR(counts[0] + counts[1] + counts[2], frames(video), 2);
 }
 
 TEST_F(CliSplit, ARowOfAListWithItsTags) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <cmath>
 #include <utility>
 
 namespace rb::test {
@@ -22,8 +23,9 @@ public:
     QStringList opened;
     QStringList unopenable; // sources whose opening fails
     QStringList hanging;    // sources whose opening waits until it is aborted
-    int seconds = 100;      // the length of every source
-    QList<std::optional<int>> starts, lengths, sizes;
+    double seconds = 100;   // the length of every source
+    QList<std::optional<double>> starts, lengths;
+    QList<std::optional<int>> sizes;
     QStringList titles;
     run::RunMachine* run = nullptr;
     int lane = 0; // the run's lane whose events it gives
@@ -45,11 +47,13 @@ public:
         QMetaObject::invokeMethod(
             run, [this, code] { run->laneOpened(lane, code); }, Qt::QueuedConnection);
     }
-    int DurationSeconds() const override { return seconds; }
+    int DurationSeconds() const override { return int(std::lround(seconds)); }
+    double ExactDuration() const override { return seconds; }
     void SetSourceFile(const QString&) override {}
     void SetDestinationFile(const QString& p) override { m_dest = p; }
     QString DestinationFile() const override { return m_dest; }
-    void SetRange(std::optional<int> start, std::optional<int> length, std::optional<int> sizeMB) override {
+    void SetRange(std::optional<double> start, std::optional<double> length,
+                  std::optional<int> sizeMB) override {
         starts << start;
         lengths << length;
         sizes << sizeMB;

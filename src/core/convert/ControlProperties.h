@@ -41,9 +41,9 @@ struct ControlProperties {
     double fpsValue = -1; // with the "Manual" frame rate
 
     // The range: seconds from the start of the source, seconds to convert (0 to the end),
-    // and a size limit in megabytes of 1,048,576 bytes (0 for none).
-    int startSeconds = 0;
-    int lengthSeconds = 0;
+    // fractions included, and a size limit in megabytes of 1,048,576 bytes (0 for none).
+    double startSeconds = 0;
+    double lengthSeconds = 0;
     int sizeLimitMB = 0;
     // A copied picture's range moves to the key frames at or before its start and end.
     bool keyFrameCuts = false;

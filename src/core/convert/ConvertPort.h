@@ -20,12 +20,14 @@ public:
     // Opens the file without waiting: the run's onSourceOpened follows once, with 0 when it was
     // opened and probed. Abort stops an opening that hangs (a code other than 0 follows).
     virtual void OpenSourceAsync(const QString& path) = 0;
+    // The opened source's length: whole seconds, rounded; and as the file states it.
     virtual int DurationSeconds() const = 0;
+    virtual double ExactDuration() const { return DurationSeconds(); }
     virtual void SetSourceFile(const QString& path) = 0;
     virtual void SetDestinationFile(const QString& path) = 0;
     // Empty after a conversion that produced nothing.
     virtual QString DestinationFile() const = 0;
-    virtual void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+    virtual void SetRange(std::optional<double> startSeconds, std::optional<double> lengthSeconds,
                           std::optional<int> sizeLimitMB) = 0;
     // Ranges of a copied picture cut at key frames (the splitter's parts); a control that
     // cannot tell ignores it.

@@ -88,11 +88,12 @@ public:
     // Read in ConvertDone: without ReplaceExisting, a file of the destination's name appeared
     // during the conversion, and the finished file was dropped to leave it alone.
     bool DestinationTaken() const { return m_destinationTaken; }
-    // Seconds from the start; seconds to convert, 0 to the end; megabytes, 0 for no limit.
-    int StartSeconds() const { return m_s.startSeconds; }
-    void SetStartSeconds(int v) { m_s.startSeconds = v; }
-    int LengthSeconds() const { return m_s.lengthSeconds; }
-    void SetLengthSeconds(int v) { m_s.lengthSeconds = v; }
+    // Seconds from the start; seconds to convert, 0 to the end (fractions of a second too);
+    // megabytes, 0 for no limit.
+    double StartSeconds() const { return m_s.startSeconds; }
+    void SetStartSeconds(double v) { m_s.startSeconds = v; }
+    double LengthSeconds() const { return m_s.lengthSeconds; }
+    void SetLengthSeconds(double v) { m_s.lengthSeconds = v; }
     int SizeLimitMB() const { return m_s.sizeLimitMB; }
     void SetSizeLimitMB(int v) { m_s.sizeLimitMB = v; }
     // A copied picture's range begins and ends at the key frames at or before its seconds, so

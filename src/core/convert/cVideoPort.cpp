@@ -59,6 +59,9 @@ void cVideoPort::OpenSourceAsync(const QString& path) {
 int cVideoPort::DurationSeconds() const {
     return m_v.DurationSeconds().toInt();
 }
+double cVideoPort::ExactDuration() const {
+    return m_v.SourceInfo().durationSeconds;
+}
 void cVideoPort::SetSourceFile(const QString& path) {
     m_v.SetSourceFile(path);
 }
@@ -69,7 +72,7 @@ QString cVideoPort::DestinationFile() const {
     return m_v.DestinationFile();
 }
 
-void cVideoPort::SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+void cVideoPort::SetRange(std::optional<double> startSeconds, std::optional<double> lengthSeconds,
                           std::optional<int> sizeLimitMB) {
     if (startSeconds) m_v.SetStartSeconds(*startSeconds);
     if (lengthSeconds) m_v.SetLengthSeconds(*lengthSeconds);

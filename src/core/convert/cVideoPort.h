@@ -26,10 +26,11 @@ public:
     void ApplySettings(const ControlSettings& s) override;
     void OpenSourceAsync(const QString& path) override;
     int DurationSeconds() const override;
+    double ExactDuration() const override;
     void SetSourceFile(const QString& path) override;
     void SetDestinationFile(const QString& path) override;
     QString DestinationFile() const override;
-    void SetRange(std::optional<int> startSeconds, std::optional<int> lengthSeconds,
+    void SetRange(std::optional<double> startSeconds, std::optional<double> lengthSeconds,
                   std::optional<int> sizeLimitMB) override;
     void SetKeyFrameCuts(bool on) override;
     void SetTags(const QString& title, const QString& author, const QString& comment) override;

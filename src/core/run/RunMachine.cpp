@@ -339,7 +339,7 @@ void RunMachine::laneOpened(int index, int code) {
             return;
         }
         if (m_stage.partsOf) {
-            Stage parts = m_stage.partsOf(m_control.DurationSeconds());
+            Stage parts = m_stage.partsOf(m_control.ExactDuration());
             m_stage.steps = std::move(parts.steps);
             m_stageSources.reset();
             m_stage.count = parts.count;

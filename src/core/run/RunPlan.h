@@ -43,8 +43,10 @@ struct ConvertStep {
     int row = 0;
     // The stage opened the source already (the parts of one source): it is not opened again.
     bool sourceOpen = false;
-    // The range; none converts the whole source.
-    std::optional<int> startSeconds, lengthSeconds, sizeLimitMB;
+    // The range, in seconds (the splitter's parts begin and end between whole seconds); none
+    // converts the whole source.
+    std::optional<double> startSeconds, lengthSeconds;
+    std::optional<int> sizeLimitMB;
     // A copied picture is cut at the key frames at or before the range's start and end.
     bool keyFrameCuts = false;
     // The tags, expanded already.
@@ -109,9 +111,9 @@ struct Stage {
     // the splitter's parts were cut).
     QString note;
     // A source opened once as the stage begins (the splitter's): the stage's steps, count
-    // and refusal then come from `partsOf` with its whole seconds.
+    // and refusal then come from `partsOf` with its length in seconds, fractions included.
     QString openSource;
-    std::function<Stage(int sourceSeconds)> partsOf;
+    std::function<Stage(double sourceSeconds)> partsOf;
 };
 
 // Makes a stage when its turn comes, so that it can read what the stages before it left (a

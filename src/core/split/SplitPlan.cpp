@@ -5,6 +5,7 @@
 #include "core/scenarios/ScenarioModel.h"
 #include "core/text/TextHelpers.h"
 
+#include <cmath>
 #include <limits>
 
 namespace rb {
@@ -48,25 +49,27 @@ QString SplitTooSmallMessage() {
     return QStringLiteral("Source file length is to small.") + QString(7, QLatin1Char(' '));
 }
 
-std::vector<SplitPart> LayOutSplit(SplitMode mode, const QString& number, int totalSeconds) {
+std::vector<SplitPart> LayOutSplit(SplitMode mode, const QString& number, double totalSeconds) {
     const qint64 n = BoxNumber(number);
-    const qint64 total = totalSeconds;
     std::vector<SplitPart> parts;
-    if (n < 1 || total < 1) return parts;
+    // Not a number (NaN), no length, or none that fits the seconds counted here.
+    if (!(totalSeconds > 0) || totalSeconds > 1e12) return parts;
+    const qint64 whole = std::llround(totalSeconds);
+    if (n < 1 || whole < 1) return parts;
     if (mode == SplitMode::ByParts) {
-        // Every part at least a second long.
-        if (n > total) return parts;
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 start = i * total / n;
-            const qint64 end = (i + 1) * total / n;
-            parts.push_back({int(start), int(end - start)});
-        }
+        // About a second a part at least.
+        if (n > whole) return parts;
+        // Each cut at the same expression as the part before it ends: no gap, nothing twice.
+        auto cut = [&](qint64 i) { return i == n ? totalSeconds : double(i) * totalSeconds / double(n); };
+        for (qint64 i = 0; i < n; ++i)
+            parts.push_back({cut(i), cut(i + 1) - cut(i)});
         return parts;
     }
     // A part as long as the source or longer would be the source again.
-    if (total <= n) return parts;
-    for (qint64 start = 0; start < total; start += n)
-        parts.push_back({int(start), int(n)});
+    if (whole <= n) return parts;
+    for (qint64 start = 0; start < whole; start += n)
+        parts.push_back({double(start), double(n)});
+    parts.back().length = totalSeconds - parts.back().start;
     return parts;
 }
 
@@ -80,7 +83,7 @@ run::RunPlan SplitPlan(const SplitSource& source, const SplitSettings& settings)
             "start second and the part before it ends there: a part may begin up to one key-frame "
             "interval earlier than its second.");
     const QString fileName = GetFileName(source.path);
-    stage.partsOf = [source, settings, fileName](int sourceSeconds) {
+    stage.partsOf = [source, settings, fileName](double sourceSeconds) {
         run::Stage parts;
         const std::vector<SplitPart> layout = LayOutSplit(settings.mode, settings.number, sourceSeconds);
         if (layout.empty()) {
@@ -99,7 +102,7 @@ run::RunPlan SplitPlan(const SplitSource& source, const SplitSettings& settings)
             s.label = run::VerbLabel(QStringLiteral("Splitting - "), fileName);
             s.sourceOpen = true;
             s.startSeconds = layout[size_t(i)].start;
-            // The last part takes the rest (length 0), fractions of a second included.
+            // The last part takes the rest (length 0), up to the source's last frame.
             s.lengthSeconds = i + 1 < n ? layout[size_t(i)].length : 0;
             s.keyFrameCuts = true;
             s.title = title;

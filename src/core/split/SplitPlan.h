@@ -42,16 +42,20 @@ struct SplitSource {
 SplitSource SplitSourceOf(const RunItems& items, int row);
 
 struct SplitPart {
-    int start = 0;  // seconds from the source's start
-    int length = 0; // seconds; the last part takes what is left of the source
+    double start = 0;  // seconds from the source's start
+    double length = 0; // seconds; the last part takes what is left of the source
 };
 
-// The parts of a source of `totalSeconds`, or none when the number does not fit it (not a
-// number, below 1, more parts than seconds, parts as long as the source or longer).
-// By parts, part i (from 0) starts at i * total / count seconds, rounded down, and ends where
-// the next one starts, so that exactly `count` parts are made and their lengths differ by a
-// second at most. By seconds, parts start every `number` seconds while the source lasts.
-std::vector<SplitPart> LayOutSplit(SplitMode mode, const QString& number, int totalSeconds);
+// The parts of a source of `totalSeconds` (as the file states it, fractions included), or none
+// when the number does not fit it: not a number, below 1, more parts than the source has whole
+// seconds, parts as long as the source or longer. The whole seconds are the length rounded,
+// as the lists show it.
+// By parts, part i (from 0) starts at exactly i * total / count seconds and ends where the next
+// one starts, so that exactly `count` parts of one length are made (the cuts then fall on the
+// output's frames, so the parts are equal to within a frame). By seconds, parts start every
+// `number` seconds while the source's whole seconds last, and the last part takes the rest: a
+// tail under half a second stays with the part before it.
+std::vector<SplitPart> LayOutSplit(SplitMode mode, const QString& number, double totalSeconds);
 
 // Said when the number does not fit the source; trailing blanks as shown.
 QString SplitTooSmallMessage();

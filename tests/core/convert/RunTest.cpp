@@ -240,7 +240,7 @@ TEST_F(Run, RangesAndSizeLimits) {
     items.add("/m/c.mp4", {{"COL_RANGE_ALL", "1"}, {"COL_RANGE_START_TIME", "5"}, {"COL_RANGE_MB", "5"}});
     ASSERT_TRUE(run.Start(settings));
     waitForEnd();
-    EXPECT_EQ(control.starts, (QList<std::optional<int>>{12, std::nullopt, std::nullopt}));
+    EXPECT_EQ(control.starts, (QList<std::optional<double>>{12, std::nullopt, std::nullopt}));
     EXPECT_EQ(control.sizes, (QList<std::optional<int>>{std::nullopt, 700, std::nullopt}));
 }
 

@@ -301,7 +301,7 @@ TEST_F(Plans, AbortAnswersInEveryKindOfStep) {
 TEST_F(Plans, ASourceIsOpenedOnceForAllItsParts) {
     // The splitter's shape: the parts follow from the source's length, known once it is open.
     auto partsOf = [](int total, int count) {
-        return [total, count](int seconds) {
+        return [total, count](double seconds) {
             Stage s;
             const int length = RoundHalfEven(double(seconds) / count);
             if (length < 1 || seconds != total) {
@@ -325,7 +325,7 @@ TEST_F(Plans, ASourceIsOpenedOnceForAllItsParts) {
     };
     const struct {
         int seconds, count;
-        QList<std::optional<int>> starts;
+        QList<std::optional<double>> starts;
         int overallMaximum;
     } cases[] = {
         {100, 6, {0, 17, 34, 51, 68, 85}, 600},

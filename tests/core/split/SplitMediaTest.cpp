@@ -133,13 +133,13 @@ TEST_P(SplitMedia, PartsJoinUpToTheSource) {
 INSTANTIATE_TEST_SUITE_P(
     Split, SplitMedia,
     ::testing::Values(
-        // Starts 0, 16, 33, 50, 66, 83.
-        MediaCase{"SixParts", SplitMode::ByParts, "6", 100, false, {16, 17, 17, 16, 17, 17}},
-        MediaCase{"EightParts", SplitMode::ByParts, "8", 100, false, {12, 13, 12, 13, 12, 13, 12, 13}},
+        // Starts 0, 16.67, 33.33, 50, 66.67, 83.33: a sixth each, to within a frame.
+        MediaCase{"SixParts", SplitMode::ByParts, "6", 100, false, std::vector<double>(6, 100.0 / 6)},
+        MediaCase{"EightParts", SplitMode::ByParts, "8", 100, false, std::vector<double>(8, 12.5)},
         MediaCase{"SixtiesOf150", SplitMode::BySeconds, "60", 150, false, {60, 60, 30}},
         MediaCase{"SixtiesOf60", SplitMode::BySeconds, "60", 60, false, {}},
         MediaCase{"SixtiesOf61", SplitMode::BySeconds, "60", 61, false, {60, 1}},
-        // Copied, the cuts move to the key frames at or before 16, 33, 50, 66 and 83 seconds:
+        // Copied, the cuts move to the key frames at or before 16.67, 33.33, 50, 66.67 and 83.33 s:
         // 15, 32.5, 50, 65 and 82.5.
         MediaCase{"SixCopiedParts", SplitMode::ByParts, "6", 100, true, {15, 17.5, 17.5, 15, 17.5, 17.5}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace rb;
@@ -17,9 +18,9 @@ struct LayoutCase {
     const char* name;
     SplitMode mode;
     const char* number;
-    int total;
-    std::vector<int> starts; // empty: refused
-    std::vector<int> lengths;
+    double total;               // the source's seconds, as the file states them
+    std::vector<double> starts; // empty: refused
+    std::vector<double> lengths;
 };
 
 std::ostream& operator<<(std::ostream& os, const LayoutCase& c) {
@@ -33,36 +34,56 @@ class Layout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(Layout, PartsOfTheSource) {
     const LayoutCase& c = GetParam();
     const std::vector<SplitPart> parts = LayOutSplit(c.mode, QString::fromLatin1(c.number), c.total);
-    std::vector<int> starts, lengths;
+    ASSERT_EQ(parts.size(), c.starts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_NEAR(parts[i].start, c.starts[i], 1e-9) << i;
+        if (!c.lengths.empty()) {
+            EXPECT_NEAR(parts[i].length, c.lengths[i], 1e-9) << i;
+        }
+    }
+    // Parts follow one another with no gap and cover the source to its last fraction.
+    double at = 0;
     for (const SplitPart& p : parts) {
-        starts.push_back(p.start);
-        lengths.push_back(p.length);
+        EXPECT_NEAR(p.start, at, 1e-9);
+        EXPECT_GT(p.length, 0);
+        at = p.start + p.length;
     }
-    EXPECT_EQ(starts, c.starts);
-    if (!c.lengths.empty()) {
-        EXPECT_EQ(lengths, c.lengths);
+    if (!parts.empty()) {
+        EXPECT_NEAR(at, c.total, 1e-9);
     }
-    // Parts follow one another with no gap and cover the source.
-    int at = 0;
-    for (const SplitPart& p : parts) {
-        EXPECT_EQ(p.start, at);
-        EXPECT_GE(p.length, 1);
-        at += p.length;
-    }
-    if (!parts.empty() && c.mode == SplitMode::ByParts) {
-        EXPECT_EQ(at, c.total);
-    }
-    if (!parts.empty() && c.mode == SplitMode::BySeconds) {
-        EXPECT_GE(at, c.total);
+    // By parts, every part is as long as every other.
+    if (c.mode == SplitMode::ByParts) {
+        for (const SplitPart& p : parts)
+            EXPECT_NEAR(p.length, c.total / double(parts.size()), 1e-9);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Split, Layout,
     ::testing::Values(
+        LayoutCase{"SixPartsOf100",
+                   SplitMode::ByParts,
+                   "6",
+                   100,
+                   {0, 100.0 / 6, 200.0 / 6, 50, 400.0 / 6, 500.0 / 6},
+                   {}},
         LayoutCase{
-            "SixPartsOf100", SplitMode::ByParts, "6", 100, {0, 16, 33, 50, 66, 83}, {16, 17, 17, 16, 17, 17}},
-        LayoutCase{"EightPartsOf100", SplitMode::ByParts, "8", 100, {0, 12, 25, 37, 50, 62, 75, 87}, {}},
+            "EightPartsOf100", SplitMode::ByParts, "8", 100, {0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5}, {}},
+        // The fraction of the last second is shared by all the parts, not left to the last.
+        LayoutCase{"ThreePartsOf5_3", SplitMode::ByParts, "3", 5.3, {0, 5.3 / 3, 10.6 / 3}, {}},
+        // As many parts as the source's whole seconds, rounded.
+        LayoutCase{"FivePartsOf5_3", SplitMode::ByParts, "5", 5.3, {0, 1.06, 2.12, 3.18, 4.24}, {}},
+        LayoutCase{"SixPartsOf5_3", SplitMode::ByParts, "6", 5.3, {}, {}},
+        LayoutCase{"SixPartsOf5_6",
+                   SplitMode::ByParts,
+                   "6",
+                   5.6,
+                   {0, 5.6 / 6, 11.2 / 6, 2.8, 22.4 / 6, 28.0 / 6},
+                   {}},
+        LayoutCase{"OnePartOfHalfASecond", SplitMode::ByParts, "1", 0.6, {0}, {0.6}},
+        LayoutCase{"TwoPartsOf1_4", SplitMode::ByParts, "2", 1.4, {}, {}},
+        LayoutCase{"OnePartOfUnderHalfASecond", SplitMode::ByParts, "1", 0.4, {}, {}},
+        LayoutCase{"NoNumberOfSeconds", SplitMode::ByParts, "2", std::nan(""), {}, {}},
         LayoutCase{"OnePart", SplitMode::ByParts, "1", 100, {0}, {100}},
         LayoutCase{"AsManyPartsAsSeconds", SplitMode::ByParts, "10", 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
         LayoutCase{"MorePartsThanSeconds", SplitMode::ByParts, "11", 10, {}, {}},
@@ -73,9 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"EmptyCount", SplitMode::ByParts, "", 100, {}, {}},
         LayoutCase{"NotANumber", SplitMode::ByParts, "6a", 100, {}, {}},
         LayoutCase{"NoDuration", SplitMode::ByParts, "6", 0, {}, {}},
-        LayoutCase{"SixtiesOf150", SplitMode::BySeconds, "60", 150, {0, 60, 120}, {60, 60, 60}},
+        LayoutCase{"SixtiesOf150", SplitMode::BySeconds, "60", 150, {0, 60, 120}, {60, 60, 30}},
         LayoutCase{"SixtiesOf60", SplitMode::BySeconds, "60", 60, {}, {}},
-        LayoutCase{"SixtiesOf61", SplitMode::BySeconds, "60", 61, {0, 60}, {60, 60}},
+        LayoutCase{"SixtiesOf61", SplitMode::BySeconds, "60", 61, {0, 60}, {60, 1}},
+        // The last part takes the rest to the last fraction; a rest under half a second stays
+        // with the part before it, as the source's whole seconds are counted.
+        LayoutCase{"SixtiesOf150_7", SplitMode::BySeconds, "60", 150.7, {0, 60, 120}, {60, 60, 30.7}},
+        LayoutCase{"SixtiesOf120_4", SplitMode::BySeconds, "60", 120.4, {0, 60}, {60, 60.4}},
+        LayoutCase{"SixtiesOf120_6", SplitMode::BySeconds, "60", 120.6, {0, 60, 120}, {60, 60, 0.6}},
+        LayoutCase{"SixtiesOf60_4", SplitMode::BySeconds, "60", 60.4, {}, {}},
+        LayoutCase{"SixtiesOf60_6", SplitMode::BySeconds, "60", 60.6, {0, 60}, {60, 0.6}},
         LayoutCase{"SecondsLongerThanTheFile", SplitMode::BySeconds, "3600", 100, {}, {}},
         LayoutCase{"ZeroSeconds", SplitMode::BySeconds, "0", 100, {}, {}},
         LayoutCase{"SecondsOfNoDuration", SplitMode::BySeconds, "60", 0, {}, {}}),
@@ -138,9 +166,9 @@ TEST_F(SplitRunTest, ByPartsMakesExactlyTheCountAsked) {
         EXPECT_TRUE(FileExists(home.file("out/%1.AVI").arg(i))) << i;
     EXPECT_FALSE(FileExists(home.file("out/9.AVI")));
     ASSERT_EQ(control.starts.size(), 8);
-    EXPECT_EQ(control.starts[1], 12);
-    EXPECT_EQ(control.lengths[1], 13);
-    EXPECT_EQ(control.starts[7], 87);
+    EXPECT_EQ(control.starts[1], 12.5);
+    EXPECT_EQ(control.lengths[1], 12.5);
+    EXPECT_EQ(control.starts[7], 87.5);
     EXPECT_EQ(control.lengths[7], 0); // the last part takes the rest
     // The tags are the source row's, expanded with its number.
     EXPECT_EQ(control.titles.value(0), "second #2");
@@ -152,12 +180,26 @@ TEST_F(SplitRunTest, ByPartsMakesExactlyTheCountAsked) {
     EXPECT_TRUE(prompt->asked.isEmpty());
 }
 
+TEST_F(SplitRunTest, PartsBeginBetweenWholeSecondsOfTheSourcesExactLength) {
+    control.seconds = 5.3;
+    ASSERT_TRUE(start(SplitMode::ByParts, "3"));
+    waitForEnd();
+    ASSERT_EQ(control.starts.size(), 3);
+    const double third = 5.3 / 3;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(control.starts[i] && control.lengths[i]) << i;
+        EXPECT_NEAR(*control.starts[i], i * third, 1e-9) << i;
+        EXPECT_NEAR(*control.lengths[i], i < 2 ? third : 0, 1e-9) << i;
+    }
+    EXPECT_EQ(totals.last(), "Total (3/3)");
+}
+
 TEST_F(SplitRunTest, BySecondsCountsThePartsItMakes) {
     control.seconds = 150;
     ASSERT_TRUE(start(SplitMode::BySeconds, "60"));
     waitForEnd();
     EXPECT_EQ(totals.last(), "Total (3/3)");
-    EXPECT_EQ(control.starts, (QList<std::optional<int>>{0, 60, 120}));
+    EXPECT_EQ(control.starts, (QList<std::optional<double>>{0, 60, 120}));
     EXPECT_EQ(control.titles.value(0), "HolidayTrip #1 AVI");
 }
 
@@ -165,7 +207,7 @@ TEST_F(SplitRunTest, RefusalsEndTheRunAndLeaveTheWindowIdle) {
     struct Case {
         SplitMode mode;
         QString number;
-        int seconds;
+        double seconds;
         bool unopenable;
         QString message;
     };
@@ -174,6 +216,8 @@ TEST_F(SplitRunTest, RefusalsEndTheRunAndLeaveTheWindowIdle) {
                           Case{SplitMode::ByParts, "-3", 100, false, tooSmall},
                           Case{SplitMode::ByParts, "", 100, false, tooSmall},
                           Case{SplitMode::BySeconds, "60", 60, false, tooSmall},
+                          Case{SplitMode::BySeconds, "60", 60.4, false, tooSmall},
+                          Case{SplitMode::ByParts, "6", 5.3, false, tooSmall},
                           Case{SplitMode::BySeconds, "60", 0, false, tooSmall},
                           Case{SplitMode::ByParts, "6", 100, true, "Error opening the source file."}}) {
         SCOPED_TRACE(c.number.toStdString() + " of " + std::to_string(c.seconds));
