@@ -64,7 +64,7 @@ psnr() {
   local wh
   wh=$(size "$1" | tr x :)
   ffmpeg -nostats -hide_banner -i "$1" -i "$work/reference.nut" \
-    -lavfi "[1:v]scale=$wh[r];[0:v][r]psnr" -an -f null - 2>&1 |
+    -lavfi "[1:v]scale=${wh}[r];[0:v][r]psnr" -an -f null - 2>&1 |
     sed -n 's/.*PSNR .*average:\([^ ]*\).*/\1/p' | tail -n 1
 }
 rb_out="$work/rb/joined.avi"; ff_out="$work/ff/joined.avi"
