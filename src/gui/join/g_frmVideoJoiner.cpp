@@ -23,11 +23,11 @@
 #include "gui/widgets/TitleStrip.h"
 #include "gui/widgets/WindowHelpers.h"
 
-#include <QFontMetrics>
 #include <QAudioOutput>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -174,6 +174,14 @@ void g_frmVideoJoiner::buildWindow() {
     txtJoinedFileName = new QLineEdit(kDefaultJoinedFileName, TabProperties);
     txtJoinedFileName->setObjectName(QStringLiteral("txtJoinedFileName"));
     props->addWidget(txtJoinedFileName, row++, 0, 1, 2);
+    props->setRowMinimumHeight(row++, 6);
+    chkAsOne = new QCheckBox(QStringLiteral("The files are parts of one recording: join them as one"),
+                             TabProperties);
+    chkAsOne->setObjectName(QStringLiteral("chkAsOne"));
+    chkAsOne->setToolTip(
+        QStringLiteral("Reads the parts byte after byte as one file, as a camera or a disc cut "
+                       "them. Parts that continue one MPEG stream are found without it."));
+    props->addWidget(chkAsOne, row++, 0, 1, 2);
     props->setRowStretch(row, 1);
     props->setColumnStretch(0, 1);
     m_panels->addWidget(TabProperties);
@@ -323,6 +331,7 @@ void g_frmVideoJoiner::cmdStart_Click() {
     settings.destFolder = dest;
     settings.namePattern = txtJoinedFileName->text();
     settings.listName = m_listName;
+    settings.asOne = chkAsOne->isChecked();
     settings.onStage = [this](JoinStage s) { showStage(int(s)); };
     m_run->Start(settings);
 }

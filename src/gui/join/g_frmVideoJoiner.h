@@ -82,6 +82,9 @@ public:
     LinkLabel* lblSetAsDefaultFormat = nullptr;
     LinkLabel* lblScenInfo = nullptr;
     QLineEdit* txtJoinedFileName = nullptr;
+    // The items are parts of one recording, read as one (parts that continue one MPEG stream
+    // are found without it).
+    QCheckBox* chkAsOne = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblBridge = nullptr;
     QLabel* lblJoining = nullptr;

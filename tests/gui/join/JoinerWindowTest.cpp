@@ -142,6 +142,10 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         WriteTextFile("mine", rc.folder + "tmp/notes.txt"); // the user's own file
         win->txtToPath->setEditText(rc.folder);
         win->cboScens->setCurrentIndex(win->cboScens->findText(rc.scenario));
+        // The second run is asked to read the items as parts of one recording: they are not
+        // (three kinds of file), so each is joined as an item of its own, and the log says why.
+        const bool asOne = &rc != runs;
+        win->chkAsOne->setChecked(asOne);
         QStringList stagesSeen;
         const auto c = QObject::connect(&win->run(), &JoinRun::currentLabel, [&](const QString& label) {
             const QString b = boldStage(*win);
@@ -184,6 +188,12 @@ TEST_F(Joiner, JoinsClipsOfDifferentKindsTwiceAndCleansOnlyItsOwnFiles) {
         EXPECT_TRUE(work.startsWith(rc.folder + "tmp/run-")) << work.toStdString();
         EXPECT_TRUE(QFileInfo::exists(work + "TempJoinedFile.mpeg"));
         EXPECT_TRUE(QFileInfo::exists(work + "2-b.avi.mpeg"));
+        EXPECT_EQ(ReadTextFile(work + "2-b.avi.mpeg").contains(" as-one=1 "), asOne);
+        EXPECT_EQ(log.filter("Joined as an item of its own: b.avi does not continue the recording of a.mp4 "
+                             "(it is another kind of file).")
+                      .size(),
+                  asOne ? 1 : 0)
+            << log.join("\n").toStdString();
         if (!lastWork.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(lastWork)) << "the last run's go as the next one starts";
         }
