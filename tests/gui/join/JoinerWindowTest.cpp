@@ -15,6 +15,7 @@
 #include "support/ScriptedConvertPort.h"
 #include "support/TestEnv.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
