@@ -234,7 +234,8 @@ TEST_F(CliJoin, AnUnwritableDestinationIsToldAsSuch) {
         const char* options;
         const char* reason;
         bool itemsNamed;
-    } cases[] = {{"size=96k", "No space left on device", true},
+    } cases[] = {// the bridges (a line each) fit; the joined file does not, and no item is to blame
+                 {"size=96k", "No space left on device", false},
                  {"ro,size=96k", "Read-only file system", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
