@@ -245,7 +245,7 @@ TEST_F(ConvertFormats, DvdProgramStreamsDecodeWithoutTimestampErrors) {
         const char* audio;
     } cases[] = {
         {"dvd.mpeg", 6, 1200, 2400, "ac3"},    // the DVD scenario: AC-3 at 192 kbps
-        {"bridge.mpeg", 7, 3000, 6000, "mp2"}, // the joining bridge: MP2 at 192 kbps
+        {"bridge.mpeg", 7, 3000, 6000, "mp2"}, // the Joining Bridge scenario: MP2 at 192 kbps
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

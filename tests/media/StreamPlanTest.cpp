@@ -1,5 +1,5 @@
 // Which streams a conversion writes: the source's picture and sound copied, encoded or left
-// out as the settings and the container say, and made for a bridge whose source lacks one.
+// out as the settings and the container say.
 #include "media/convert/StreamPlan.h"
 #include "MediaTestUtil.h"
 #include "media/convert/ConvertErrors.h"
@@ -20,12 +20,12 @@ std::string Described(const StreamPlan& plan) {
     std::string text;
     for (const auto& st : plan.Streams()) {
         if (!text.empty()) text += ", ";
-        text += std::string(st->kind()) + (st->blank ? " blank" : st->copy ? " copy" : " encode");
+        text += std::string(st->kind()) + (st->copy ? " copy" : " encode");
     }
     return text;
 }
 
-TEST(StreamPlan, CopiesEncodesLeavesOutOrMakesEachStream) {
+TEST(StreamPlan, CopiesEncodesOrLeavesOutEachStream) {
     av::InitLibav();
     QTemporaryDir dir;
     const std::string both = dir.filePath("both.mp4").toStdString();
@@ -43,24 +43,19 @@ TEST(StreamPlan, CopiesEncodesLeavesOutOrMakesEachStream) {
         const char* muxer;
         bool audioOnly;
         StreamAction video, audio;
-        bool bridge;
         const char* streams;
         int error;
         const char* firstLine;
     } cases[] = {
-        {"picture copied, sound encoded", both, "mp4", false, C, E, false, "video copy, audio encode", 0, ""},
-        {"both encoded", both, "mp4", false, E, E, false, "video encode, audio encode", 0, ""},
-        {"both copied", both, "mp4", false, C, C, false, "video copy, audio copy", 0, ""},
-        {"picture left out", both, "mp4", false, D, E, false, "audio encode", 0, ""},
-        {"a sound format takes no picture", both, "mp3", true, C, E, false, "audio encode", 0, ""},
-        {"a bridge gets the sound its source lacks", pictureOnly, "mp4", false, E, E, true,
-         "video encode, audio blank", 0, ""},
-        {"a bridge of a source with both", both, "mp4", false, E, E, true, "video encode, audio encode", 0,
-         ""},
-        {"no bridge: no sound made", pictureOnly, "mp4", false, E, E, false, "video encode", 0, ""},
-        {"no sound for a sound format", pictureOnly, "mp3", true, E, E, false, "", kNothingToConvert,
+        {"picture copied, sound encoded", both, "mp4", false, C, E, "video copy, audio encode", 0, ""},
+        {"both encoded", both, "mp4", false, E, E, "video encode, audio encode", 0, ""},
+        {"both copied", both, "mp4", false, C, C, "video copy, audio copy", 0, ""},
+        {"picture left out", both, "mp4", false, D, E, "audio encode", 0, ""},
+        {"a sound format takes no picture", both, "mp3", true, C, E, "audio encode", 0, ""},
+        {"a source without sound gets none", pictureOnly, "mp4", false, E, E, "video encode", 0, ""},
+        {"no sound for a sound format", pictureOnly, "mp3", true, E, E, "", kNothingToConvert,
          "The source has no sound for the MP3 format."},
-        {"nothing kept", both, "mp4", false, D, D, false, "", kNothingToConvert,
+        {"nothing kept", both, "mp4", false, D, D, "", kNothingToConvert,
          "The source has no stream that the chosen settings keep."},
     };
     for (const auto& c : cases) {
@@ -74,7 +69,6 @@ TEST(StreamPlan, CopiesEncodesLeavesOutOrMakesEachStream) {
         s.video.encoders = {"mpeg4"};
         s.audio.action = c.audio;
         s.audio.encoders = {c.audioOnly ? "libmp3lame" : "aac", "mp2"};
-        s.bridge = c.bridge;
         std::vector<std::pair<int, std::string>> errors;
         ConvertEvents events;
         events.error = [&](int code, const std::string& text) { errors.emplace_back(code, text); };
@@ -94,13 +88,10 @@ TEST(StreamPlan, CopiesEncodesLeavesOutOrMakesEachStream) {
         }
         EXPECT_TRUE(errors.empty()) << errors.front().second;
         EXPECT_EQ(Described(plan), c.streams);
-        EXPECT_EQ(plan.HasBlank(), c.bridge && c.source == pictureOnly);
         for (const auto& st : plan.Streams()) {
-            // A copied or made stream has nothing to decode; a read one is found by its index.
-            EXPECT_EQ(st->dec.Context() != nullptr, !st->copy && !st->blank) << st->kind();
-            if (!st->blank) {
-                EXPECT_EQ(plan.ForInput(st->ist->index), st.get());
-            }
+            // A copied stream has nothing to decode; each is found by its source's index.
+            EXPECT_EQ(st->dec.Context() != nullptr, !st->copy) << st->kind();
+            EXPECT_EQ(plan.ForInput(st->ist->index), st.get());
         }
         const bool pictureCopied = c.video == C && !c.audioOnly;
         EXPECT_EQ(plan.CopiedPicture() != nullptr, pictureCopied);

@@ -189,10 +189,10 @@ void RunMachine::stageReady() {
     // A stage of conversions logs " - Done." at its end; one that joins or burns does not.
     m_stageConverts = std::none_of(m_stage.steps.begin(), m_stage.steps.end(),
                                    [](const RunStep& s) { return std::holds_alternative<JobStep>(s); });
-    // Bridges continue each other's timeline: each begins where the one before it ended.
-    const bool chained = m_lastControl && m_lastControl->Bridge;
+    // Bridges are made one after another: each is only a line naming its item.
+    const bool bridging = m_lastControl && m_lastControl->Bridge;
     int width = 1;
-    if (m_stageConverts && !chained)
+    if (m_stageConverts && !bridging)
         width = qMin(ItemsAtOnceFor(m_itemsAtOnce, m_lastControl), qMax(1, int(m_stage.steps.size())));
     m_lanes.widen(width, m_lastControl, [this](int lane) {
         return m_portMaker ? m_portMaker(*this, lane) : std::unique_ptr<ConvertPort>();

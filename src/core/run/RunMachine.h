@@ -7,8 +7,8 @@
 // in every kind of step.
 //
 // A stage of conversions converts up to "items converted at once" of its steps side by side,
-// each on a lane of its own (RunLanes.h); a stage with a job step, or whose conversions follow
-// on from each other as bridges do, goes step after step on the first control. The other units
+// each on a lane of its own (RunLanes.h); a stage with a job step, or one that makes the
+// joiner's bridges, goes step after step on the first control. The other units
 // beside it: LogOrder.h, RunQuestions.h, JobStepWork.h, StageProgress.h, TimeLeftClock.h and
 // ConversionError.h. What is left here is the way through the stages and what each event of a
 // step means for the run.

@@ -7,8 +7,8 @@
 //
 //     the converter   one stage: every item converted
 //     the splitter    one stage whose source is opened once; its parts follow from its length
-//     the joiner      every item into a bridge file; the bridge files joined; the joined file
-//                     converted once (that last stage made when it begins)
+//     the joiner      every item checked and named in a bridge file; the bridge files joined;
+//                     the items they name encoded once (that last stage made when it begins)
 //     the CD burner   every item into a WAV track; then the tracks burnt
 #include "core/convert/ControlSettings.h"
 

@@ -79,8 +79,8 @@ const std::vector<ShippedScenario>& ShippedScenarios() {
                                                   {"AudioCodec", "pcm signed 16 bit little endian format"},
                                                   {"AudioSample", "44.1 KHz (CD)"},
                                                   {"AudioChannels", "Stereo"}})});
-        // The joiner converts every item with this one before joining the pieces byte by byte,
-        // so every setting that must match between pieces is fixed here.
+        // The joiner's bridging scenario. A bridge only names its item in a line, so nothing is
+        // encoded with these settings; the joiner still offers the scenario as its bridging one.
         v.push_back({QStringLiteral("Joining Bridge"),
                      build({{"ConvertTo", "MPEG - Moving Picture Experts Group"},
                             {"VideoCodec", "MPEG-2 (DVD)"},

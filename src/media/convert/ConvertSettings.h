@@ -2,9 +2,8 @@
 // What one conversion makes, as values: the container, what becomes of the picture and the
 // sound (encoded, copied or left out, with the encoder and its numbers), the range, a size
 // limit and the tags. Whoever starts a conversion builds these: the conversion control from
-// the scenario's lists, the tools that need fixed outputs (a joining bridge, the CD's WAV
-// tracks, a recording, a capture) directly in code. Zero, or empty, leaves a value to the
-// source or to the encoder.
+// the scenario's lists, the tools that need fixed outputs (the CD's WAV tracks, a recording,
+// a capture) directly in code. Zero, or empty, leaves a value to the source or to the encoder.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // Inside rb_media only: one stream of a conversion and what becomes of it: copied as it is,
-// or decoded, filtered and encoded; or, for a bridge whose source lacks it, made here.
+// or decoded, filtered and encoded.
 #include "media/av/MediaInternal.h"
 
 #include "media/av/Libav.h"
@@ -35,8 +35,6 @@ struct ConvertStream {
     av::BsfPtr bsf; // copied H.264 from MP4-like sources into containers that want start codes
     std::atomic<bool> ended = false; // past the end of the range: nothing more goes in
     bool started = false;            // a copied stream has reached its first usable packet
-    // Made here, not read: the silence or black picture of a bridge whose source lacks it.
-    bool blank = false;
     int64_t packetsCopied = 0;
     int64_t framesEncoded = 0;
     // Each stage's own frames and packets, so that stages on different threads share none.

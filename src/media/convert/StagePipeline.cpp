@@ -1,10 +1,8 @@
 #include "StagePipeline.h"
 
-#include "BridgeTimeline.h"
 #include "ConvertErrors.h"
 #include "ConvertMessages.h"
 #include "ConvertReporter.h"
-#include "JoinedTimeline.h"
 #include "SizeBudget.h"
 #include "SourceRange.h"
 #include "StreamPlan.h"
@@ -62,8 +60,7 @@ bool StagePipeline::Prepare() {
 }
 
 bool StagePipeline::Run(bool sideBySide) {
-    // A bridge that makes a missing stream itself feeds it beside the source's on one thread.
-    if (sideBySide && !m_p.plan.HasBlank()) return runSideBySide();
+    if (sideBySide) return runSideBySide();
     if (!pump()) return false;
     return m_limitReached || drain();
 }
@@ -72,7 +69,7 @@ bool StagePipeline::Run(bool sideBySide) {
 
 bool StagePipeline::allEnded() const {
     for (const auto& st : m_p.plan.Streams())
-        if (!st->ended && !st->blank) return false;
+        if (!st->ended) return false;
     return true;
 }
 
@@ -90,7 +87,6 @@ bool StagePipeline::pump() {
             m_readToEnd = true;
             break; // the end, or damaged data at the end: keep what was read, as players do
         }
-        if (m_p.joined) m_p.joined->Mend(pkt);
         ConvertStream* st = m_p.plan.ForInput(pkt->stream_index);
         bool ok = true;
         if (st && !st->ended) {
@@ -108,7 +104,6 @@ bool StagePipeline::pump() {
         }
         av_packet_unref(pkt);
         if (!ok) return false;
-        if (m_p.plan.HasBlank() && !feedBlanks(m_outSeconds)) return false;
     }
     return !aborted();
 }
@@ -251,29 +246,6 @@ bool StagePipeline::writePacket(ConvertStream& st, AVPacket* pkt) {
     return true;
 }
 
-// Made frames up to `upTo` seconds of the output, so that they go into the file beside the
-// source's own; to the end of the bridge when `upTo` is past it. Only on the one-thread path.
-bool StagePipeline::feedBlanks(double upTo) {
-    for (auto& st : m_p.plan.Streams()) {
-        if (!st->blank || st->ended) continue;
-        const AVRational sinkTb = st->graph.OutputTimeBase(0);
-        while (!m_limitReached && !aborted()) {
-            const int r = st->graph.Pull(0, st->filtered.get());
-            if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) {
-                st->ended = true;
-                break;
-            }
-            if (r < 0)
-                return fail(kEncodeFailed, Lines({std::string("The ") + st->kind() + " filters stopped.",
-                                                  av::ErrorText(r)}));
-            const double at = av::Seconds(st->filtered->pts, sinkTb);
-            if (!encodeFiltered(*st, sinkTb)) return false;
-            if (at >= upTo) break;
-        }
-    }
-    return !aborted();
-}
-
 // What the decoder, the filters and the encoder of a stream still hold at the end.
 bool StagePipeline::flushDecoder(ConvertStream& st) {
     if (st.ended) return true;
@@ -292,19 +264,13 @@ bool StagePipeline::flushFilters(ConvertStream& st) {
 
 bool StagePipeline::drain() {
     for (auto& st : m_p.plan.Streams()) {
-        if (st->copy || st->blank) continue;
+        if (st->copy) continue;
         if (!flushDecoder(*st)) return false;
         if (m_limitReached || aborted()) break;
         if (!flushFilters(*st)) return false;
         if (m_limitReached || aborted()) break;
         if (!encodeFrame(*st, nullptr)) return false;
         if (m_limitReached || aborted()) break;
-    }
-    // Made frames last: to the bridge's end, or as far as the source's reached without one.
-    if (m_p.plan.HasBlank() && !m_limitReached && !aborted()) {
-        if (!feedBlanks(m_p.bridge.Length() > 0 ? SourceRange::kNoEnd : m_outSeconds)) return false;
-        for (auto& st : m_p.plan.Streams())
-            if (st->blank && !m_limitReached && !encodeFrame(*st, nullptr)) return false;
     }
     return !aborted();
 }

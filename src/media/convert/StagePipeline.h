@@ -20,10 +20,8 @@
 
 namespace rb::media {
 
-class BridgeTimeline;
 class ConvertReporter;
 class Demuxer;
-class JoinedTimeline;
 class Muxer;
 class SizeBudget;
 class SourceRange;
@@ -37,9 +35,7 @@ public:
         Muxer& output;
         StreamPlan& plan;
         const SourceRange& range;
-        const BridgeTimeline& bridge;
         SizeBudget& budget;
-        JoinedTimeline* joined; // a source of bridges appended one after another, else nullptr
         ConvertReporter& report;
         const std::atomic<bool>& abort;
     };
@@ -80,7 +76,6 @@ private:
     bool encodeFiltered(ConvertStream& st, AVRational sinkTb);
     bool encodeFrame(ConvertStream& st, AVFrame* frame);
     bool writePacket(ConvertStream& st, AVPacket* pkt);
-    bool feedBlanks(double upTo);
     bool flushDecoder(ConvertStream& st);
     bool flushFilters(ConvertStream& st);
     bool drain();

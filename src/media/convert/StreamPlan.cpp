@@ -23,14 +23,7 @@ bool StreamPlan::keep(const Demuxer& in, int index, bool video) {
                video, ist);
 }
 
-// A stream of black pictures or silence for a bridge, encoded as the bridge's own would be.
-bool StreamPlan::keepBlank(bool video) {
-    return add(video ? ChooseVideoEncoder(m_s.video, m_s.container, m_format, nullptr)
-                     : ChooseAudioEncoder(m_s.audio, m_s.container, m_format, nullptr),
-               video, nullptr);
-}
-
-// The choice's notes are told and a stream is planned for it (a blank one without a source).
+// The choice's notes are told and a stream is planned for it.
 bool StreamPlan::add(EncoderChoice choice, bool video, AVStream* ist) {
     for (std::string& note : choice.notes)
         m_report.Warn(note);
@@ -39,9 +32,7 @@ bool StreamPlan::add(EncoderChoice choice, bool video, AVStream* ist) {
     auto st = std::make_unique<ConvertStream>();
     st->video = video;
     st->ist = ist;
-    st->blank = !ist;
-    if (!ist) m_hasBlank = true;
-    st->copy = ist && choice.copy;
+    st->copy = choice.copy;
     st->encoder = choice.encoder;
     st->label = choice.label;
     m_streams.push_back(std::move(st));
@@ -84,8 +75,7 @@ bool StreamPlan::Make(const AVOutputFormat* format, const Demuxer& in) {
             why = std::string("The source has no sound for the ") + FormatName(m_s.container) + " format.";
         return m_report.Fail(kNothingToConvert, Lines({why, m_report.SourceLine()}));
     }
-    if (!openDecoders(in)) return false;
-    return !m_s.bridge || ((v >= 0 || keepBlank(true)) && (a >= 0 || keepBlank(false)));
+    return openDecoders(in);
 }
 
 ConvertStream* StreamPlan::ForInput(int index) const {

@@ -1,9 +1,7 @@
 #pragma once
 // Inside rb_media only: which streams a conversion writes and what becomes of each. The
 // source's main picture and sound are left out, copied as they are or decoded and encoded,
-// as EncoderChoice decides for the settings and the container; a bridge of a join gets the
-// picture or the sound its source lacks made here (black, silence), so that every bridge
-// holds both and the joined file keeps one stream layout, its picture and sound in step.
+// as EncoderChoice decides for the settings and the container.
 #include "media/av/MediaInternal.h"
 
 #include "ConvertSettings.h"
@@ -32,8 +30,6 @@ public:
     const std::vector<std::unique_ptr<ConvertStream>>& Streams() const { return m_streams; }
     // The stream that takes the source's stream `index`, nullptr for one left out.
     ConvertStream* ForInput(int index) const;
-    // Some stream is made here, not read.
-    bool HasBlank() const { return m_hasBlank; }
     // The source's picture when it is copied as it is, else nullptr.
     const AVStream* CopiedPicture() const;
     // The sound stream, nullptr when there is none.
@@ -48,7 +44,6 @@ public:
 
 private:
     bool keep(const Demuxer& in, int index, bool video);
-    bool keepBlank(bool video);
     bool add(EncoderChoice choice, bool video, AVStream* ist);
     bool openDecoders(const Demuxer& in);
 
@@ -57,7 +52,6 @@ private:
     const AVOutputFormat* m_format = nullptr;
     std::vector<std::unique_ptr<ConvertStream>> m_streams;
     std::map<int, ConvertStream*> m_byInput;
-    bool m_hasBlank = false;
 };
 
 } // namespace rb::media

@@ -1,6 +1,5 @@
 #include "StreamSetup.h"
 
-#include "BridgeTimeline.h"
 #include "ConvertErrors.h"
 #include "ConvertMessages.h"
 #include "ConvertReporter.h"
@@ -54,26 +53,12 @@ std::string optionValue(const std::string& options, const char* key) {
     return value;
 }
 
-// How many samples a frame of the encoder holds with these settings; 0 for any number (PCM).
-int64_t audioFrameSize(const AVCodec* enc, int rate, const av::ChannelLayout& layout, AVSampleFormat fmt) {
-    AVCodecContext* c = avcodec_alloc_context3(enc);
-    if (!c) return 0;
-    c->sample_rate = rate;
-    c->time_base = {1, rate};
-    c->sample_fmt = fmt;
-    av_channel_layout_copy(&c->ch_layout, &layout.get());
-    const int64_t size = avcodec_open2(c, enc, nullptr) >= 0 ? c->frame_size : 0;
-    avcodec_free_context(&c);
-    return size;
-}
-
 } // namespace
 
 StreamSetup::StreamSetup(const ConvertSettings& settings, const AVOutputFormat* format, const Demuxer& in,
-                         Muxer& out, const SourceRange& range, BridgeTimeline& bridge, const StreamPlan& plan,
+                         Muxer& out, const SourceRange& range, const StreamPlan& plan,
                          ConvertReporter& report)
-    : m_s(settings), m_format(format), m_in(in), m_out(out), m_range(range), m_bridge(bridge), m_plan(plan),
-      m_report(report) {}
+    : m_s(settings), m_format(format), m_in(in), m_out(out), m_range(range), m_plan(plan), m_report(report) {}
 
 bool StreamSetup::Encode(ConvertStream& st) {
     return st.video ? setUpVideo(st) : setUpAudio(st);
@@ -81,9 +66,7 @@ bool StreamSetup::Encode(ConvertStream& st) {
 
 bool StreamSetup::buildGraph(ConvertStream& st, FilterChain chain) {
     st.graph = FilterGraph(m_s.threadCount);
-    if (st.blank)
-        chain.inputs.clear(); // the chain's first filter makes the frames
-    else if (st.video)
+    if (st.video)
         st.graph.AddVideoInput("in", st.dec.VideoFormat());
     else
         st.graph.AddAudioInput("in", st.dec.AudioFormat());
@@ -125,22 +108,13 @@ bool StreamSetup::setUpVideo(ConvertStream& st) {
     const AVCodec* enc = st.encoder;
     // The picture as players show it: the container's pixel shape wins over the stream's.
     SourcePicture source;
-    if (st.blank) {
-        // Black of the bridge's size and rate; CIF where the settings keep the source's size.
-        source.width = v.width > 0 && v.height > 0 ? v.width : 352;
-        source.height = v.width > 0 && v.height > 0 ? v.height : 288;
-        source.pixelFormat = AV_PIX_FMT_YUV420P;
-        source.frameRate =
-            v.frameRate.IsSet() ? AVRational{v.frameRate.num, v.frameRate.den} : AVRational{25, 1};
-    } else {
-        source.width = dec->width;
-        source.height = dec->height;
-        source.pixelFormat = dec->pix_fmt;
-        source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
-        source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
-        if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
-        source.displayMatrix = av::DisplayMatrix(st.ist);
-    }
+    source.width = dec->width;
+    source.height = dec->height;
+    source.pixelFormat = dec->pix_fmt;
+    source.sampleAspect = av_guess_sample_aspect_ratio(m_in.Context(), st.ist, nullptr);
+    source.frameRate = av_guess_frame_rate(m_in.Context(), st.ist, nullptr);
+    if (!av::Valid(source.frameRate) || av_q2d(source.frameRate) > 240) source.frameRate = {25, 1};
+    source.displayMatrix = av::DisplayMatrix(st.ist);
     std::vector<std::string> notes;
     PictureLayout layout = LayOutPicture(v, enc, source, &notes);
     for (std::string& note : notes)
@@ -148,20 +122,9 @@ bool StreamSetup::setUpVideo(ConvertStream& st) {
     const AVRational rate = layout.frameRate;
 
     FilterChain chain;
-    if (st.blank) {
-        chain.Add(FilterStep("color")
-                      .Arg("color", "black")
-                      .Arg("size", std::to_string(source.width) + "x" + std::to_string(source.height))
-                      .Arg("rate", av::RatioText(rate)));
-    } else {
-        chain.Add(m_range.Filters(true));
-        FilterStep fps("fps");
-        fps.Arg("fps", av::RatioText(rate));
-        m_bridge.StartPicture(fps);
-        chain.Add(std::move(fps));
-    }
+    chain.Add(m_range.Filters(true));
+    chain.Add(FilterStep("fps").Arg("fps", av::RatioText(rate)));
     chain.Add(std::move(layout.steps));
-    chain.Add(m_bridge.Filters(true));
     if (!buildGraph(st, std::move(chain))) return false;
 
     VideoEncoding e;
@@ -178,8 +141,7 @@ bool StreamSetup::setUpVideo(ConvertStream& st) {
         const unsigned tag = MKTAG(t[0], t[1], t[2], t[3]);
         if (m_format->codec_tag && av_codec_get_id(m_format->codec_tag, tag) == enc->id) e.codecTag = tag;
     }
-    ChooseVideoRate(v, v.sourceBitrate && !st.blank ? sourceVideoBitrate(st) : 0,
-                    sizeBudget(av_q2d(e.frameRate)), &e);
+    ChooseVideoRate(v, v.sourceBitrate ? sourceVideoBitrate(st) : 0, sizeBudget(av_q2d(e.frameRate)), &e);
     e.options = v.options;
     if (std::string(enc->name) == "mpeg4") {
         // The stream says which Simple Profile level it keeps to; left alone the encoder
@@ -203,11 +165,9 @@ bool StreamSetup::setUpAudio(ConvertStream& st) {
     const AVCodecContext* dec = st.dec.Context();
     const AVCodec* enc = st.encoder;
     std::string note;
-    // Silence is made as 48 kHz stereo where the settings keep the source's.
-    const av::ChannelLayout source =
-        st.blank ? av::ChannelLayout::Default(2) : av::ChannelLayout::Named(dec->ch_layout);
+    const av::ChannelLayout source = av::ChannelLayout::Named(dec->ch_layout);
 
-    int rate = a.sampleRate > 0 ? a.sampleRate : (st.blank ? 48000 : dec->sample_rate);
+    int rate = a.sampleRate > 0 ? a.sampleRate : dec->sample_rate;
     rate = av::AdaptSampleRate(enc, m_format, rate, &note);
     m_report.Warn(note);
 
@@ -215,25 +175,15 @@ bool StreamSetup::setUpAudio(ConvertStream& st) {
     av::ChannelLayout layout;
     av::AdaptChannels(enc, m_format, wanted.get(), layout.ptr(), &note);
     m_report.Warn(note);
-    const AVSampleFormat fmt = av::ChooseSampleFormat(enc, st.blank ? AV_SAMPLE_FMT_S16 : dec->sample_fmt,
-                                                      packedFormat(a.sampleFormat));
-    if (m_bridge.Active()) m_bridge.FitSound(m_range.Seconds(), audioFrameSize(enc, rate, layout, fmt), rate);
+    const AVSampleFormat fmt = av::ChooseSampleFormat(enc, dec->sample_fmt, packedFormat(a.sampleFormat));
 
     FilterChain chain;
-    if (st.blank) {
-        chain.Add(FilterStep("anullsrc").Arg("sample_rate", rate).Arg("channel_layout", layout.Describe()));
-    } else {
-        chain.Add(m_range.Filters(false));
-        FilterStep resample("aresample");
-        resample.Arg("sample_rate", rate);
-        m_bridge.StartSound(resample);
-        chain.Add(std::move(resample));
-    }
+    chain.Add(m_range.Filters(false));
+    chain.Add(FilterStep("aresample").Arg("sample_rate", rate));
     chain.Add(FilterStep("aformat")
                   .Arg("sample_fmts", av_get_sample_fmt_name(fmt))
                   .Arg("sample_rates", rate)
                   .Arg("channel_layouts", layout.Describe()));
-    chain.Add(m_bridge.Filters(false));
     if (!buildGraph(st, std::move(chain))) return false;
 
     const int64_t wantedBitrate =

@@ -1,9 +1,8 @@
 #pragma once
 // Inside rb_media only: each planned stream's way into the output. An encoded stream gets its
 // filter graph (the range cut, the frame rate or sample rate, the picture's layout or the
-// sound's format, a bridge's length) and its encoder, opened with the settings' rates; a
-// stream made for a bridge starts from black or silence; a copied one gets the bitstream
-// filter its new container needs. Then each becomes a stream of the file.
+// sound's format) and its encoder, opened with the settings' rates; a copied one gets the
+// bitstream filter its new container needs. Then each becomes a stream of the file.
 #include "media/av/MediaInternal.h"
 
 #include "ConvertSettings.h"
@@ -13,7 +12,6 @@
 
 namespace rb::media {
 
-class BridgeTimeline;
 class ConvertReporter;
 class Demuxer;
 class Muxer;
@@ -23,8 +21,7 @@ class StreamPlan;
 class StreamSetup {
 public:
     StreamSetup(const ConvertSettings& settings, const AVOutputFormat* format, const Demuxer& in, Muxer& out,
-                const SourceRange& range, BridgeTimeline& bridge, const StreamPlan& plan,
-                ConvertReporter& report);
+                const SourceRange& range, const StreamPlan& plan, ConvertReporter& report);
 
     // The filters and the encoder of a stream that is not copied. The sound goes first: the
     // picture's rate under a size limit counts on the sound's. False once reported.
@@ -46,7 +43,6 @@ private:
     const Demuxer& m_in;
     Muxer& m_out;
     const SourceRange& m_range;
-    BridgeTimeline& m_bridge;
     const StreamPlan& m_plan;
     ConvertReporter& m_report;
 };

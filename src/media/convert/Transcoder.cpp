@@ -1,6 +1,5 @@
 #include "Transcoder.h"
 
-#include "BridgeTimeline.h"
 #include "ConvertErrors.h"
 #include "ConvertMessages.h"
 #include "ConvertReporter.h"
@@ -39,7 +38,7 @@ class Transcoder {
 public:
     Transcoder(const ConvertSettings& s, const ConvertEvents& e, const std::atomic<bool>& abort)
         : m_s(s), m_events(e), m_abort(abort), m_report(s, e, abort), m_plan(s, m_report),
-          m_stages({m_s, m_in, m_mux, m_plan, m_range, m_bridge, m_budget, nullptr, m_report, m_abort}) {}
+          m_stages({m_s, m_in, m_mux, m_plan, m_range, m_budget, m_report, m_abort}) {}
 
     bool Run() {
         if (m_s.bridge) return writeBridge();
@@ -97,7 +96,6 @@ private:
             return fail(kBadSettings,
                         Lines({"The range starts past the end of the source.", m_report.SourceLine()}));
         m_range = SourceRange(m_in.StartSeconds(), duration, m_s.startSeconds, m_s.lengthSeconds);
-        m_bridge.Fit(m_range.Seconds());
         return true;
     }
 
@@ -175,15 +173,13 @@ private:
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
         // The file is created first: a folder that cannot be written fails before any heavy work.
         int r = m_mux.Open(m_oformat, m_out->TempPath(), &m_abort);
-        if (r >= 0 && m_bridge.Active() && m_mux.Context())
-            m_mux.Context()->output_ts_offset = m_bridge.OutputOffset();
         if (r < 0) {
             if (aborted()) return false;
             if (!m_mux.Context())
                 return fail(kEncodeFailed, Lines({"The output cannot be set up.", av::ErrorText(r)}));
             return fail(kDestinationFailed, m_report.DestinationError("Cannot create the output file", r));
         }
-        StreamSetup setup(m_s, m_oformat, m_in, m_mux, m_range, m_bridge, m_plan, m_report);
+        StreamSetup setup(m_s, m_oformat, m_in, m_mux, m_range, m_plan, m_report);
         m_plan.PutSoundFirst();
         for (auto& st : m_plan.Streams()) {
             if (!st->copy && !setup.Encode(*st)) return false;
@@ -294,7 +290,6 @@ private:
     Muxer m_mux;
     StreamPlan m_plan;
     SourceRange m_range;
-    BridgeTimeline m_bridge;
     SizeBudget m_budget;
     std::string m_joinError;
     StagePipeline m_stages;

@@ -152,8 +152,8 @@ private:
 
 } // namespace
 
-// A bridge of an item without sound is given silence, and one without a picture black, for
-// the item's whole length: the next item's sound stays with its picture.
+// An item without sound is given silence, and one without a picture black, for its whole
+// length: the next item's sound stays with its picture.
 TEST_F(JoinMedia, ItemsWithoutSoundOrPictureKeepTheOthersInStep) {
     const Clip first{"a.mp4", 2.0, 440};
     const Clip last{"c.mkv", 1.5, 1000, "176x144", "15"};
