@@ -37,8 +37,6 @@ int main(int argc, char** argv) {
         {"qmin", &s.qMin},
         {"qmax", &s.qMax},
         {"abitrate", &s.audioBitrate},
-        {"start", &s.startSeconds},
-        {"length", &s.lengthSeconds},
         {"limit", &s.sizeLimitMB},
         {"threads", &s.threadCount},
     };
@@ -62,6 +60,10 @@ int main(int argc, char** argv) {
                 *texts[key] = eq + 1;
             else if (key == "fpsvalue")
                 s.fpsValue = std::atof(eq + 1);
+            else if (key == "start")
+                s.startSeconds = std::atof(eq + 1);
+            else if (key == "length")
+                s.lengthSeconds = std::atof(eq + 1);
             else if (key == "abortafter")
                 abortAfter = std::atoi(eq + 1);
             else if (key == "overlap")

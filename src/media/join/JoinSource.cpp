@@ -91,7 +91,6 @@ struct JoinSource::Item {
     bool graphEnded[2] = {false, false};
     av::FramePtr held[2];           // the last frame made, given out once the next one comes
     int64_t made[2] = {0, 0};       // frames, samples the item has made
-    int64_t outAtStart[2] = {0, 0}; // what was given out before the item
     JoinedTimeline timeline;
     bool mend = false;
     av::PacketPtr packet = av::MakePacket();
@@ -280,8 +279,8 @@ int JoinSource::openItem(size_t g) {
         m_error = label + " has nothing the joined output takes: " + first.path;
         return AVERROR_INVALIDDATA;
     }
-    item->outAtStart[0] = m_out[0];
-    item->outAtStart[1] = m_out[1];
+    // An item without a picture shows black, not the picture of the item before it held.
+    m_last.reset();
     m_item = std::move(item);
     return 0;
 }
@@ -492,7 +491,6 @@ int JoinSource::Read(AVFrame* frame, bool* video) {
         } else if (m_next < m_groups.size()) {
             r = openItem(m_next++);
         } else {
-            m_ended = true;
             return AVERROR_EOF;
         }
         if (r < 0) {
@@ -512,7 +510,6 @@ int JoinSource::SeekTo(double seconds) {
     m_last.reset();
     m_pending[0].clear();
     m_pending[1].clear();
-    m_ended = false;
     m_failed = 0;
     m_error.clear();
     return 0;

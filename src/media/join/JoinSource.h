@@ -105,7 +105,6 @@ private:
     av::FramePtr m_last;                   // the last picture given out, to hold
     av::FramePtr m_black;                  // for an item without a picture
     std::deque<av::FramePtr> m_pending[2]; // made, not yet read
-    bool m_ended = false;
     int m_failed = 0;
     std::string m_error;
 };
