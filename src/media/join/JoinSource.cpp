@@ -26,6 +26,9 @@ namespace {
 constexpr double kSeamTolerance = 1.5;
 // Silence is made in blocks of this many samples.
 constexpr int kSilenceBlock = 1024;
+// Sound decoded past the length its container states, by no more than this, is the encoder's
+// padding of its last block (AAC's, which the MP4 reader leaves on), not part of the item.
+constexpr double kEndPadding = 0.1;
 
 std::string fileName(const std::string& path) {
     return std::filesystem::path(path).filename().string();
@@ -91,6 +94,7 @@ struct JoinSource::Item {
     bool graphEnded[2] = {false, false};
     av::FramePtr held[2];           // the last frame made, given out once the next one comes
     int64_t made[2] = {0, 0};       // frames, samples the item has made
+    int64_t soundEnd = -1;          // where its container says its sound ends, in samples; -1 unknown
     JoinedTimeline timeline;
     bool mend = false;
     av::PacketPtr packet = av::MakePacket();
@@ -267,6 +271,15 @@ int JoinSource::openItem(size_t g) {
                           .Arg("sample_rates", m_audio.sampleRate)
                           .Arg("channel_layouts", m_audio.layout.Describe()));
             graph.AddAudioInput("in", item->dec[1].AudioFormat());
+            // The length the container states for the sound, when it states one of its own.
+            const AVStream* st = in.Stream(index);
+            if (!first.HasRange() && group.size() == 1 && st->duration > 0 &&
+                in.Context()->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
+                const double start =
+                    st->start_time != AV_NOPTS_VALUE ? av::Seconds(st->start_time, st->time_base) : in.StartSeconds();
+                const double end = start - in.StartSeconds() + av::Seconds(st->duration, st->time_base);
+                item->soundEnd = std::llround(end * m_audio.sampleRate);
+            }
         }
         graph.AddOutput("out", k == 0);
         if (!graph.Build(FilterDescription(std::move(chain))))
@@ -347,8 +360,11 @@ int JoinSource::pad(int kind, int64_t upTo) {
 int JoinSource::finishItem() {
     Item& it = *m_item;
     const double rate = m_wantVideo ? av_q2d(m_video.frameRate) : 0;
-    const double length = std::max(it.has[0] ? it.made[0] / rate : 0.0,
-                                   it.has[1] ? double(it.made[1]) / m_audio.sampleRate : 0.0);
+    int64_t sound = it.made[1];
+    if (it.soundEnd > 0 && sound > it.soundEnd && sound - it.soundEnd <= kEndPadding * m_audio.sampleRate)
+        sound = it.soundEnd;
+    const double length =
+        std::max(it.has[0] ? it.made[0] / rate : 0.0, it.has[1] ? double(sound) / m_audio.sampleRate : 0.0);
     if (it.made[0] == 0 && it.made[1] == 0) {
         m_error = "Nothing could be read from item " + std::to_string(m_groups[it.group].front() + 1) +
                   " of the join: " + m_entries[m_groups[it.group].front()].path;
