@@ -189,3 +189,28 @@ TEST_F(JoinSeams, APartThatDoesNotContinueAndADamagedOne) {
     EXPECT_FALSE(QFileInfo::exists(to2 + "/bad.mp4"));
     EXPECT_EQ(QDir(to2).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
+
+// Two program streams each begun at the same time, as a disc's cells start their clocks again:
+// asked to read them as one, the join mends the times and plays both in full, without a seam.
+// (1.92 s: a whole number of frames of the picture and of MP2 sound both.)
+TEST_F(JoinSeams, AskedPartsWhoseTimesStartAgainAreReadAsOne) {
+    QStringList parts;
+    for (const char* name : {"cell1.vob", "cell2.vob"}) {
+        parts << in() + name;
+        ASSERT_TRUE(test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=352x288:rate=25:duration=1.92", "-f",
+                                     "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1.92",
+                                     "-c:v", "mpeg2video", "-g", "12", "-c:a", "mp2", "-f", "vob"},
+                                    parts.last()));
+    }
+    const QString to = home.file("out");
+    QString out, err;
+    ASSERT_EQ(join(QStringList{"--scenario", kMp4, "--to", to, "--name", "cells.mp4", "--as-one"} + parts,
+                   &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains("Read as one: cell2.vob continues the recording of cell1.vob."))
+        << out.toStdString();
+    EXPECT_NEAR(test::Probe(to + "/cells.mp4", "format=duration").toDouble(), 3.84, 0.04);
+    EXPECT_EQ(frames(to + "/cells.mp4"), 96);
+    EXPECT_EQ(stillSpots(to + "/cells.mp4"), QString());
+}
