@@ -56,6 +56,16 @@ protected:
 TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
     const std::string crop = "Crop(FlipVertical(Video(a.avi)),8,8,-8,-8)";
     const std::string deepest = std::string(300, '(') + "1" + std::string(300, ')');
+    // As the effects window joins many files, and longer than any expression may be.
+    std::string joined = "DirectShowSource(\"a.avi\")", joinedPlan = "Join++(Video(a.avi)";
+    for (int i = 1; i < 250; ++i) {
+        joined += " ++ DirectShowSource(\"a.avi\")";
+        joinedPlan += ",Video(a.avi)";
+    }
+    joinedPlan += ")";
+    std::string sum = "x = 1";
+    for (int i = 0; i < 1000; ++i)
+        sum += "+1";
     const struct {
         const char* form;
         std::string script;
@@ -132,6 +142,8 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
         {"text after an expression", "DirectShowSource(\"a.avi\") Foo", "line 1: unexpected text \"Foo\""},
         {"number too large", "x = 2147483648", "line 1: number too large"},
         {"nested too deeply", "x = " + deepest, "line 1: the expression is nested too deeply"},
+        {"a long join", joined, joinedPlan},
+        {"too long a sum", sum, "line 1: the expression is nested too deeply"},
         // Named and optional arguments.
         {"named arguments", "DirectShowSource(file = \"a.avi\").Letterbox(30, 0, x2 = 40)",
          "Letterbox(Video(a.avi),30,0,x2=40)"},
@@ -178,6 +190,11 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
          "line 2: unknown variable k"},
         {"calls itself too deeply", "function Loop(int n) { Loop(n + 1) }\nx = Loop(0)",
          "line 1: Loop calls itself too deeply"},
+        {"deep expressions in deep calls",
+         "function F(int n) { n == 0 ? 0 : 0 + (0 + (0 + (0 + (0 + (0 + (0 + (0 + (0 + (0 + F(n - "
+         "1)))))))))) }\n"
+         "x = F(190)",
+         "line 1: the script is nested too deeply"},
         {"wrong kind to a function", "function H(int n) { n }\nx = H(\"a\")",
          "line 2: H: n must be a whole number, not \"a\""},
         {"argument left out", "function H(clip c, int n) { c }\nDirectShowSource(\"a.avi\").H()",

@@ -360,7 +360,7 @@ private:
         if (++m_work > kMaxWork)
             return fail(n.line, "the script takes more than " + std::to_string(kMaxWork) + " steps to run");
         // Deep expressions in deep calls would exhaust the stack.
-        if (m_depth >= kMaxNesting * 5) return fail(n.line, "the script is nested too deeply");
+        if (m_depth >= 2 * kMaxDepth) return fail(n.line, "the script is nested too deeply");
         ++m_depth;
         const bool ok = evalNode(n, scope, out);
         --m_depth;

@@ -289,7 +289,7 @@ private:
     bool adopt(Node* n, NodePtr kid) {
         n->depth = std::max(n->depth, kid->depth + 1);
         n->kids.push_back(std::move(kid));
-        if (n->depth > kMaxNesting) return fail("the expression is nested too deeply");
+        if (n->depth > kMaxDepth) return fail("the expression is nested too deeply");
         return true;
     }
 

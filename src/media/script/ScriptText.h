@@ -28,9 +28,12 @@ namespace rb::media::script {
 // by its number before it is read any further.
 constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxLine = 64 * 1024;
-// Expressions inside expressions: deeper than this is refused where it is written, so that
-// neither reading nor running one can exhaust the stack.
+// Expressions written inside expressions (parentheses, calls in arguments) may nest this deep,
+// and the tree of one expression (a long `a ++ b ++ ...` or dot chain too) may be this deep:
+// beyond, it is refused where it is written, so that neither reading nor running it can
+// exhaust the stack.
 constexpr int kMaxNesting = 200;
+constexpr int kMaxDepth = 1000;
 
 // An argument of an effect as the planner binds it (see Step::args).
 struct Value {
