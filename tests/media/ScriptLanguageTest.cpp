@@ -215,6 +215,10 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
         {"imports too deep", "Import(\"deep0.avs\")", "*line 1: imports are nested more than 16 deep"},
         {"error in an imported script", "x = 0\nImport(\"bad.avs\")",
          "line 2: in bad.avs, line 2: unknown function Levels"},
+        {"imports in a loop",
+         "function I(int n) {\n  Import(\"lib.avs\")\n  Import(\"lib.avs\")\n  n == 0 ? 0 : I(n - 1)\n}\nx = "
+         "I(150)",
+         "line 2: a script may import at most 256 scripts"},
         {"missing import", "Import(\"none.avs\")",
          "line 1: Import of none.avs: the script cannot be read: No such file or directory"},
         // Bounds on the work.

@@ -714,10 +714,15 @@ private:
             if (!r.empty() && r == real) return fail(line, "Import of a script that is already being read");
         if (int(m_reading.size()) > kMaxImportDepth)
             return fail(line, "imports are nested more than " + std::to_string(kMaxImportDepth) + " deep");
-        if (++m_files > kMaxFiles)
-            return fail(line, "a script may read at most " + std::to_string(kMaxFiles) + " files");
+        // An import inside a function may run many times; each reads and runs the whole text.
+        if (++m_imports > kMaxFiles)
+            return fail(line, "a script may import at most " + std::to_string(kMaxFiles) + " scripts");
         std::string text, why;
         if (!ReadScriptFile(p.string(), &text, &why)) return fail(line, "Import of " + given + ": " + why);
+        m_importedBytes += text.size();
+        if (m_importedBytes > 4 * kMaxScriptBytes)
+            return fail(line, "the imported scripts are larger than " +
+                                  std::to_string(4 * kMaxScriptBytes / (1024 * 1024)) + " MB in all");
         const ScriptText read = ReadScriptText(text);
         if (!read.Ok()) return fail(line, "in " + given + ", " + read.error);
         const fs::path folder = m_folder;
@@ -771,7 +776,8 @@ private:
     std::map<std::string, UserFunction> m_functions;
     std::string m_error;
     int m_effects = 0, m_files = 0, m_reverses = 0;
-    int m_calls = 0, m_depth = 0;
+    int m_calls = 0, m_depth = 0, m_imports = 0;
+    size_t m_importedBytes = 0;
     long m_work = 0;
 };
 
