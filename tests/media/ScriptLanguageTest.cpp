@@ -140,6 +140,9 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
          "line 1: the closing \")\" is missing"},
         {"unclosed call", "\nDirectShowSource(\"a.avi\"", "line 2: the closing \")\" is missing"},
         {"text after an expression", "DirectShowSource(\"a.avi\") Foo", "line 1: unexpected text \"Foo\""},
+        {"unknown character", "x = 1 @ 2", "line 1: unexpected character \"@\""},
+        {"backslash inside a line", "x = 1 \\ 2",
+         "line 1: a \\ joins lines only at the end of a line or at the start of the next"},
         {"number too large", "x = 2147483648", "line 1: number too large"},
         {"nested too deeply", "x = " + deepest, "line 1: the expression is nested too deeply"},
         {"a long join", joined, joinedPlan},
@@ -162,7 +165,12 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
          "line 1: Crop has no argument depth"},
         {"named twice", "DirectShowSource(\"a.avi\").Crop(0, 0, 0, 0, left = 1)",
          "line 1: Crop: left is given twice"},
+        {"position after a name", "DirectShowSource(\"a.avi\").Crop(left = 0, 0, 0, 0)",
+         "line 1: Crop: a value without a name follows a named one"},
         // User functions.
+        {"function written after its use",
+         "DirectShowSource(\"a.avi\").Later()\nfunction Later(clip c) { c.TurnLeft() }",
+         "TurnLeft(Video(a.avi))"},
         {"optional parameters left out",
          "function Frame(clip c, int \"n\", float \"f\", string \"s\", bool \"b\", val v) {\n"
          "  n = Default(n, 8)\n  c = Defined(s) ? c.Subtitle(s) : c\n  return b ? c.Crop(n, n, -n, -n) : "
