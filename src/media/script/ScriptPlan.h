@@ -36,13 +36,13 @@ struct Step {
     enum class Kind {
         Video,    // DirectShowSource: a file's picture and sound
         Wav,      // WavSource: a file's sound
-        Join,     // clip ++ clip ++ ...
+        Join,     // clip ++ clip ++ ... (AlignedSplice) or clip + clip + ... (UnalignedSplice)
         Effect,   // one of the effects below, applied to inputs[0]
         AudioDub, // the picture of inputs[0] with the sound of inputs[1]
     };
     Kind kind = Kind::Video;
     int line = 0;
-    std::string function; // as the table spells it: "Crop", "FadeIn"
+    std::string function; // as the table spells it: "Crop", "FadeIn"; "++" or "+" for a join
     std::string path;     // a source's file, made absolute against the script's folder
     std::vector<StepPtr> inputs;
     // An effect's arguments after the clip, by the table's names; those not given hold their
