@@ -122,6 +122,47 @@ TEST_F(EffectsScript, EachEffectShowsInTheConvertedPicture) {
     }
 }
 
+// Scripts written by hand in the language's everyday forms, converted: the implicit last
+// with a dot chain, a user function with an optional argument, and an Import, all naming
+// their files relative to the script.
+TEST_F(EffectsScript, HandWrittenScriptsConvert) {
+    QFile lib(path("lib-effects.avs"));
+    ASSERT_TRUE(lib.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lib.write("# shared effects\nfunction Turned(clip c) { c.TurnLeft() }\n");
+    lib.close();
+    const struct {
+        const char* name;
+        const char* text;
+        const char* size;
+        int x, y, w, h; // a box of the first frame, and the mean luma expected there
+        double low, high;
+    } cases[] = {
+        {"last-dots.avs", "DirectShowSource(\"marked.mp4\").FlipHorizontal()\nCrop(0, 0, 300, 180)\n",
+         "300x180", 250, 0, 40, 180, 0, 40},
+        {"function.avs",
+         "function Framed(clip c, int \"edge\") {\n  edge = Default(edge, 10)\n"
+         "  c.AddBorders(edge, edge, edge, edge, color = $FFFFFF)\n}\n"
+         "DirectShowSource(\"marked.mp4\").Framed(edge = 20)\n",
+         "360x220", 30, 30, 60, 160, 0, 40},
+        {"import.avs", "Import(\"lib-effects.avs\")\nDirectShowSource(\"marked.mp4\")\nTurned()\n", "180x320",
+         0, 240, 180, 80, 0, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(path(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        const QString out = convert(path(c.name));
+        const Summary s = Summarize(out);
+        EXPECT_EQ(s.size, c.size);
+        const double mean =
+            MeanLuma(FirstFrameLuma(out), s.size.section('x', 0, 0).toInt(), c.x, c.y, c.w, c.h);
+        EXPECT_GE(mean, c.low);
+        EXPECT_LE(mean, c.high);
+    }
+}
+
 TEST_F(EffectsScript, TimeEffects) {
     // Reverse plays the last frame first: white now comes before black.
     const QString reversed =

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Type { Int, Float, String, Bool, Clip };
+enum class Type { Int, Float, String, Bool, Clip, Val };
 
 struct Param {
     const char* name;
@@ -136,6 +139,8 @@ const char* typeWord(Type t) {
         return "true or false";
     case Type::Clip:
         return "a clip";
+    case Type::Val:
+        return "a value";
     }
     return "";
 }
@@ -146,12 +151,128 @@ std::string lower(std::string s) {
     return s;
 }
 
+std::string numberText(double v, bool whole) {
+    if (whole) return std::to_string(int64_t(v));
+    std::ostringstream o;
+    o << v;
+    std::string t = o.str();
+    if (t.find_first_of(".e") == std::string::npos) t += ".0";
+    return t;
+}
+
+// A text longer than this is not one a script needs, and doubling one would soon fill memory.
+constexpr size_t kMaxText = 1024 * 1024;
+
+// A value while the script runs.
+struct Val {
+    enum class Kind { Undefined, Int, Float, String, Bool, Clip };
+    Kind kind = Kind::Undefined;
+    double number = 0; // a whole number within 32 bits, a float, or 1/0 for true/false
+    std::string text;
+    StepPtr clip;
+
+    static Val Int(double n) {
+        Val v;
+        v.kind = Kind::Int;
+        v.number = n;
+        return v;
+    }
+    static Val Float(double n) {
+        Val v;
+        v.kind = Kind::Float;
+        v.number = n;
+        return v;
+    }
+    static Val Bool(bool b) {
+        Val v;
+        v.kind = Kind::Bool;
+        v.number = b ? 1 : 0;
+        return v;
+    }
+    bool IsNumber() const { return kind == Kind::Int || kind == Kind::Float; }
+};
+
+const char* kindWord(Val::Kind k) {
+    switch (k) {
+    case Val::Kind::Undefined:
+        return "nothing";
+    case Val::Kind::Int:
+        return "a whole number";
+    case Val::Kind::Float:
+        return "a number";
+    case Val::Kind::String:
+        return "a text";
+    case Val::Kind::Bool:
+        return "true or false";
+    case Val::Kind::Clip:
+        return "a clip";
+    }
+    return "";
+}
+
+// How a value is shown in a message.
+std::string shown(const Val& v) {
+    switch (v.kind) {
+    case Val::Kind::Int:
+    case Val::Kind::Float:
+        return numberText(v.number, v.kind == Val::Kind::Int);
+    case Val::Kind::String:
+        return "\"" + v.text.substr(0, 40) + "\"";
+    case Val::Kind::Bool:
+        return v.number != 0 ? "true" : "false";
+    default:
+        return kindWord(v.kind);
+    }
+}
+
+// AviSynth's whole numbers are 32 bits and wrap around.
+double wrap32(int64_t n) {
+    return double(int32_t(uint32_t(uint64_t(n))));
+}
+
+bool fits(Type t, const Val& v) {
+    switch (t) {
+    case Type::Int:
+        return v.kind == Val::Kind::Int;
+    case Type::Float:
+        return v.IsNumber();
+    case Type::String:
+        return v.kind == Val::Kind::String;
+    case Type::Bool:
+        return v.kind == Val::Kind::Bool;
+    case Type::Clip:
+        return v.kind == Val::Kind::Clip;
+    case Type::Val:
+        return true;
+    }
+    return false;
+}
+
+Type typeOf(const std::string& word) {
+    if (word == "clip") return Type::Clip;
+    if (word == "int") return Type::Int;
+    if (word == "float") return Type::Float;
+    if (word == "string") return Type::String;
+    if (word == "bool") return Type::Bool;
+    return Type::Val;
+}
+
+struct Scope {
+    std::map<std::string, Val> vars; // by their names in lower case; "last" among them
+};
+
+struct UserFunction {
+    NodePtr def;
+    fs::path folder; // of the script it is written in, for the files it names
+};
+
 class Planner {
 public:
-    explicit Planner(const std::string& scriptPath) : m_script(scriptPath) {
+    explicit Planner(const std::string& scriptPath) {
         std::error_code ec;
         m_folder = fs::path(scriptPath).parent_path();
         m_self = fs::weakly_canonical(fs::absolute(scriptPath, ec), ec);
+        m_reading.push_back(m_self);
     }
 
     ScriptPlan Run(const ScriptText& text) {
@@ -160,103 +281,464 @@ public:
             plan.error = text.error;
             return plan;
         }
-        for (const Statement& st : text.statements) {
-            StepPtr value;
-            if (!evaluate(st, &value)) break;
-            if (st.isReturn) {
-                plan.result = value;
-                break; // what follows a return is never run
+        Scope scope;
+        Val result;
+        bool returned = false;
+        if (run(text.statements, scope, &result, &returned)) {
+            // A script without a return line gives last.
+            if (!returned) {
+                auto it = scope.vars.find("last");
+                if (it == scope.vars.end() || it->second.kind != Val::Kind::Clip)
+                    m_error = "the script has no return line, and no line gives last a clip";
+                else
+                    plan.result = it->second.clip;
+            } else if (result.kind != Val::Kind::Clip) {
+                m_error = "the script returns " + shown(result) + ", not a clip";
+            } else {
+                plan.result = result.clip;
             }
-            m_vars[lower(st.target)] = value;
         }
         plan.error = m_error;
-        if (plan.error.empty() && !plan.result) plan.error = "the script has no return line";
         if (!plan.error.empty()) plan.result.reset();
         return plan;
     }
 
 private:
     bool fail(int line, const std::string& why) {
-        m_error = "line " + std::to_string(line) + ": " + why;
+        if (m_error.empty()) m_error = "line " + std::to_string(line) + ": " + why;
         return false;
     }
 
-    bool variable(int line, const std::string& name, StepPtr* out) {
-        auto it = m_vars.find(lower(name));
-        if (it == m_vars.end()) return fail(line, "unknown clip " + name);
-        *out = it->second;
+    // Runs statements in a scope: the value is that of a return, or of the last statement
+    // when it is a bare expression.
+    bool run(const std::vector<NodePtr>& statements, Scope& scope, Val* result, bool* returned) {
+        // Functions are known from the start of the text that defines them.
+        for (const NodePtr& st : statements)
+            if (st->kind == Node::Kind::Function) m_functions[lower(st->text)] = {st, m_folder};
+        *result = Val();
+        for (const NodePtr& st : statements) {
+            *result = Val();
+            if (st->kind == Node::Kind::Function) continue;
+            Val v;
+            if (!eval(*st->kids[0], scope, &v)) return false;
+            switch (st->kind) {
+            case Node::Kind::Assign:
+                scope.vars[lower(st->text)] = std::move(v);
+                break;
+            case Node::Kind::Global:
+                m_globals[lower(st->text)] = std::move(v);
+                break;
+            case Node::Kind::Return:
+                *result = std::move(v);
+                *returned = true;
+                return true; // what follows a return is never run
+            default:
+                // A bare expression that makes a clip gives it to last.
+                if (v.kind == Val::Kind::Clip) scope.vars["last"] = v;
+                *result = std::move(v);
+                break;
+            }
+        }
         return true;
     }
 
-    bool evaluate(const Statement& st, StepPtr* out) {
-        const Expression& e = st.expression;
-        switch (e.kind) {
-        case Expression::Kind::Variable:
-            return variable(st.line, e.name, out);
-        case Expression::Kind::Join: {
-            auto step = std::make_shared<Step>();
-            step->kind = Step::Kind::Join;
-            step->line = st.line;
-            step->function = "++";
-            for (const std::string& n : e.joined) {
-                StepPtr in;
-                if (!variable(st.line, n, &in)) return false;
-                step->inputs.push_back(in);
-            }
-            *out = step;
+    bool lookup(const Scope& scope, const std::string& name, Val* out) {
+        auto it = scope.vars.find(lower(name));
+        if (it != scope.vars.end()) {
+            *out = it->second;
             return true;
         }
-        case Expression::Kind::Call:
-            return call(st.line, e, out);
+        it = m_globals.find(lower(name));
+        if (it != m_globals.end()) {
+            *out = it->second;
+            return true;
         }
         return false;
     }
 
-    bool call(int line, const Expression& e, StepPtr* out) {
-        const Function* f = findFunction(e.name);
-        if (!f) return fail(line, "unknown function " + e.name);
+    bool eval(const Node& n, Scope& scope, Val* out) {
+        if (++m_work > kMaxWork)
+            return fail(n.line, "the script takes more than " + std::to_string(kMaxWork) + " steps to run");
+        // Deep expressions in deep calls would exhaust the stack.
+        if (m_depth >= 2 * kMaxDepth) return fail(n.line, "the script is nested too deeply");
+        ++m_depth;
+        const bool ok = evalNode(n, scope, out);
+        --m_depth;
+        return ok;
+    }
+
+    bool evalNode(const Node& n, Scope& scope, Val* out) {
+        switch (n.kind) {
+        case Node::Kind::Int:
+            *out = Val::Int(n.number);
+            return true;
+        case Node::Kind::Float:
+            *out = Val::Float(n.number);
+            return true;
+        case Node::Kind::Bool:
+            *out = Val::Bool(n.number != 0);
+            return true;
+        case Node::Kind::String:
+            out->kind = Val::Kind::String;
+            out->text = n.text;
+            return true;
+        case Node::Kind::Variable:
+            if (lookup(scope, n.text, out)) return true;
+            // A function may be called by its name alone.
+            if (m_functions.count(lower(n.text)) || findFunction(n.text)) return call(n, scope, out);
+            return fail(n.line, "unknown variable " + n.text);
+        case Node::Kind::Call:
+            return call(n, scope, out);
+        case Node::Kind::Unary:
+            return unary(n, scope, out);
+        case Node::Kind::Binary:
+            return binary(n, scope, out);
+        case Node::Kind::Ternary: {
+            Val c;
+            if (!eval(*n.kids[0], scope, &c)) return false;
+            if (c.kind != Val::Kind::Bool)
+                return fail(n.line, "the condition before \"?\" must be true or false, not " + shown(c));
+            return eval(*n.kids[c.number != 0 ? 1 : 2], scope, out);
+        }
+        default:
+            return fail(n.line, "a statement is not a value");
+        }
+    }
+
+    bool unary(const Node& n, Scope& scope, Val* out) {
+        Val v;
+        if (!eval(*n.kids[0], scope, &v)) return false;
+        if (n.text == "!") {
+            if (v.kind != Val::Kind::Bool) return fail(n.line, "\"!\" takes true or false, not " + shown(v));
+            *out = Val::Bool(v.number == 0);
+            return true;
+        }
+        if (!v.IsNumber()) return fail(n.line, "\"" + n.text + "\" takes a number, not " + shown(v));
+        *out = v;
+        if (n.text == "-") out->number = v.kind == Val::Kind::Int ? wrap32(-int64_t(v.number)) : -v.number;
+        return true;
+    }
+
+    bool binary(const Node& n, Scope& scope, Val* out) {
+        const std::string& op = n.text;
+        Val a, b;
+        if (!eval(*n.kids[0], scope, &a)) return false;
+        if (op == "&&" || op == "||") {
+            if (a.kind != Val::Kind::Bool)
+                return fail(n.line, "\"" + op + "\" takes true or false, not " + shown(a));
+            // The right side is not run when the left decides.
+            if ((op == "&&") == (a.number == 0)) {
+                *out = a;
+                return true;
+            }
+            if (!eval(*n.kids[1], scope, &b)) return false;
+            if (b.kind != Val::Kind::Bool)
+                return fail(n.line, "\"" + op + "\" takes true or false, not " + shown(b));
+            *out = b;
+            return true;
+        }
+        if (!eval(*n.kids[1], scope, &b)) return false;
+        auto wrong = [&] {
+            return fail(n.line,
+                        "\"" + op + "\" cannot take " + kindWord(a.kind) + " and " + kindWord(b.kind));
+        };
+        if (op == "++" || (op == "+" && a.kind == Val::Kind::Clip)) {
+            if (a.kind != Val::Kind::Clip || b.kind != Val::Kind::Clip) return wrong();
+            return join(n, a.clip, b.clip, out);
+        }
+        if (op == "+" && a.kind == Val::Kind::String && b.kind == Val::Kind::String) {
+            if (a.text.size() + b.text.size() > kMaxText)
+                return fail(n.line, "a text longer than " + std::to_string(kMaxText / 1024 / 1024) + " MB");
+            out->kind = Val::Kind::String;
+            out->text = a.text + b.text;
+            return true;
+        }
+        if (op == "==" || op == "!=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
+            return compare(n, a, b, out);
+        if (!a.IsNumber() || !b.IsNumber()) return wrong();
+        if (a.kind == Val::Kind::Int && b.kind == Val::Kind::Int) {
+            const int64_t x = int64_t(a.number), y = int64_t(b.number);
+            if ((op == "/" || op == "%") && y == 0) return fail(n.line, "division by zero");
+            int64_t r = 0;
+            if (op == "+") r = x + y;
+            if (op == "-") r = x - y;
+            if (op == "*") r = x * y;
+            if (op == "/") r = x / y;
+            if (op == "%") r = x % y;
+            *out = Val::Int(wrap32(r));
+            return true;
+        }
+        const double x = a.number, y = b.number;
+        if ((op == "/" || op == "%") && y == 0) return fail(n.line, "division by zero");
+        double r = 0;
+        if (op == "+") r = x + y;
+        if (op == "-") r = x - y;
+        if (op == "*") r = x * y;
+        if (op == "/") r = x / y;
+        if (op == "%") r = std::fmod(x, y);
+        if (!std::isfinite(r) || std::fabs(r) > double(FLT_MAX)) return fail(n.line, "number too large");
+        *out = Val::Float(r);
+        return true;
+    }
+
+    bool compare(const Node& n, const Val& a, const Val& b, Val* out) {
+        const std::string& op = n.text;
+        int order = 0;
+        bool ordered = true;
+        if (a.IsNumber() && b.IsNumber()) {
+            order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        } else if (a.kind == Val::Kind::String && b.kind == Val::Kind::String) {
+            // AviSynth compares texts without regard to case.
+            const int c = lower(a.text).compare(lower(b.text));
+            order = c < 0 ? -1 : c > 0 ? 1 : 0;
+        } else if (a.kind == b.kind && (a.kind == Val::Kind::Bool || a.kind == Val::Kind::Clip)) {
+            ordered = false;
+            order = a.kind == Val::Kind::Bool ? (a.number != b.number) : (a.clip != b.clip);
+        } else {
+            return fail(n.line, "\"" + op + "\" cannot compare " + std::string(kindWord(a.kind)) + " and " +
+                                    kindWord(b.kind));
+        }
+        if (op == "==")
+            *out = Val::Bool(order == 0);
+        else if (op == "!=" || op == "<>")
+            *out = Val::Bool(order != 0);
+        else if (!ordered)
+            return fail(n.line, "\"" + op + "\" cannot order " + std::string(kindWord(a.kind)));
+        else if (op == "<")
+            *out = Val::Bool(order < 0);
+        else if (op == ">")
+            *out = Val::Bool(order > 0);
+        else if (op == "<=")
+            *out = Val::Bool(order <= 0);
+        else
+            *out = Val::Bool(order >= 0);
+        return true;
+    }
+
+    // `a + b` (UnalignedSplice) and `a ++ b` (AlignedSplice) both make one join of the clips
+    // in order; a join of joins made the same way is one join.
+    bool join(const Node& n, const StepPtr& a, const StepPtr& b, Val* out) {
         auto step = std::make_shared<Step>();
-        step->kind = f->kind;
-        step->line = line;
-        step->function = f->name;
-        if (!count(line, *f)) return false;
-        std::vector<bool> given(f->params.size(), false);
+        step->kind = Step::Kind::Join;
+        step->line = n.line;
+        step->function = n.text;
+        for (const StepPtr& s : {a, b}) {
+            if (s->kind == Step::Kind::Join && s->function == n.text)
+                step->inputs.insert(step->inputs.end(), s->inputs.begin(), s->inputs.end());
+            else
+                step->inputs.push_back(s);
+        }
+        if (step->inputs.size() > size_t(kMaxFiles))
+            return fail(n.line, "a script may join at most " + std::to_string(kMaxFiles) + " clips");
+        out->kind = Val::Kind::Clip;
+        out->clip = step;
+        return true;
+    }
+
+    struct Spec {
+        std::string name;
+        Type type;
+        bool required;
+    };
+
+    // Binds the values given to a function's parameters: by position, then by name. A value
+    // that is nothing (an optional parameter not given) counts as not given.
+    bool bind(const std::string& f, const std::vector<Spec>& specs, const std::vector<Val>& vals,
+              const std::vector<std::string>& names, std::vector<Val>* bound, std::string* why) {
+        bound->assign(specs.size(), Val());
+        std::vector<bool> given(specs.size(), false);
         size_t position = 0;
         bool named = false;
-        for (const Argument& a : e.arguments) {
+        for (size_t i = 0; i < vals.size(); ++i) {
             size_t p = 0;
-            if (a.name.empty()) {
-                if (named)
-                    return fail(line, std::string(f->name) + ": a value without a name follows a named one");
-                if (position >= f->params.size())
-                    return fail(line, std::string(f->name) + " takes at most " +
-                                          std::to_string(f->params.size()) + " arguments, " +
-                                          std::to_string(e.arguments.size()) + " are given");
+            if (names[i].empty()) {
+                if (named) return *why = f + ": a value without a name follows a named one", false;
+                if (position >= specs.size())
+                    return *why = f + " takes at most " + std::to_string(specs.size()) + " arguments, " +
+                                  std::to_string(vals.size()) + " are given",
+                           false;
                 p = position++;
             } else {
                 named = true;
-                p = f->params.size();
-                for (size_t i = 0; i < f->params.size(); ++i)
-                    if (SameName(f->params[i].name, a.name)) p = i;
-                if (p == f->params.size())
-                    return fail(line, std::string(f->name) + " has no argument " + a.name);
+                p = specs.size();
+                for (size_t k = 0; k < specs.size(); ++k)
+                    if (SameName(specs[k].name, names[i])) p = k;
+                if (p == specs.size()) return *why = f + " has no argument " + names[i], false;
             }
-            if (given[p])
-                return fail(line, std::string(f->name) + ": " + f->params[p].name + " is given twice");
+            if (given[p]) return *why = f + ": " + specs[p].name + " is given twice", false;
             given[p] = true;
-            if (!bind(line, *f, f->params[p], a.value, step.get())) return false;
+            if (vals[i].kind == Val::Kind::Undefined) {
+                given[p] = false;
+                continue;
+            }
+            if (!fits(specs[p].type, vals[i]))
+                return *why = f + ": " + specs[p].name + " must be " + typeWord(specs[p].type) + ", not " +
+                              shown(vals[i]),
+                       false;
+            (*bound)[p] = vals[i];
+            if (specs[p].type == Type::Float) (*bound)[p].kind = Val::Kind::Float;
         }
-        for (size_t i = 0; i < f->params.size(); ++i)
-            if (f->params[i].required && !given[i])
-                return fail(line,
-                            std::string(f->name) + " needs its argument " + f->params[i].name + " (" +
-                                std::to_string(e.arguments.size()) + " of " +
-                                std::to_string(std::count_if(f->params.begin(), f->params.end(),
-                                                             [](const Param& p) { return p.required; })) +
-                                " given)");
+        for (size_t k = 0; k < specs.size(); ++k)
+            if (specs[k].required && !given[k])
+                return *why = f + " needs its argument " + specs[k].name + " (" +
+                              std::to_string(vals.size()) + " of " +
+                              std::to_string(std::count_if(specs.begin(), specs.end(),
+                                                           [](const Spec& s) { return s.required; })) +
+                              " given)",
+                       false;
+        return true;
+    }
+
+    // Binds with the implicit last: a function whose first parameter is a clip, called without
+    // one, takes last.
+    bool bindWithLast(const Node& n, Scope& scope, const std::string& f, const std::vector<Spec>& specs,
+                      std::vector<Val> vals, std::vector<std::string> names, std::vector<Val>* bound) {
+        std::string why;
+        const bool takesClip = !specs.empty() && specs[0].type == Type::Clip;
+        bool clipNamed = false;
+        for (const std::string& name : names)
+            clipNamed = clipNamed || (takesClip && SameName(name, specs[0].name));
+        const bool clipFirst = !vals.empty() && names[0].empty() && vals[0].kind == Val::Kind::Clip;
+        auto last = scope.vars.find("last");
+        const bool haveLast = last != scope.vars.end() && last->second.kind == Val::Kind::Clip;
+        if (!takesClip || n.dot || clipNamed || clipFirst) {
+            if (bind(f, specs, vals, names, bound, &why)) return true;
+            // AudioDub(sound) is AudioDub(last, sound).
+            if (!takesClip || n.dot || clipNamed || !haveLast) return fail(n.line, why);
+            std::string second;
+            vals.insert(vals.begin(), last->second);
+            names.insert(names.begin(), "");
+            if (bind(f, specs, vals, names, bound, &second)) return true;
+            return fail(n.line, why);
+        }
+        if (!haveLast) return fail(n.line, f + " is given no clip, and last has none");
+        vals.insert(vals.begin(), last->second);
+        names.insert(names.begin(), "");
+        if (bind(f, specs, vals, names, bound, &why)) return true;
+        return fail(n.line, why);
+    }
+
+    bool call(const Node& n, Scope& scope, Val* out) {
+        std::vector<Val> vals(n.kids.size());
+        for (size_t i = 0; i < n.kids.size(); ++i)
+            if (!eval(*n.kids[i], scope, &vals[i])) return false;
+        const std::string& name = n.text;
+        auto user = m_functions.find(lower(name));
+        if (user != m_functions.end()) return callUser(n, scope, user->second, vals, out);
+        if (SameName(name, "Defined") || SameName(name, "Default")) {
+            const size_t want = SameName(name, "Defined") ? 1 : 2;
+            if (vals.size() != want)
+                return fail(n.line, name + " takes " + std::to_string(want) + " arguments, " +
+                                        std::to_string(vals.size()) + " are given");
+            const bool defined = vals[0].kind != Val::Kind::Undefined;
+            if (want == 1)
+                *out = Val::Bool(defined);
+            else
+                *out = defined ? vals[0] : vals[1];
+            return true;
+        }
+        if (SameName(name, "Import")) {
+            if (vals.size() != 1 || vals[0].kind != Val::Kind::String)
+                return fail(n.line, "Import takes the path of a script, as a \"quoted\" text");
+            return import(n.line, scope, vals[0].text, out);
+        }
+        const Function* f = findFunction(name);
+        if (!f) return fail(n.line, "unknown function " + name);
+        std::vector<Spec> specs;
+        for (const Param& p : f->params)
+            specs.push_back({p.name, p.type, p.required});
+        std::vector<Val> bound;
+        if (!bindWithLast(n, scope, f->name, specs, std::move(vals), n.names, &bound)) return false;
+        if (!count(n.line, *f)) return false;
+        auto step = std::make_shared<Step>();
+        step->kind = f->kind;
+        step->line = n.line;
+        step->function = f->name;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const Val& v = bound[i];
+            if (v.kind == Val::Kind::Undefined) continue;
+            if (v.kind == Val::Kind::Clip) {
+                step->inputs.push_back(v.clip);
+                continue;
+            }
+            Value arg;
+            arg.number = v.number;
+            if (v.kind == Val::Kind::String) {
+                arg.kind = Value::Kind::String;
+                arg.text = v.text;
+            } else if (v.kind == Val::Kind::Bool) {
+                arg.kind = Value::Kind::Bool;
+                arg.text = v.number != 0 ? "true" : "false";
+            } else {
+                arg.whole = v.kind == Val::Kind::Int;
+                arg.text = numberText(v.number, arg.whole);
+            }
+            step->args[specs[i].name] = std::move(arg);
+        }
         if (step->kind == Step::Kind::Video || step->kind == Step::Kind::Wav)
-            if (!source(line, step.get())) return false;
-        *out = step;
+            if (!source(n.line, step.get())) return false;
+        out->kind = Val::Kind::Clip;
+        out->clip = step;
+        return true;
+    }
+
+    bool callUser(const Node& n, Scope& scope, const UserFunction& f, std::vector<Val> vals, Val* out) {
+        const Node& def = *f.def;
+        std::vector<Spec> specs;
+        for (const Parameter& p : def.params)
+            specs.push_back({p.name, typeOf(p.type), !p.optional});
+        std::vector<Val> bound;
+        if (!bindWithLast(n, scope, def.text, specs, std::move(vals), n.names, &bound)) return false;
+        if (m_calls >= kMaxCallDepth) return fail(n.line, def.text + " calls itself too deeply");
+        // The function runs in a scope of its own, with its own last.
+        Scope inner;
+        for (size_t i = 0; i < specs.size(); ++i)
+            inner.vars[lower(specs[i].name)] = bound[i];
+        const fs::path folder = m_folder;
+        m_folder = f.folder;
+        ++m_calls;
+        bool returned = false;
+        const bool ok = run(def.body, inner, out, &returned);
+        --m_calls;
+        m_folder = folder;
+        return ok;
+    }
+
+    // The other script's statements run here, in this scope; its functions and globals stay.
+    bool import(int line, Scope& scope, const std::string& given, Val* out) {
+        fs::path p(given);
+        if (p.is_relative()) p = m_folder / p;
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(p, ec);
+        for (const fs::path& r : m_reading)
+            if (!r.empty() && r == real) return fail(line, "Import of a script that is already being read");
+        if (int(m_reading.size()) > kMaxImportDepth)
+            return fail(line, "imports are nested more than " + std::to_string(kMaxImportDepth) + " deep");
+        // An import inside a function may run many times; each reads and runs the whole text.
+        if (++m_imports > kMaxFiles)
+            return fail(line, "a script may import at most " + std::to_string(kMaxFiles) + " scripts");
+        std::string text, why;
+        if (!ReadScriptFile(p.string(), &text, &why)) return fail(line, "Import of " + given + ": " + why);
+        m_importedBytes += text.size();
+        if (m_importedBytes > 4 * kMaxScriptBytes)
+            return fail(line, "the imported scripts are larger than " +
+                                  std::to_string(4 * kMaxScriptBytes / (1024 * 1024)) + " MB in all");
+        const ScriptText read = ReadScriptText(text);
+        if (!read.Ok()) return fail(line, "in " + given + ", " + read.error);
+        const fs::path folder = m_folder;
+        m_folder = p.parent_path();
+        m_reading.push_back(real);
+        bool returned = false;
+        const bool ok = run(read.statements, scope, out, &returned);
+        m_reading.pop_back();
+        m_folder = folder;
+        if (!ok) {
+            // The line in the other script, after the line of the Import.
+            const std::string inner = m_error;
+            m_error.clear();
+            return fail(line, "in " + given + ", " + inner);
+        }
+        if (!returned) *out = Val();
         return true;
     }
 
@@ -267,38 +749,6 @@ private:
             return fail(line, "a script may read at most " + std::to_string(kMaxFiles) + " files");
         if (SameName(f.name, "Reverse") && ++m_reverses > kMaxReverses)
             return fail(line, "a script may reverse at most " + std::to_string(kMaxReverses) + " times");
-        return true;
-    }
-
-    bool bind(int line, const Function& f, const Param& p, const Value& v, Step* step) {
-        bool ok = false;
-        switch (p.type) {
-        case Type::Int:
-            ok = v.kind == Value::Kind::Number && v.whole;
-            break;
-        case Type::Float:
-            ok = v.kind == Value::Kind::Number;
-            break;
-        case Type::String:
-            ok = v.kind == Value::Kind::String;
-            break;
-        case Type::Bool:
-            ok = v.kind == Value::Kind::Bool;
-            break;
-        case Type::Clip:
-            ok = v.kind == Value::Kind::Name;
-            break;
-        }
-        if (!ok)
-            return fail(line, std::string(f.name) + ": " + p.name + " must be " + typeWord(p.type) +
-                                  ", not " + (v.kind == Value::Kind::String ? "\"" + v.text + "\"" : v.text));
-        if (p.type == Type::Clip) {
-            StepPtr in;
-            if (!variable(line, v.text, &in)) return false;
-            step->inputs.push_back(in);
-            return true;
-        }
-        step->args[p.name] = v;
         return true;
     }
 
@@ -320,11 +770,15 @@ private:
         return true;
     }
 
-    std::string m_script;
     fs::path m_folder, m_self;
-    std::map<std::string, StepPtr> m_vars;
+    std::vector<fs::path> m_reading; // the scripts being read, the first one at the bottom
+    std::map<std::string, Val> m_globals;
+    std::map<std::string, UserFunction> m_functions;
     std::string m_error;
     int m_effects = 0, m_files = 0, m_reverses = 0;
+    int m_calls = 0, m_depth = 0, m_imports = 0;
+    size_t m_importedBytes = 0;
+    long m_work = 0;
 };
 
 } // namespace
@@ -333,26 +787,62 @@ ScriptPlan PlanScript(const ScriptText& text, const std::string& scriptPath) {
     return Planner(scriptPath).Run(text);
 }
 
-ScriptPlan PlanScriptFile(const std::string& scriptPath) {
-    ScriptPlan plan;
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* why) {
     std::error_code ec;
-    const auto size = fs::file_size(scriptPath, ec);
+    const auto size = fs::file_size(path, ec);
     if (ec) {
-        plan.error = "the script cannot be read: " + ec.message();
-        return plan;
+        *why = "the script cannot be read: " + ec.message();
+        return false;
     }
     if (size > kMaxScriptBytes) {
-        plan.error = "the script is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB";
-        return plan;
+        *why = "the script is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB";
+        return false;
     }
-    std::ifstream in(scriptPath, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        plan.error = "the script cannot be read";
-        return plan;
+        *why = "the script cannot be read";
+        return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return PlanScript(ReadScriptText(text.str()), scriptPath);
+    std::ostringstream read;
+    read << in.rdbuf();
+    *text = read.str();
+    return true;
+}
+
+ScriptPlan PlanScriptFile(const std::string& scriptPath) {
+    ScriptPlan plan;
+    std::string text;
+    if (!ReadScriptFile(scriptPath, &text, &plan.error)) return plan;
+    return PlanScript(ReadScriptText(text), scriptPath);
+}
+
+std::string DescribeStep(const Step& step) {
+    switch (step.kind) {
+    case Step::Kind::Video:
+        return "Video(" + step.path + ")";
+    case Step::Kind::Wav:
+        return "Wav(" + step.path + ")";
+    default:
+        break;
+    }
+    std::string out = step.kind == Step::Kind::Join ? "Join" + step.function : step.function;
+    out += "(";
+    bool first = true;
+    for (const StepPtr& in : step.inputs) {
+        out += (first ? "" : ",") + DescribeStep(*in);
+        first = false;
+    }
+    const Function* f = findFunction(step.function);
+    if (f)
+        for (const Param& p : f->params) {
+            auto it = step.args.find(p.name);
+            if (p.type == Type::Clip || it == step.args.end()) continue;
+            out += (first ? "" : ",") + (p.required ? std::string() : std::string(p.name) + "=");
+            first = false;
+            const Value& v = it->second;
+            out += v.kind == Value::Kind::String ? "\"" + v.text + "\"" : v.text;
+        }
+    return out + ")";
 }
 
 bool IsEffectsScript(const std::string& path) {

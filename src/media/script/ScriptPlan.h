@@ -1,10 +1,12 @@
 #pragma once
 // Inside rb_media only, and free of libav's types: what an effects script means. The
-// statements are followed from the top, each variable standing for the clip it was last
-// given, and the returned expression becomes a tree of steps: sources at the leaves, then
-// joins, effects and the sound dubbing. Every function's arguments are bound here, by
-// position or by name, with their defaults, so that a wrong count or a wrong kind of value is
-// told with its line before any file is opened.
+// statements are run from the top with AviSynth's meanings: variables of any kind (numbers,
+// texts, true/false, clips), `last` taking every bare expression that makes a clip and
+// standing in for the clip a filter is not given, globals, the user's functions and Import.
+// The script's result becomes a tree of steps: sources at the leaves, then joins, effects and
+// the sound dubbing. Every function's arguments are bound here, by position or by name, so
+// that a wrong count or a wrong kind of value is told with its line before any file is
+// opened.
 #include "ScriptText.h"
 
 #include <map>
@@ -24,18 +26,23 @@ using StepPtr = std::shared_ptr<const Step>;
 constexpr int kMaxEffects = 256;
 constexpr int kMaxFiles = 256;
 constexpr int kMaxReverses = 8;
+// The running of a script is bounded too: its user functions may call each other this deep,
+// Import may nest this deep, and it may take this many steps of evaluation in all.
+constexpr int kMaxCallDepth = 200;
+constexpr int kMaxImportDepth = 16;
+constexpr long kMaxWork = 1000000;
 
 struct Step {
     enum class Kind {
         Video,    // DirectShowSource: a file's picture and sound
         Wav,      // WavSource: a file's sound
-        Join,     // clip ++ clip ++ ...
+        Join,     // clip ++ clip ++ ... (AlignedSplice) or clip + clip + ... (UnalignedSplice)
         Effect,   // one of the effects below, applied to inputs[0]
         AudioDub, // the picture of inputs[0] with the sound of inputs[1]
     };
     Kind kind = Kind::Video;
     int line = 0;
-    std::string function; // as the table spells it: "Crop", "FadeIn"
+    std::string function; // as the table spells it: "Crop", "FadeIn"; "++" or "+" for a join
     std::string path;     // a source's file, made absolute against the script's folder
     std::vector<StepPtr> inputs;
     // An effect's arguments after the clip, by the table's names; those not given hold their
@@ -70,9 +77,16 @@ struct ScriptPlan {
 // `scriptPath` places relative source paths, and lets a script that reads itself be told.
 ScriptPlan PlanScript(const ScriptText& text, const std::string& scriptPath);
 
+// Reads a script's text, refusing one larger than kMaxScriptBytes; `why` tells what failed.
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* why);
+
 // Reads the file and plans it; the error names the line at fault, or says why the file could
 // not be read.
 ScriptPlan PlanScriptFile(const std::string& scriptPath);
+
+// The step and all under it on one line, as the script would call them:
+// "Crop(FlipVertical(Video(/x.avi)),8,8,-8,-8)"; arguments beyond those required by name.
+std::string DescribeStep(const Step& step);
 
 // Whether a path names an effects script (by its ".avs" ending, in any case).
 bool IsEffectsScript(const std::string& path);

@@ -1,18 +1,24 @@
 #pragma once
 // Inside rb_media only, and free of libav's types: the text of an effects script (.avs) read
-// into statements. The reader takes the form the effects window writes and the plain
-// AviSynth it is made of: assignments `name = expression`, `return expression`, comments
-// from "#" to the end of the line and blank lines. An expression is a call
-// `Function(arguments)`, a variable, or variables joined by "++". Arguments are whole or
-// fractional numbers (AviSynth's "$RRGGBB" colours too; whole numbers within 32 bits and the
-// others within a float's range, as AviSynth holds them), "quoted" or """triple-quoted"""
-// strings (AviSynth strings have no escapes: a quote ends the string, commas inside belong
-// to it; no zero byte), true/false, variables, and any of those named as `name=value`.
+// into statements, each a tree of expressions. The reader takes the AviSynth people write by
+// hand as well as the form the effects window writes:
+//  - statements one a line: `name = expression`, `global name = expression`,
+//    `return expression`, a bare expression (which the planner gives to `last`), and
+//    `function Name(type name, type "optional") { statements }`;
+//  - comments from "#" to the end of the line, `/* ... */`, and `[* ... *]` which nest; a "\"
+//    at the end of a line, or first on the next one, joins the two lines;
+//  - values: whole numbers (within 32 bits, "$RRGGBB" colours too), fractional numbers (within
+//    a float's range), "quoted" and """triple-quoted""" strings (AviSynth strings have no
+//    escapes: a quote ends the string; no zero byte), true and false;
+//  - operators, loosest first: `?:`, `||`, `&&`, comparisons (== != <> < > <= >=),
+//    `+ ++ -`, `* / %`, unary `- + !`, then calls `F(a, name=v)`, `a.F(b)` and `a.F`.
 //
-// What the statements mean (which functions exist, their arguments) is ScriptPlan's.
+// What the statements mean (which functions exist, their arguments, the values) is
+// ScriptPlan's.
 #include "media/av/MediaInternal.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,37 +28,63 @@ namespace rb::media::script {
 // by its number before it is read any further.
 constexpr size_t kMaxScriptBytes = 4 * 1024 * 1024;
 constexpr size_t kMaxLine = 64 * 1024;
+// Expressions written inside expressions (parentheses, calls in arguments) may nest this deep,
+// and the tree of one expression (a long `a ++ b ++ ...` or dot chain too) may be this deep:
+// beyond, it is refused where it is written, so that neither reading nor running it can
+// exhaust the stack.
+constexpr int kMaxNesting = 200;
+constexpr int kMaxDepth = 1000;
 
+// An argument of an effect as the planner binds it (see Step::args).
 struct Value {
-    enum class Kind { Number, String, Bool, Name };
+    enum class Kind { Number, String, Bool };
     Kind kind = Kind::Number;
-    std::string text; // the string, the variable's name, or the number as written
+    std::string text; // the string, or the number as written
     double number = 0;
-    bool whole = true; // a number written without a decimal point
+    bool whole = true; // a whole number
 };
 
-struct Argument {
-    std::string name; // empty for a positional argument
-    Value value;
+struct Node;
+using NodePtr = std::shared_ptr<const Node>;
+
+struct Parameter {
+    std::string type; // "clip", "int", "float", "string", "bool", "val" (no type given)
+    std::string name;
+    bool optional = false; // its name was "quoted"
 };
 
-struct Expression {
-    enum class Kind { Call, Variable, Join };
-    Kind kind = Kind::Variable;
-    std::string name;                // the function or the variable
-    std::vector<Argument> arguments; // a call's
-    std::vector<std::string> joined; // a join's variables, in order
-};
-
-struct Statement {
+struct Node {
+    enum class Kind {
+        Int,      // number
+        Float,    // number
+        String,   // text
+        Bool,     // number (1 or 0)
+        Variable, // text: the name, which may also call a function without arguments
+        Call,     // text: the function; kids: the arguments, names: their names ("" by position)
+        Unary,    // text: the operator; kids[0]
+        Binary,   // text: the operator; kids[0], kids[1]
+        Ternary,  // kids: the condition, then the two values
+        // Statements:
+        Expression, // kids[0], a bare expression
+        Assign,     // text: the variable; kids[0]
+        Global,     // text: the variable; kids[0]
+        Return,     // kids[0]
+        Function,   // text: the name; params; body
+    };
+    Kind kind = Kind::Int;
     int line = 0;
-    bool isReturn = false;
-    std::string target; // the variable an assignment sets
-    Expression expression;
+    std::string text;
+    double number = 0;
+    bool dot = false; // a call written `a.F(...)`, its first argument the clip before the dot
+    int depth = 1;    // how deep the tree under it goes
+    std::vector<NodePtr> kids;
+    std::vector<std::string> names;
+    std::vector<Parameter> params;
+    std::vector<NodePtr> body;
 };
 
 struct ScriptText {
-    std::vector<Statement> statements;
+    std::vector<NodePtr> statements;
     std::string error; // "line 4: ..." when the text could not be read
     bool Ok() const { return error.empty(); }
 };
