@@ -188,6 +188,14 @@ TEST_F(CliConvert, FailuresAndUsage) {
     EXPECT_TRUE(out.contains("1 of 3 converted"));
     EXPECT_EQ(QDir(home.file("o2")).entryList(QDir::Files).size(), 1);
 
+    // An effects script that cannot be read: the log gives the reader's reason with its line.
+    WriteTextFile("DirectShowSource(\"" + clipA + "\")\nLevelz(1)\n", home.file("in/bad.avs"));
+    EXPECT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("o3"), home.file("in/bad.avs")}, &out,
+                  &err),
+              1);
+    EXPECT_TRUE(out.contains("Error opening the source file.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Reason: line 2: unknown function Levelz")) << out.toStdString();
+
     // A broken scenario file is reported, not crashed on.
     WriteTextFile("<XML_DIZ_INFO><broken", home.file("data/Scens/Broken.xml"));
     EXPECT_EQ(cli({"convert", "--scenario", "Broken", clipA}, &out, &err), 1);

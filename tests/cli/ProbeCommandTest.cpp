@@ -96,8 +96,9 @@ TEST(ProbeCommand, LongEffectsScriptsAreReadOrRefusedWithTheirLine) {
     } cases[] = {
         {"flips.avs", "videoclip = FlipHorizontal (videoclip)", 10000,
          "Reason: line 262: a script may apply at most 256 effects\n"},
+        // A clip may be used twice; the doubling is stopped where it passes the join limit.
         {"joins.avs", "videoclip = videoclip ++ videoclip", 10000,
-         "Reason: line 2: the clip made here is used more than once"},
+         "Reason: line 14: a script may join at most 256 clips\n"},
         {"most-flips.avs", "videoclip = FlipHorizontal (videoclip)", 256, "\nVideo Resolution: 320x240\n"},
     };
     for (const auto& c : cases) {

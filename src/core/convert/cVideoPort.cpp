@@ -62,6 +62,9 @@ int cVideoPort::DurationSeconds() const {
 double cVideoPort::ExactDuration() const {
     return m_v.SourceInfo().durationSeconds;
 }
+QString cVideoPort::OpenError() const {
+    return QString::fromStdString(m_v.SourceInfo().errorText);
+}
 void cVideoPort::SetSourceFile(const QString& path) {
     m_v.SetSourceFile(path);
 }

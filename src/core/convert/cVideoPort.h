@@ -27,6 +27,7 @@ public:
     void OpenSourceAsync(const QString& path) override;
     int DurationSeconds() const override;
     double ExactDuration() const override;
+    QString OpenError() const override;
     void SetSourceFile(const QString& path) override;
     void SetDestinationFile(const QString& path) override;
     QString DestinationFile() const override;

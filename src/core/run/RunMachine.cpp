@@ -40,6 +40,19 @@ QString noTimeLeft() {
 }
 
 const QString kOpenError = QStringLiteral("Error opening the source file.");
+
+// The reader's own reason, when it gave one, as one line of the log ("Reason: line 4: unknown
+// function Levels").
+QString reasonLine(const QString& why) {
+    QString line = why.trimmed();
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; "));
+    return QStringLiteral("Reason: ") + line;
+}
+
+// The message box and the error details: the message, then the reason.
+QString openErrorText(const QString& why) {
+    return why.isEmpty() ? kOpenError : kOpenError + QStringLiteral("\r\n\r\n") + why.trimmed();
+}
 } // namespace
 
 QString VerbLabel(const QString& verb, const QString& name) {
@@ -332,8 +345,11 @@ void RunMachine::laneOpened(int index, int code) {
         }
         if (code != 0) {
             // The stage has nothing to work on: the run ends here.
-            MsgBox(kOpenError);
+            const QString why = m_control.OpenError();
+            MsgBox(openErrorText(why));
             AddToLog(kOpenError);
+            if (!why.isEmpty()) AddToLog(reasonLine(why));
+            WriteTextFile(openErrorText(why), LastErrorFile());
             markError();
             finish(RunEnd::Failed);
             return;
@@ -361,8 +377,11 @@ void RunMachine::laneOpened(int index, int code) {
     }
     if (code != 0) {
         // The run goes on with the next step: no conversion starts, so no done event would.
-        MsgBox(kOpenError);
+        const QString why = lane.port->OpenError();
+        MsgBox(openErrorText(why));
         laneLog(lane, kOpenError);
+        if (!why.isEmpty()) laneLog(lane, reasonLine(why));
+        WriteTextFile(openErrorText(why), LastErrorFile());
         markError(&lane);
         ++m_failed;
         drow(lane, kOpenError, false);
