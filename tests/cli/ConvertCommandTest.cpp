@@ -190,8 +190,8 @@ TEST_F(CliConvert, FailuresAndUsage) {
 
     // An effects script that cannot be read: the log gives the reader's reason with its line.
     WriteTextFile("DirectShowSource(\"" + clipA + "\")\nLevelz(1)\n", home.file("in/bad.avs"));
-    EXPECT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("o3"), home.file("in/bad.avs")}, &out,
-                  &err),
+    EXPECT_EQ(cli({"convert", "--scenario", "A General", "--to", home.file("o3"), home.file("in/bad.avs")},
+                  &out, &err),
               1);
     EXPECT_TRUE(out.contains("Error opening the source file.")) << out.toStdString();
     EXPECT_TRUE(out.contains("Reason: line 2: unknown function Levelz")) << out.toStdString();

@@ -45,7 +45,8 @@ const QString kOpenError = QStringLiteral("Error opening the source file.");
 // function Levels").
 QString reasonLine(const QString& why) {
     QString line = why.trimmed();
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("; ")).replace(QLatin1Char('\n'), QStringLiteral("; "));
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("; "))
+        .replace(QLatin1Char('\n'), QStringLiteral("; "));
     return QStringLiteral("Reason: ") + line;
 }
 

@@ -352,7 +352,11 @@ TEST_F(Run, APipeNamedLikeAClipIsPassedOverWithoutWaiting) {
     ASSERT_TRUE(r.run.Start(settings));
     r.waitForEnd();
     EXPECT_EQ(r.finished, QList<bool>{false});
-    EXPECT_EQ(prompt->asked, QStringList{"Error opening the source file."});
+    // The message, then why the reader could not open it.
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_TRUE(prompt->asked[0].startsWith("Error opening the source file.\r\n\r\n"))
+        << prompt->asked[0].toStdString();
+    EXPECT_GT(prompt->asked[0].size(), 34);
     EXPECT_EQ(items.shown[2].last(), "Error opening the source file.");
     EXPECT_EQ(QDir(home.file("out")).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"one.avi", "three.avi"}));
