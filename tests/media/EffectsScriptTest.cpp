@@ -36,6 +36,11 @@ protected:
         ASSERT_TRUE(
             MakeMedia(path("mono.wav"),
                       {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=22050:duration=3", "-ac", "1"}));
+        // Two seconds of a moving picture, 50 frames, with a tone.
+        ASSERT_TRUE(MakeMedia(path("moving.mp4"),
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
+                               "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-pix_fmt", "yuv420p",
+                               "-c:v", "libx264", "-c:a", "aac", "-shortest"}));
         // Two seconds: a second of silence, then a second of tone; MP3 sound in an AVI, as
         // the general scenario makes.
         ASSERT_TRUE(MakeMedia(path("quiet-then-loud.avi"),
@@ -185,6 +190,75 @@ TEST_F(EffectsScript, TimeEffects) {
     EXPECT_EQ(Summarize(joined).size, "320x180");
     EXPECT_LT(MeanLuma(FrameLuma(joined, 40), 320, 100, 0, 200, 180), 40); // the black clip, scaled up
     EXPECT_EQ(Codecs(joined, "a"), "aac");                                 // its silence joined to the tone
+}
+
+// The mean PSNR of a converted file's picture against the source run through an ffmpeg chain,
+// frame by frame in order; -1 when ffmpeg failed.
+double psnr(const QString& converted, const QString& source, const QString& reference) {
+    QString out, err;
+    const QString frames = "settb=1/1000,setpts=N";
+    if (RunProgram("ffmpeg",
+                   {"-v", "info", "-nostats", "-i", converted, "-i", source, "-filter_complex",
+                    "[1:v]" + reference + "," + frames + "[r];[0:v]" + frames + "[o];[o][r]psnr", "-f",
+                    "null", "-"},
+                   &out, &err) != 0)
+        return -1;
+    const int at = err.lastIndexOf("average:");
+    if (at < 0) return -1;
+    const QString value = err.mid(at + 8).section(' ', 0, 0);
+    return value == "inf" ? 100 : value.toDouble();
+}
+
+TEST_F(EffectsScript, FrameSelectionAndRates) {
+    // A moving picture of 50 frames at 25 a second, with two seconds of sound.
+    const QString source = path("moving.mp4");
+    const struct {
+        const char* name;
+        QString effect;
+        const char* reference; // the same frames by ffmpeg's filters, or none
+        int frames;
+        double videoSeconds;
+        double soundSeconds; // 0: no sound
+    } cases[] = {
+        {"trim", "Trim(videoclip, 5, 14)", "trim=start_frame=5:end_frame=15", 10, 0.4, 0.4},
+        {"trim-count", "Trim(videoclip, 5, -10)", "trim=start_frame=5:end_frame=15", 10, 0.4, 0.4},
+        {"trim-to-end", "Trim(videoclip, 40, 0)", "trim=start_frame=40", 10, 0.4, 0.4},
+        {"trim-past-end", "Trim(videoclip, last_frame=100, first_frame=45)", "trim=start_frame=45", 5, 0.2,
+         0.2},
+        {"select-every", "SelectEvery(videoclip, 5, 0, 2)", "select='eq(mod(n\\,5)\\,0)+eq(mod(n\\,5)\\,2)'",
+         20, 2, 2},
+        {"select-even", "SelectEven(videoclip)", "select='not(mod(n\\,2))'", 25, 2, 2},
+        {"select-odd", "videoclip.SelectOdd()", "select='mod(n\\,2)'", 25, 2, 2},
+        {"loop", "Loop(videoclip, 3, 0, 9)", "loop=loop=2:size=10:start=0", 70, 2.8, 2.8},
+        {"loop-none", "Loop(videoclip, 0, 20, 49)", "trim=end_frame=20", 20, 0.8, 0.8},
+        {"freeze", "FreezeFrame(videoclip, 0, 9, 30)", nullptr, 50, 2, 2},
+        {"delete", "DeleteFrame(videoclip, 3, 7, 3)", "select='not(eq(n\\,3)+eq(n\\,7))'", 48, 1.92, 2},
+        {"duplicate", "DuplicateFrame(videoclip, 0, 49)",
+         "loop=loop=1:size=1:start=0,loop=loop=1:size=1:start=50", 52, 2.08, 2},
+        {"assume", "AssumeFPS(videoclip, 50)", "null", 50, 1, 2},
+        {"assume-sync", "AssumeFPS(videoclip, 50, 1, sync_audio=true)", nullptr, 50, 1, 1},
+        {"change", "ChangeFPS(videoclip, 10)", "fps=10", 20, 2, 2},
+        {"convert", "ConvertFPS(videoclip, 50)", nullptr, 100, 2, 2},
+        {"kill-audio", "KillAudio(videoclip)", "null", 50, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = convert(script(QString("time-%1.avs").arg(c.name), {source}, {c.effect}));
+        EXPECT_EQ(Probe(out, "stream=nb_frames", "v").toInt(), c.frames);
+        EXPECT_NEAR(Probe(out, "stream=duration", "v").toDouble(), c.videoSeconds, 0.05);
+        if (c.soundSeconds > 0)
+            EXPECT_NEAR(Probe(out, "stream=duration", "a").toDouble(), c.soundSeconds, 0.08);
+        else
+            EXPECT_EQ(Codecs(out, "a"), "");
+        if (c.reference) EXPECT_GE(psnr(out, source, c.reference), 40);
+    }
+    // Without its picture the script gives sound alone, as long as the trimmed clip.
+    const QString sound = path("time-kill-video.avs");
+    script("time-kill-video.avs", {source}, {"Trim(videoclip, 25, 0)", "KillVideo(videoclip)"});
+    const media::ProbeResult r = media::ProbeMedia(sound.toStdString());
+    ASSERT_TRUE(r.ok) << r.errorText;
+    EXPECT_FALSE(r.hasVideo);
+    EXPECT_NEAR(r.durationSeconds, 1.0, 0.05);
 }
 
 // The sound's loudness (root mean square of 16-bit mono samples) over a stretch, in seconds.

@@ -29,6 +29,13 @@ struct Function {
     std::vector<Param> params; // the clip, where it takes one, comes first
 };
 
+// The names of a list's members: "offset1", "offset2", ...; kept for the table's life.
+const char* listedName(const char* each, int i) {
+    static std::map<std::string, std::string> names;
+    const std::string name = each + std::to_string(i + 1);
+    return names.emplace(name, name).first->second.c_str();
+}
+
 const std::vector<Function>& functions() {
     const Param clip{"clip", Type::Clip, true};
     static const std::vector<Function> table = {
@@ -88,6 +95,47 @@ const std::vector<Function>& functions() {
     };
     static std::vector<Function> all = [&] {
         std::vector<Function> t = table;
+        // Frame selection and rates.
+        t.push_back({"Trim",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"first_frame", Type::Int, true},
+                      {"last_frame", Type::Int, true},
+                      {"pad", Type::Bool, false}}});
+        t.push_back({"SelectEven", Step::Kind::Effect, {clip}});
+        t.push_back({"SelectOdd", Step::Kind::Effect, {clip}});
+        t.push_back(
+            {"Loop",
+             Step::Kind::Effect,
+             {clip, {"times", Type::Int, false}, {"start", Type::Int, false}, {"end", Type::Int, false}}});
+        t.push_back({"FreezeFrame",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"first_frame", Type::Int, true},
+                      {"last_frame", Type::Int, true},
+                      {"source_frame", Type::Int, true}}});
+        // The rate as a number, or as a whole numerator and denominator.
+        for (const char* name : {"AssumeFPS", "ChangeFPS", "ConvertFPS"})
+            t.push_back({name,
+                         Step::Kind::Effect,
+                         {clip,
+                          {"fps", Type::Float, true},
+                          {"denominator", Type::Int, false},
+                          {SameName(name, "AssumeFPS") ? "sync_audio" : "linear", Type::Bool, false}}});
+        t.push_back({"KillAudio", Step::Kind::Effect, {clip}});
+        t.push_back({"KillVideo", Step::Kind::Effect, {clip}});
+        // Functions taking a list of numbers take up to kMaxListed of them.
+        auto listed = [&](const char* name, std::vector<Param> first, const char* each, Type type) {
+            Function fn{name, Step::Kind::Effect, {clip}};
+            for (const Param& p : first)
+                fn.params.push_back(p);
+            for (int i = 0; i < kMaxListed; ++i)
+                fn.params.push_back({listedName(each, i), type, i == 0});
+            t.push_back(fn);
+        };
+        listed("SelectEvery", {{"step_size", Type::Int, true}}, "offset", Type::Int);
+        listed("DeleteFrame", {}, "frame", Type::Int);
+        listed("DuplicateFrame", {}, "frame", Type::Int);
         // FadeIn and FadeOut add one black frame, FadeIn0/FadeOut0 none, FadeIn2/FadeOut2 two.
         for (const char* name : {"FadeIn", "FadeOut", "FadeIn0", "FadeOut0", "FadeIn2", "FadeOut2"})
             t.push_back({name,

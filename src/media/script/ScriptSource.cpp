@@ -134,6 +134,8 @@ private:
             return {{video, false}, {false, audio}};
         case Step::Kind::Effect:
             if (step.function == "Reverse" && (video || audio)) return {};
+            if (step.function == "KillAudio") return {{video, false}};
+            if (step.function == "KillVideo") return {{false, audio}};
             return {{video, audio}};
         }
         return {};
@@ -212,6 +214,16 @@ private:
                             FilterStep("fps").Arg("fps", av::RatioText(fps))});
         } else if (video && step.kind == Step::Kind::Video) {
             return fail(step.line, "the file " + step.path + " has no picture");
+        } else if (in->stream[0] >= 0) {
+            // The picture is not asked for, but its frames still count: Trim's and Loop's
+            // numbers are frames even when only the sound is kept.
+            AVStream* st = const_cast<AVStream*>(in->demuxer.Stream(in->stream[0]));
+            AVRational fps = av_guess_frame_rate(in->demuxer.Context(), st, nullptr);
+            if (!av::Valid(fps) || av_q2d(fps) > 240) fps = {25, 1};
+            out->width = st->codecpar->width;
+            out->height = st->codecpar->height;
+            out->fps = fps;
+            out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
         }
         if (in->graphInput[1] >= 0) {
             const AVCodecContext* dec = in->decoder[1].Context();
@@ -388,8 +400,10 @@ private:
     bool effect(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
         const std::string& f = step.function;
         const int line = step.line;
-        if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse")
+        if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse" && f != "KillVideo" &&
+            f != "KillAudio")
             return fail(line, f + " is given a clip without a picture");
+        if (timeEffect(f)) return frames(step, c, video, audio, out);
         *out = c;
         auto v = [&](std::vector<FilterStep> steps) {
             if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
@@ -475,6 +489,268 @@ private:
             return subtitle(step, c, out, video);
         } else {
             return fail(line, "unknown function " + f);
+        }
+        return true;
+    }
+
+    static bool timeEffect(const std::string& f) {
+        for (const char* name :
+             {"Trim", "SelectEvery", "SelectEven", "SelectOdd", "Loop", "FreezeFrame", "DeleteFrame",
+              "DuplicateFrame", "AssumeFPS", "ChangeFPS", "ConvertFPS", "KillAudio", "KillVideo"})
+            if (f == name) return true;
+        return false;
+    }
+
+    // The listed numbers of SelectEvery, DeleteFrame and DuplicateFrame, in the order given.
+    static std::vector<int64_t> listed(const Step& step, const char* each) {
+        std::vector<int64_t> out;
+        for (int i = 1; i <= kMaxListed; ++i) {
+            const std::string name = each + std::to_string(i);
+            if (step.Has(name)) out.push_back(int64_t(step.Number(name)));
+        }
+        return out;
+    }
+
+    // The rate AssumeFPS, ChangeFPS and ConvertFPS are given: fps alone, or a whole
+    // numerator with its denominator.
+    bool rate(const Step& step, AVRational* out) {
+        const double fps = step.Number("fps");
+        if (step.Has("denominator")) {
+            const double den = step.Number("denominator");
+            if (fps != std::floor(fps) || !(fps > 0) || !(den > 0) || fps > 1e6 || den > 1e6)
+                return fail(step.line, step.function + " takes a numerator and denominator above 0");
+            *out = av_make_q(int(fps), int(den));
+        } else {
+            *out = av_d2q(fps, 1000000);
+        }
+        if (!(av_q2d(*out) > 0 && av_q2d(*out) <= 1000))
+            return fail(step.line, step.function + ": fps must be more than 0 and at most 1000");
+        return true;
+    }
+
+    // The frame-counting effects: Trim, SelectEvery and its kin, Loop, FreezeFrame,
+    // DeleteFrame, DuplicateFrame, the rate changes, KillAudio and KillVideo. Their numbers
+    // are frames of the clip's picture, which also places the sound where it is cut.
+    bool frames(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        const bool pic = video && !c.v.empty(), snd = audio && !c.a.empty();
+        if (f == "KillAudio") {
+            out->a.clear();
+            out->sampleRate = 0;
+            return true;
+        }
+        if (f == "KillVideo") {
+            out->v.clear();
+            out->soundSeconds = c.a.empty() ? 0 : c.soundSeconds;
+            return true;
+        }
+        if (c.frames <= 0) return fail(line, f + " is given a clip without a picture to count frames in");
+        const double frame = av_q2d(av_inv_q(c.fps));
+        const std::string n = std::to_string(c.frames);
+        // Frames renumbered from 0 at a rate: a selection leaves gaps in their times.
+        auto retimed = [](std::vector<FilterStep> steps, AVRational fps) {
+            steps.push_back(FilterStep("setpts").Arg("expr", "N/(" + av::RatioText(fps) + ")/TB"));
+            steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(fps)));
+            return steps;
+        };
+        if (f == "Trim") {
+            // Trim(first_frame, last_frame): a last_frame of 0 runs to the end, a negative
+            // one is a count of frames. The sound is cut at the same times.
+            const int64_t first = step.Number("first_frame");
+            int64_t last = step.Number("last_frame");
+            if (last == 0) last = c.frames - 1;
+            if (last < 0) last = first - last - 1;
+            if (first < 0 || first >= c.frames)
+                return fail(line, "Trim's first frame " + std::to_string(first) +
+                                      " is not among the clip's " + n + " frames");
+            last = std::min(last, c.frames - 1);
+            if (last < first) return fail(line, "Trim's last frame comes before its first");
+            if (pic)
+                out->v = chain(c.v, {FilterStep("trim").Arg("start_frame", first).Arg("end_frame", last + 1),
+                                     FilterStep("setpts").Arg("expr", "PTS-STARTPTS")});
+            out->frames = last - first + 1;
+            if (snd) {
+                const double from = first * frame, to = (last + 1) * frame;
+                // The sound is cut to the picture's length, with silence where it ran short.
+                out->a = chain(c.a, {FilterStep("atrim").Arg("start", av::SecondsText(from)),
+                                     FilterStep("asetpts").Arg("expr", "PTS-STARTPTS"), FilterStep("apad"),
+                                     FilterStep("atrim").Arg("duration", av::SecondsText(to - from))});
+                out->soundSeconds = to - from;
+            }
+            return true;
+        }
+        if (f == "SelectEvery" || f == "SelectEven" || f == "SelectOdd") {
+            // SelectEvery(step_size, offset1, offset2, ...): of each step_size frames, those at
+            // the offsets; the rate falls with them so the clip lasts as long, and the sound
+            // stays as it is. FFmpeg's select keeps the frames in their order, so the offsets
+            // must rise.
+            int64_t every = 2;
+            std::vector<int64_t> offsets = {f == "SelectOdd" ? 1 : 0};
+            if (f == "SelectEvery") every = step.Number("step_size"), offsets = listed(step, "offset");
+            if (every <= 0 || every > 1000) return fail(line, "SelectEvery's step_size must be 1 to 1000");
+            std::string expr;
+            int64_t count = 0;
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                const int64_t o = offsets[i];
+                if (o < 0 || o >= every)
+                    return fail(line, "SelectEvery's offsets must lie from 0 to step_size - 1");
+                if (i && o <= offsets[i - 1])
+                    return fail(line, "SelectEvery's offsets must rise: this reader keeps frames in order");
+                expr += (expr.empty() ? "" : "+") + std::string("eq(mod(n,") + std::to_string(every) + ")," +
+                        std::to_string(o) + ")";
+                if (o < c.frames) count += (c.frames - o + every - 1) / every;
+            }
+            const AVRational fps = av_mul_q(c.fps, av_make_q(int(offsets.size()), int(every)));
+            if (count <= 0) return fail(line, f + " leaves no frames");
+            if (pic) out->v = chain(c.v, retimed({FilterStep("select").Arg("expr", expr)}, fps));
+            out->fps = fps;
+            out->frames = count;
+            return true;
+        }
+        if (f == "DeleteFrame" || f == "DuplicateFrame") {
+            // DeleteFrame(frame, ...) leaves the frames out, DuplicateFrame(frame, ...) shows
+            // them twice; the rate stays, so the clip grows or shrinks, and the sound stays.
+            std::vector<int64_t> list = listed(step, "frame");
+            for (int64_t k : list)
+                if (k < 0 || k >= c.frames)
+                    return fail(line, f + ": frame " + std::to_string(k) + " is not among the clip's " + n +
+                                          " frames");
+            std::sort(list.begin(), list.end());
+            std::vector<FilterStep> steps;
+            if (f == "DeleteFrame") {
+                list.erase(std::unique(list.begin(), list.end()), list.end());
+                if (int64_t(list.size()) >= c.frames) return fail(line, "DeleteFrame leaves no frames");
+                std::string expr;
+                for (int64_t k : list)
+                    expr += (expr.empty() ? "" : "+") + std::string("eq(n,") + std::to_string(k) + ")";
+                steps.push_back(FilterStep("select").Arg("expr", "not(" + expr + ")"));
+                out->frames = c.frames - int64_t(list.size());
+            } else {
+                // Each duplicate moves those after it one frame on.
+                for (size_t i = 0; i < list.size(); ++i)
+                    steps.push_back(
+                        FilterStep("loop").Arg("loop", 1).Arg("size", 1).Arg("start", list[i] + int64_t(i)));
+                out->frames = c.frames + int64_t(list.size());
+            }
+            if (pic) out->v = chain(c.v, retimed(std::move(steps), c.fps));
+            return true;
+        }
+        if (f == "FreezeFrame") {
+            // FreezeFrame(first_frame, last_frame, source_frame): those frames all show the
+            // source frame.
+            const int64_t first = step.Number("first_frame"), last = step.Number("last_frame"),
+                          source = step.Number("source_frame");
+            for (int64_t k : {first, last, source})
+                if (k < 0 || k >= c.frames)
+                    return fail(line, "FreezeFrame: frame " + std::to_string(k) +
+                                          " is not among the clip's " + n + " frames");
+            if (last < first) return fail(line, "FreezeFrame's last frame comes before its first");
+            if (pic) {
+                FilterChain split;
+                split.inputs = {c.v};
+                split.steps = {FilterStep("split")};
+                split.outputs = {label(), label()};
+                FilterChain freeze;
+                freeze.inputs = split.outputs;
+                freeze.steps = {
+                    FilterStep("freezeframes").Arg("first", first).Arg("last", last).Arg("replace", source)};
+                freeze.outputs = {label()};
+                out->v = freeze.outputs[0];
+                description.chains.push_back(std::move(split));
+                description.chains.push_back(std::move(freeze));
+            }
+            return true;
+        }
+        if (f == "Loop") {
+            // Loop(times, start, end): frames start to end played `times` times in all, the
+            // sound with them. AviSynth's default of -1 loops for ever; a converted file must
+            // end, so a count is asked for. The looped stretch is held in memory, and so is
+            // bounded.
+            const int64_t times = step.Has("times") ? int64_t(step.Number("times")) : -1;
+            const int64_t start = step.Number("start", 0);
+            const int64_t end =
+                std::min<int64_t>(step.Has("end") ? int64_t(step.Number("end")) : c.frames - 1, c.frames - 1);
+            if (times < 0) return fail(line, "Loop without a count of times would loop for ever: give times");
+            if (start < 0 || start >= c.frames || end < start)
+                return fail(line, "Loop's frames " + std::to_string(start) + " to " + std::to_string(end) +
+                                      " are not among the clip's " + n + " frames");
+            const int64_t size = end - start + 1;
+            constexpr double kHeldBytes = 1024.0 * 1024 * 1024;
+            if (pic && double(size) * c.width * c.height * 4 > kHeldBytes)
+                return fail(line,
+                            "Loop's stretch of " + std::to_string(size) + " frames is too large to hold");
+            const int64_t total = c.frames + (times - 1) * size;
+            if (total <= 0) return fail(line, "Loop leaves no frames");
+            if (double(total) * frame > 24 * 3600) return fail(line, "Loop makes the clip longer than a day");
+            if (pic) {
+                if (times == 0)
+                    out->v = chain(
+                        c.v,
+                        retimed({FilterStep("select").Arg("expr", "not(between(n," + std::to_string(start) +
+                                                                      "," + std::to_string(end) + "))")},
+                                c.fps));
+                else if (times > 1)
+                    out->v = chain(
+                        c.v,
+                        retimed(
+                            {FilterStep("loop").Arg("loop", times - 1).Arg("size", size).Arg("start", start)},
+                            c.fps));
+            }
+            if (snd && times != 1) {
+                const int rate = c.sampleRate;
+                const int64_t from = std::llround(start * frame * rate),
+                              length = std::llround(size * frame * rate);
+                if (double(length) * c.layout.Channels() * 8 > kHeldBytes)
+                    return fail(line, "Loop's stretch of sound is too large to hold");
+                if (times == 0)
+                    out->a = chain(c.a, {FilterStep("aselect").Arg(
+                                             "expr", "not(between(t," + av::SecondsText(start * frame) + "," +
+                                                         av::SecondsText((end + 1) * frame) + "))"),
+                                         FilterStep("asetpts").Arg("expr", "N/SR/TB")});
+                else
+                    out->a = chain(
+                        c.a,
+                        {FilterStep("aloop").Arg("loop", times - 1).Arg("size", length).Arg("start", from),
+                         FilterStep("asetpts").Arg("expr", "N/SR/TB")});
+                out->soundSeconds = c.soundSeconds + (times - 1) * size * frame;
+            }
+            out->frames = total;
+            return true;
+        }
+        // The rate changes.
+        AVRational fps;
+        if (!rate(step, &fps)) return false;
+        out->fps = fps;
+        if (f == "AssumeFPS") {
+            // AssumeFPS: the same frames shown at another rate, so the clip runs faster or
+            // slower; the sound stays as it is unless sync_audio, when its rate changes with
+            // the picture's (and its pitch with it).
+            out->frames = c.frames;
+            if (pic) out->v = chain(c.v, retimed({}, fps));
+            if (snd && step.Number("sync_audio") != 0) {
+                const double ratio = av_q2d(fps) / av_q2d(c.fps);
+                const int r = int(std::lround(c.sampleRate * ratio));
+                if (r < 1 || r > 768000) return fail(line, "AssumeFPS makes a sound rate out of reach");
+                out->a = chain(c.a, {FilterStep("asetrate").Arg("sample_rate", r)});
+                out->sampleRate = r;
+                out->soundSeconds = c.soundSeconds / ratio;
+            }
+            return true;
+        }
+        // ChangeFPS repeats or drops frames to the new rate; ConvertFPS blends neighbouring
+        // frames into the new ones (FFmpeg's framerate filter). Both keep the clip's length.
+        out->frames = std::max<int64_t>(1, std::llround(c.frames * av_q2d(fps) / av_q2d(c.fps)));
+        if (pic) {
+            if (f == "ChangeFPS")
+                out->v = chain(c.v, {FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            else
+                // The last frame is held on once more, for the new frames after it to blend
+                // with, and the count is cut to the clip's length.
+                out->v = chain(c.v, {FilterStep("tpad").Arg("stop", 1).Arg("stop_mode", "clone"),
+                                     FilterStep("framerate").Arg("fps", av::RatioText(fps)),
+                                     FilterStep("trim").Arg("end_frame", out->frames)});
         }
         return true;
     }
