@@ -41,6 +41,9 @@ protected:
                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi",
                                "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-pix_fmt", "yuv420p",
                                "-c:v", "libx264", "-c:a", "aac", "-shortest"}));
+        ASSERT_TRUE(MakeMedia(path("soft.mp4"),
+                              {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-vf",
+                               "gblur=sigma=1.5", "-pix_fmt", "yuv420p", "-c:v", "libx264"}));
         // Two seconds: a second of silence, then a second of tone; MP3 sound in an AVI, as
         // the general scenario makes.
         ASSERT_TRUE(MakeMedia(path("quiet-then-loud.avi"),
@@ -261,6 +264,65 @@ TEST_F(EffectsScript, FrameSelectionAndRates) {
     EXPECT_NEAR(r.durationSeconds, 1.0, 0.05);
 }
 
+TEST_F(EffectsScript, PictureEffectsMatchFfmpegs) {
+    // The moving picture softened, so that its encoding loses little.
+    const QString source = path("soft.mp4"); // 160x120
+    const QString again = "DirectShowSource(\"" + source + "\")";
+    const struct {
+        const char* name;
+        QString effect;
+        const char* reference; // the same picture by ffmpeg's filters
+        const char* size;
+    } cases[] = {
+        {"point", "PointResize(videoclip, 320, 240)", "scale=320:240:flags=neighbor", "320x240"},
+        {"bilinear", "BilinearResize(videoclip, 80, 60)", "scale=80:60:flags=bilinear", "80x60"},
+        {"bicubic", "BicubicResize(videoclip, 200, 150, b=0, c=0.5)", "scale=200:150:flags=bicubic",
+         "200x150"},
+        {"lanczos", "LanczosResize(videoclip, 240, 180)", "scale=240:180:flags=lanczos", "240x180"},
+        {"lanczos4", "Lanczos4Resize(videoclip, 240, 180)", "scale=240:180:flags=lanczos", "240x180"},
+        {"spline16", "Spline16Resize(videoclip, 240, 180)", "scale=240:180:flags=spline", "240x180"},
+        {"spline36", "Spline36Resize(videoclip, 240, 180)", "scale=240:180:flags=spline", "240x180"},
+        {"gauss", "GaussResize(videoclip, 240, 180)", "scale=240:180:flags=gauss", "240x180"},
+        {"resize-part", "BilinearResize(videoclip, 160, 120, 40, 30, 80, 60)",
+         "crop=80:60:40:30,scale=160:120:flags=bilinear", "160x120"},
+        {"resize-edges",
+         "BilinearResize(videoclip, 160, 120, src_left=8, src_top=8, src_width=-8, src_height=-8)",
+         "crop=144:104:8:8,scale=160:120:flags=bilinear", "160x120"},
+        {"rgb24", "ConvertToRGB24(videoclip)", "null", "160x120"},
+        {"rgb32", "ConvertToRGB32(videoclip, matrix=\"Rec601\")", "null", "160x120"},
+        {"yuy2", "ConvertToYUY2(videoclip)", "null", "160x120"},
+        {"yv12", "ConvertToRGB24(videoclip).ConvertToYV12()", "null", "160x120"},
+        {"y8", "ConvertToY8(videoclip)", "hue=s=0", "160x120"},
+        {"greyscale", "Greyscale(videoclip)", "hue=s=0", "160x120"},
+        {"grayscale-rgb", "ConvertToRGB24(videoclip).Grayscale()", "hue=s=0", "160x120"},
+        {"invert", "Invert(videoclip)", "negate", "160x120"},
+        {"tweak-sat", "Tweak(videoclip, sat=0)", "hue=s=0", "160x120"},
+        {"tweak-hue", "Tweak(videoclip, hue=90, sat=1.5, coring=false)", "hue=h=90:s=1.5", "160x120"},
+        {"tweak-bright", "Tweak(videoclip, bright=20, coring=false)", "lutyuv=y=val+20", "160x120"},
+        {"levels-plain", "Levels(videoclip, 0, 1.0, 255, 0, 255)", "null", "160x120"},
+        {"levels-invert", "Levels(videoclip, 0, 1.0, 255, 255, 0, coring=false)", "negate", "160x120"},
+        {"levels-gamma", "Levels(videoclip, 0, 2.0, 255, 0, 255, coring=false)",
+         "lutyuv=y=255*pow(val/255\\,0.5)", "160x120"},
+        {"rgbadjust", "ConvertToRGB32(videoclip).RGBAdjust(r=0.5, bb=20)",
+         "format=rgb24,colorchannelmixer=rr=0.5:bb=1,lutrgb=b=val+20", "160x120"},
+        {"coloryuv-off", "ColorYUV(videoclip, off_y=-16, off_u=10)", "lutyuv=y=val-16:u=val+10", "160x120"},
+        {"coloryuv-gain", "ColorYUV(videoclip, gain_y=256)", "lutyuv=y=2*val", "160x120"},
+        {"coloryuv-tv-pc", "ColorYUV(videoclip, levels=\"TV->PC\")",
+         "lutyuv=y=(val-16)*255/219:u=(val-128)*255/224+128:v=(val-128)*255/224+128", "160x120"},
+        {"stack-h", "StackHorizontal(videoclip, " + again + ".FlipVertical())",
+         "split[a][b];[b]vflip[c];[a][c]hstack", "320x120"},
+        {"stack-v", "StackVertical(videoclip, " + again + ", " + again + ".Invert())",
+         "split=3[a][b][c];[c]negate[d];[a][b][d]vstack=3", "160x360"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = convert(script(QString("picture-%1.avs").arg(c.name), {source}, {c.effect}));
+        EXPECT_EQ(Summarize(out).size, c.size);
+        EXPECT_EQ(Probe(out, "stream=nb_frames", "v").toInt(), 50);
+        EXPECT_GE(psnr(out, source, c.reference), 40);
+    }
+}
+
 // The sound's loudness (root mean square of 16-bit mono samples) over a stretch, in seconds.
 double loudness(const QString& file, double from, double to) {
     QByteArray pcm;
@@ -380,8 +442,32 @@ TEST_F(EffectsScript, BadScriptsNameTheirLine) {
         QByteArray text;
         const char* error;
     } cases[] = {
-        {"unknown.avs", head + "\r\nvideoclip = Levels(videoclip, 0, 1, 255, 0, 255)\r\nreturn videoclip",
-         "line 4: unknown function Levels"},
+        {"unknown.avs", head + "\r\nvideoclip = TemporalSoften(videoclip, 4, 4, 8)\r\nreturn videoclip",
+         "line 4: unknown function TemporalSoften"},
+        {"loop-forever.avs", head + "videoclip = Loop(videoclip)\r\nreturn videoclip",
+         "line 3: Loop without a count of times would loop for ever"},
+        {"resize-odd.avs", head + "videoclip = BilinearResize(videoclip, 161, 120)\r\nreturn videoclip",
+         "line 3: BilinearResize: a 161x120 picture does not fit yuv420p, whose width must be a multiple of "
+         "2"},
+        {"yv12-odd.avs",
+         head +
+             "videoclip = ConvertToRGB24(videoclip).Crop(0, 0, 320, 179).ConvertToYV12()\r\nreturn videoclip",
+         "line 3: ConvertToYV12: a 320x179 picture does not fit yuv420p, whose height must be a multiple of "
+         "2"},
+        {"select-falling.avs", head + "videoclip = SelectEvery(videoclip, 4, 2, 1)\r\nreturn videoclip",
+         "line 3: SelectEvery's offsets must rise"},
+        {"trim-beyond.avs", head + "videoclip = Trim(videoclip, 100, 0)\r\nreturn videoclip",
+         "line 3: Trim's first frame 100 is not among the clip's 25 frames"},
+        {"delete-negative.avs", head + "videoclip = DeleteFrame(videoclip, 3, -1)\r\nreturn videoclip",
+         "line 3: DeleteFrame: frame -1 is not among the clip's 25 frames"},
+        {"rgbadjust-yuv.avs", head + "videoclip = RGBAdjust(videoclip, 2.0)\r\nreturn videoclip",
+         "line 3: RGBAdjust needs an RGB picture"},
+        {"stack-heights.avs",
+         head + "videoclip = StackHorizontal(videoclip, DirectShowSource(\"" + path("black.mp4").toUtf8() +
+             "\"))\r\nreturn videoclip",
+         "line 3: StackHorizontal: the pictures' heights differ (180 and 100)"},
+        {"assume-zero.avs", head + "videoclip = AssumeFPS(videoclip, 0)\r\nreturn videoclip",
+         "line 3: AssumeFPS: fps must be more than 0"},
         {"bracket.avs", head + "videoclip = Crop(videoclip, 0, 0, 0, 0\r\nreturn videoclip",
          "line 3: the closing \")\" is missing"},
         {"quote.avs", "File1 = Directshowsource(\"" + clip.toUtf8() + ")\r\nreturn File1",

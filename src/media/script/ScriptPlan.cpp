@@ -136,6 +136,81 @@ const std::vector<Function>& functions() {
         listed("SelectEvery", {{"step_size", Type::Int, true}}, "offset", Type::Int);
         listed("DeleteFrame", {}, "frame", Type::Int);
         listed("DuplicateFrame", {}, "frame", Type::Int);
+        // Picture: the resizers take the new size and, optionally, the part of the picture
+        // to take it from; some have a setting of their own, before or after that part.
+        const std::vector<Param> part = {{"src_left", Type::Float, false},
+                                         {"src_top", Type::Float, false},
+                                         {"src_width", Type::Float, false},
+                                         {"src_height", Type::Float, false}};
+        auto resizer = [&](const char* name, const std::vector<Param>& before,
+                           const std::vector<Param>& after) {
+            Function fn{name,
+                        Step::Kind::Effect,
+                        {clip, {"target_width", Type::Int, true}, {"target_height", Type::Int, true}}};
+            for (const std::vector<Param>* list : {&before, &part, &after})
+                for (const Param& p : *list)
+                    fn.params.push_back(p);
+            t.push_back(fn);
+        };
+        for (const char* name :
+             {"PointResize", "BilinearResize", "Lanczos4Resize", "Spline16Resize", "Spline36Resize"})
+            resizer(name, {}, {});
+        resizer("BicubicResize", {{"b", Type::Float, false}, {"c", Type::Float, false}}, {});
+        resizer("LanczosResize", {}, {{"taps", Type::Int, false}});
+        resizer("GaussResize", {}, {{"p", Type::Float, false}});
+        for (const char* name :
+             {"ConvertToRGB24", "ConvertToRGB32", "ConvertToYV12", "ConvertToYUY2", "ConvertToY8"})
+            t.push_back({name,
+                         Step::Kind::Effect,
+                         {clip, {"matrix", Type::String, false}, {"interlaced", Type::Bool, false}}});
+        for (const char* name : {"Greyscale", "Grayscale"})
+            t.push_back({name, Step::Kind::Effect, {clip, {"matrix", Type::String, false}}});
+        t.push_back({"Invert", Step::Kind::Effect, {clip, {"channels", Type::String, false}}});
+        t.push_back({"Tweak",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"hue", Type::Float, false},
+                      {"sat", Type::Float, false},
+                      {"bright", Type::Float, false},
+                      {"cont", Type::Float, false},
+                      {"coring", Type::Bool, false}}});
+        t.push_back({"Levels",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"input_low", Type::Int, true},
+                      {"gamma", Type::Float, true},
+                      {"input_high", Type::Int, true},
+                      {"output_low", Type::Int, true},
+                      {"output_high", Type::Int, true},
+                      {"coring", Type::Bool, false},
+                      {"dither", Type::Bool, false}}});
+        {
+            Function fn{"RGBAdjust", Step::Kind::Effect, {clip}};
+            for (const char* name : {"r", "g", "b", "a", "rb", "gb", "bb", "ab", "rg", "gg", "bg", "ag"})
+                fn.params.push_back({name, Type::Float, false});
+            fn.params.push_back({"analyze", Type::Bool, false});
+            fn.params.push_back({"dither", Type::Bool, false});
+            t.push_back(fn);
+        }
+        {
+            Function fn{"ColorYUV", Step::Kind::Effect, {clip}};
+            for (const char* name : {"gain_y", "off_y", "gamma_y", "cont_y", "gain_u", "off_u", "gamma_u",
+                                     "cont_u", "gain_v", "off_v", "gamma_v", "cont_v"})
+                fn.params.push_back({name, Type::Float, false});
+            fn.params.push_back({"levels", Type::String, false});
+            fn.params.push_back({"opt", Type::String, false});
+            fn.params.push_back({"showyuv", Type::Bool, false});
+            fn.params.push_back({"analyze", Type::Bool, false});
+            fn.params.push_back({"autowhite", Type::Bool, false});
+            fn.params.push_back({"autogain", Type::Bool, false});
+            t.push_back(fn);
+        }
+        for (const char* name : {"StackHorizontal", "StackVertical"}) {
+            Function fn{name, Step::Kind::Effect, {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
+            for (int i = 2; i < kMaxListed; ++i)
+                fn.params.push_back({listedName("clip", i), Type::Clip, false});
+            t.push_back(fn);
+        }
         // FadeIn and FadeOut add one black frame, FadeIn0/FadeOut0 none, FadeIn2/FadeOut2 two.
         for (const char* name : {"FadeIn", "FadeOut", "FadeIn0", "FadeOut0", "FadeIn2", "FadeOut2"})
             t.push_back({name,

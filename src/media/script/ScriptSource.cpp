@@ -136,6 +136,12 @@ private:
             if (step.function == "Reverse" && (video || audio)) return {};
             if (step.function == "KillAudio") return {{video, false}};
             if (step.function == "KillVideo") return {{false, audio}};
+            if (step.function.rfind("Stack", 0) == 0) {
+                // The sound is the first clip's.
+                std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {video, false});
+                wants[0].second = audio;
+                return wants;
+            }
             return {{video, audio}};
         }
         return {};
@@ -152,6 +158,7 @@ private:
             return dub(step, parts[0], parts[1], video, audio, out);
         case Step::Kind::Effect:
             if (parts.empty()) return reverse(step, video, audio, out);
+            if (step.function.rfind("Stack", 0) == 0) return stack(step, parts, video, out);
             return effect(step, parts[0], video, audio, out);
         }
         return false;
@@ -404,6 +411,7 @@ private:
             f != "KillAudio")
             return fail(line, f + " is given a clip without a picture");
         if (timeEffect(f)) return frames(step, c, video, audio, out);
+        if (pictureEffect(f)) return picture(step, c, video, out);
         *out = c;
         auto v = [&](std::vector<FilterStep> steps) {
             if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
@@ -752,6 +760,346 @@ private:
                                      FilterStep("framerate").Arg("fps", av::RatioText(fps)),
                                      FilterStep("trim").Arg("end_frame", out->frames)});
         }
+        return true;
+    }
+
+    static bool pictureEffect(const std::string& f) {
+        const auto ends = [&](const char* tail) {
+            const size_t n = std::char_traits<char>::length(tail);
+            return f.size() > n && f.compare(f.size() - n, n, tail) == 0;
+        };
+        return ends("Resize") || f.rfind("ConvertTo", 0) == 0 || f == "Greyscale" || f == "Grayscale" ||
+               f == "Invert" || f == "Tweak" || f == "Levels" || f == "RGBAdjust" || f == "ColorYUV";
+    }
+
+    static bool isRgb(AVPixelFormat fmt) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(fmt);
+        return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+    }
+
+    // Whether a size fits a format's chroma: 4:2:0 needs both even, 4:2:2 an even width.
+    bool fitsFormat(const Step& step, AVPixelFormat fmt, int64_t w, int64_t h) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(fmt);
+        if (!d) return true;
+        const int64_t xs = int64_t(1) << d->log2_chroma_w, ys = int64_t(1) << d->log2_chroma_h;
+        if (w % xs || h % ys)
+            return fail(step.line, step.function + ": a " + std::to_string(w) + "x" + std::to_string(h) +
+                                       " picture does not fit " + av_get_pix_fmt_name(fmt) + ", whose " +
+                                       (w % xs ? "width" : "height") + " must be a multiple of " +
+                                       std::to_string(w % xs ? xs : ys));
+        return true;
+    }
+
+    // A colour matrix as AviSynth names it: Rec601 (the default), Rec709, PC.601, PC.709.
+    bool matrix(const Step& step, std::string* colours, bool* full) {
+        const std::string m = step.Text("matrix", "Rec601");
+        *full = SameName(m, "PC.601") || SameName(m, "PC.709");
+        if (SameName(m, "Rec601") || SameName(m, "PC.601"))
+            *colours = "bt601";
+        else if (SameName(m, "Rec709") || SameName(m, "PC.709"))
+            *colours = "bt709";
+        else
+            return fail(step.line, step.function + ": the matrix must be Rec601, Rec709, PC.601 or PC.709");
+        return true;
+    }
+
+    // The picture effects: the resizers, the format changes and the colour adjustments.
+    // Those that work on YUV's luma and chroma refuse an RGB picture, and RGBAdjust a YUV one,
+    // as AviSynth does.
+    bool picture(const Step& step, const Clip& c, bool video, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        std::vector<FilterStep> steps;
+        const bool rgb = isRgb(c.pixelFormat);
+        auto needYuv = [&] {
+            return rgb ? fail(line, f + " needs a YUV picture, and is given RGB: convert it first") : true;
+        };
+        if (f.size() > 6 && f.compare(f.size() - 6, 6, "Resize") == 0) {
+            // Resize(target_width, target_height, src_left, src_top, src_width, src_height): the
+            // part is given as Crop's numbers are, a width or height of 0 or less counting from
+            // the right or bottom edge; it is cut on whole pixels.
+            const int64_t w = step.Number("target_width"), h = step.Number("target_height");
+            if (w < 1 || h < 1 || w > 16384 || h > 16384)
+                return fail(line, f + ": the size must be 1 to 16384 pixels each way");
+            if (!fitsFormat(step, c.pixelFormat, w, h)) return false;
+            const int64_t left = std::llround(step.Number("src_left")),
+                          top = std::llround(step.Number("src_top"));
+            int64_t sw = std::llround(step.Number("src_width")), sh = std::llround(step.Number("src_height"));
+            if (sw <= 0) sw = c.width - left + sw;
+            if (sh <= 0) sh = c.height - top + sh;
+            if (left < 0 || top < 0 || sw <= 0 || sh <= 0 || left + sw > c.width || top + sh > c.height)
+                return fail(line, f + ": the part to resize does not fit in the " + std::to_string(c.width) +
+                                      "x" + std::to_string(c.height) + " picture");
+            if (left || top || sw != c.width || sh != c.height)
+                steps.push_back(FilterStep("crop").Arg("w", sw).Arg("h", sh).Arg("x", left).Arg("y", top).Arg(
+                    "exact", 1));
+            // FFmpeg's scaler has each kernel: bicubic's b and c are its two parameters,
+            // Lanczos's taps its first, Gauss's p a tenth of its exponent. Spline16 and
+            // Spline36 both become its spline.
+            FilterStep scale("scale");
+            scale.Arg("w", w).Arg("h", h);
+            std::string flags;
+            if (f == "PointResize") flags = "neighbor";
+            if (f == "BilinearResize") flags = "bilinear";
+            if (f == "BicubicResize") {
+                flags = "bicubic";
+                scale.Arg("param0", numberText(step.Number("b", 1.0 / 3)))
+                    .Arg("param1", numberText(step.Number("c", 1.0 / 3)));
+            }
+            if (f == "LanczosResize" || f == "Lanczos4Resize") {
+                const int64_t taps = f == "Lanczos4Resize" ? 4 : int64_t(step.Number("taps", 3));
+                if (taps < 1 || taps > 100) return fail(line, f + ": taps must be 1 to 100");
+                flags = "lanczos";
+                scale.Arg("param0", taps);
+            }
+            if (f == "Spline16Resize" || f == "Spline36Resize") flags = "spline";
+            if (f == "GaussResize") {
+                const double p = step.Number("p", 30);
+                if (!(p >= 1 && p <= 100)) return fail(line, "GaussResize: p must be 1 to 100");
+                flags = "gauss";
+                scale.Arg("param0", numberText(p / 10));
+            }
+            scale.Arg("flags", flags + "+accurate_rnd+full_chroma_int");
+            steps.push_back(std::move(scale));
+            out->width = int(w);
+            out->height = int(h);
+        } else if (f.rfind("ConvertTo", 0) == 0) {
+            // The format changes; RGB32 is AviSynth's BGRA, YUY2 packed 4:2:2, Y8 luma alone.
+            AVPixelFormat fmt = AV_PIX_FMT_YUV420P;
+            if (f == "ConvertToRGB24") fmt = AV_PIX_FMT_BGR24;
+            if (f == "ConvertToRGB32") fmt = AV_PIX_FMT_BGRA;
+            if (f == "ConvertToYUY2") fmt = AV_PIX_FMT_YUYV422;
+            if (f == "ConvertToY8") {
+                // The luma alone; the planes of chroma stay, neutral, so that an encoder takes
+                // the luma as it is rather than as a grey picture of full range.
+                if (rgb) steps.push_back(FilterStep("format").Arg("pix_fmts", "yuv444p"));
+                steps.push_back(FilterStep("lutyuv").Arg("u", "128").Arg("v", "128"));
+                if (rgb) out->pixelFormat = AV_PIX_FMT_YUV444P;
+                if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
+                return true;
+            }
+            if (f != "ConvertToRGB24" && f != "ConvertToRGB32" && f != "ConvertToYV12" &&
+                f != "ConvertToYUY2" && f != "ConvertToY8")
+                return fail(line, "unknown function " + f);
+            if (!fitsFormat(step, fmt, c.width, c.height)) return false;
+            std::string colours;
+            bool full = false;
+            if (!matrix(step, &colours, &full)) return false;
+            FilterStep scale("scale");
+            if (isRgb(fmt) && !rgb)
+                scale.Arg("in_color_matrix", colours).Arg("in_range", full ? "full" : "limited");
+            if (!isRgb(fmt) && rgb)
+                scale.Arg("out_color_matrix", colours).Arg("out_range", full ? "full" : "limited");
+            scale.Arg("flags", "bicubic+accurate_rnd+full_chroma_int");
+            if (fmt != c.pixelFormat) {
+                steps.push_back(std::move(scale));
+                steps.push_back(FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(fmt)));
+            }
+            out->pixelFormat = fmt;
+        } else if (f == "Greyscale" || f == "Grayscale") {
+            // YUV keeps its luma with the chroma made neutral; RGB takes the luma of the
+            // matrix in all three channels.
+            if (!rgb) {
+                steps.push_back(FilterStep("lutyuv").Arg("u", "128").Arg("v", "128"));
+            } else {
+                std::string colours;
+                bool full = false;
+                if (!matrix(step, &colours, &full)) return false;
+                const double kr = colours == "bt709" ? 0.2126 : 0.299,
+                             kb = colours == "bt709" ? 0.0722 : 0.114, kg = 1 - kr - kb;
+                FilterStep mix("colorchannelmixer");
+                for (const char* ch : {"r", "g", "b"})
+                    mix.Arg(std::string(ch) + "r", numberText(kr))
+                        .Arg(std::string(ch) + "g", numberText(kg))
+                        .Arg(std::string(ch) + "b", numberText(kb));
+                steps.push_back(std::move(mix));
+            }
+        } else if (f == "Invert") {
+            // Invert(channels): each channel named is turned to 255 less it; all of them
+            // unless named.
+            const std::string channels = step.Text("channels", rgb ? "RGBA" : "YUVA");
+            FilterStep lut(rgb ? "lutrgb" : "lutyuv");
+            for (char ch : channels) {
+                const char k = char(std::tolower(static_cast<unsigned char>(ch)));
+                if (std::string(rgb ? "rgba" : "yuva").find(k) == std::string::npos)
+                    return fail(line, "Invert: the channels of this picture are " +
+                                          std::string(rgb ? "R, G, B and A" : "Y, U, V and A"));
+                lut.Arg(std::string(1, k), "255-val");
+            }
+            steps.push_back(std::move(lut));
+        } else if (f == "Tweak") {
+            // Tweak(hue, sat, bright, cont, coring): the chroma turned by hue degrees and
+            // scaled by sat (FFmpeg's hue filter); the luma (Y - 16) * cont + 16 + bright,
+            // held within 16 to 235 with coring, which is on unless turned off.
+            if (!needYuv()) return false;
+            const double hue = step.Number("hue", 0), sat = step.Number("sat", 1),
+                         bright = step.Number("bright", 0), cont = step.Number("cont", 1);
+            if (!(sat >= 0 && sat <= 10)) return fail(line, "Tweak: sat must be 0 to 10");
+            if (!(cont >= 0 && cont <= 10)) return fail(line, "Tweak: cont must be 0 to 10");
+            if (hue != 0 || sat != 1)
+                steps.push_back(FilterStep("hue").Arg("h", numberText(hue)).Arg("s", numberText(sat)));
+            const bool coring = step.Number("coring", 1) != 0;
+            if (bright != 0 || cont != 1 || coring) {
+                const std::string y = "(val-16)*" + numberText(cont) + "+16+" + numberText(bright);
+                steps.push_back(FilterStep("lutyuv").Arg("y", coring ? "clip(" + y + ",16,235)"
+                                                                     : "clip(" + y + ",0,255)"));
+            }
+        } else if (f == "Levels") {
+            return levels(step, c, video, out);
+        } else if (f == "RGBAdjust") {
+            // RGBAdjust(r, g, b, a, rb, gb, bb, ab, rg, gg, bg, ag): each channel multiplied,
+            // then the bias added, then the gamma: 255 * ((x * mult + bias) / 255) ^ (1 / gamma).
+            if (!rgb) return fail(line, "RGBAdjust needs an RGB picture: ConvertToRGB32 first");
+            if (step.Number("analyze") != 0) return fail(line, "RGBAdjust's analyze is not done here");
+            FilterStep lut("lutrgb");
+            const char* names[4] = {"r", "g", "b", "a"};
+            for (const char* ch : names) {
+                const std::string n = ch;
+                const double mult = step.Number(n, 1), bias = step.Number(n + "b", 0),
+                             gamma = step.Number(n + "g", 1);
+                if (!(gamma > 0)) return fail(line, "RGBAdjust: the gammas must be more than 0");
+                if (mult == 1 && bias == 0 && gamma == 1) continue;
+                lut.Arg(n, "clip(255*pow(clip((val*" + numberText(mult) + "+" + numberText(bias) +
+                               ")/255,0,1),1/" + numberText(gamma) + "),0,255)");
+            }
+            if (!lut.args.empty()) steps.push_back(std::move(lut));
+        } else if (f == "ColorYUV") {
+            return colorYuv(step, c, video, out);
+        }
+        if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
+        return true;
+    }
+
+    // Levels(input_low, gamma, input_high, output_low, output_high, coring): each value
+    // taken from the input range to the output range through the gamma:
+    //   out = ((in - input_low) / (input_high - input_low)) ^ (1 / gamma) * (output_high -
+    //   output_low) + output_low.
+    // On YUV it is the luma's; the chroma is scaled about 128 by the ratio of the ranges.
+    // With coring (on unless turned off) the luma's 16 to 235 is taken as 0 to 255 for it, and
+    // back after. On RGB it is every channel's.
+    bool levels(const Step& step, const Clip& c, bool video, Clip* out) {
+        const int line = step.line;
+        const double il = step.Number("input_low"), gamma = step.Number("gamma"),
+                     ih = step.Number("input_high"), ol = step.Number("output_low"),
+                     oh = step.Number("output_high");
+        if (!(gamma > 0)) return fail(line, "Levels: gamma must be more than 0");
+        if (il == ih) return fail(line, "Levels: input_low and input_high must differ");
+        const bool coring = step.Number("coring", 1) != 0;
+        const std::string level = "pow(clip((X-" + numberText(il) + ")/" + numberText(ih - il) + ",0,1),1/" +
+                                  numberText(gamma) + ")*" + numberText(oh - ol) + "+" + numberText(ol);
+        auto with = [&](const std::string& x) {
+            std::string e = level;
+            for (size_t at; (at = e.find('X')) != std::string::npos;)
+                e.replace(at, 1, x);
+            return e;
+        };
+        *out = c;
+        FilterStep lut(isRgb(c.pixelFormat) ? "lutrgb" : "lutyuv");
+        if (isRgb(c.pixelFormat)) {
+            for (const char* ch : {"r", "g", "b"})
+                lut.Arg(ch, "clip(" + with("val") + ",0,255)");
+        } else {
+            if (coring)
+                lut.Arg("y", "clip((" + with("clip((val-16)*255/219,0,255)") + ")*219/255+16,16,235)");
+            else
+                lut.Arg("y", "clip(" + with("val") + ",0,255)");
+            const std::string ratio = numberText((oh - ol) / (ih - il));
+            lut.Arg("u", "clip((val-128)*" + ratio + "+128,0,255)")
+                .Arg("v", "clip((val-128)*" + ratio + "+128,0,255)");
+        }
+        if (video && !c.v.empty()) out->v = chain(c.v, {lut});
+        return true;
+    }
+
+    // ColorYUV(gain_y, off_y, gamma_y, cont_y, and the same for u and v, levels): AviSynth's
+    // units, 256 being a gain or contrast of one more: each value x of a plane becomes
+    //   x * (256 + gain) / 256, then (x - 128) * (256 + cont) / 256 + 128, then + off,
+    // then for the luma 255 * (x / 255) ^ (256 / (256 + gamma)) when a gamma is given.
+    // levels "TV->PC" stretches the luma's 16-235 and the chroma's 16-240 to 0-255,
+    // "PC->TV" squeezes them back.
+    bool colorYuv(const Step& step, const Clip& c, bool video, Clip* out) {
+        const int line = step.line;
+        if (isRgb(c.pixelFormat)) return fail(line, "ColorYUV needs a YUV picture, and is given RGB");
+        for (const char* flag : {"showyuv", "analyze", "autowhite", "autogain"})
+            if (step.Number(flag) != 0)
+                return fail(line, std::string("ColorYUV's ") + flag + " is not done here");
+        const std::string levels = step.Text("levels");
+        if (!levels.empty() && !SameName(levels, "TV->PC") && !SameName(levels, "PC->TV"))
+            return fail(line, "ColorYUV: levels must be \"TV->PC\" or \"PC->TV\"");
+        FilterStep lut("lutyuv");
+        for (const char* plane : {"y", "u", "v"}) {
+            const std::string p = plane;
+            const double gain = step.Number("gain_" + p), off = step.Number("off_" + p),
+                         gamma = step.Number("gamma_" + p), cont = step.Number("cont_" + p);
+            if (gain <= -256 || cont <= -256 || gamma <= -256)
+                return fail(line, "ColorYUV: gains, contrasts and gammas must be more than -256");
+            std::string x = "val";
+            if (gain != 0) x = "(" + x + ")*" + numberText((256 + gain) / 256);
+            if (cont != 0) x = "((" + x + ")-128)*" + numberText((256 + cont) / 256) + "+128";
+            if (off != 0) x = "(" + x + ")+" + numberText(off);
+            if (p == "y" && gamma != 0)
+                x = "255*pow(clip((" + x + ")/255,0,1)," + numberText(256 / (256 + gamma)) + ")";
+            if (SameName(levels, "TV->PC"))
+                x = p == "y" ? "((" + x + ")-16)*255/219" : "((" + x + ")-128)*255/224+128";
+            if (SameName(levels, "PC->TV"))
+                x = p == "y" ? "(" + x + ")*219/255+16" : "((" + x + ")-128)*224/255+128";
+            if (x != "val") lut.Arg(p, "clip(" + x + ",0,255)");
+        }
+        *out = c;
+        if (video && !c.v.empty() && !lut.args.empty()) out->v = chain(c.v, {lut});
+        return true;
+    }
+
+    // StackHorizontal(clip1, clip2, ...) sets the pictures side by side, StackVertical one
+    // above the other; they must match in height (or width), and are given the first one's
+    // format and rate. The result is as long as the longest, the others holding their last
+    // picture, and has the first one's sound.
+    bool stack(const Step& step, std::vector<Clip>& parts, bool video, Clip* out) {
+        const bool across = step.function == "StackHorizontal";
+        const Clip& first = parts[0];
+        *out = first;
+        int64_t total = 0;
+        for (const Clip& p : parts) {
+            if (p.frames <= 0 || (video && p.v.empty()))
+                return fail(step.line, step.function + " is given a clip without a picture");
+            if ((across ? p.height : p.width) != (across ? first.height : first.width))
+                return fail(step.line, step.function + ": the pictures' " + (across ? "heights" : "widths") +
+                                           " differ (" + std::to_string(across ? first.height : first.width) +
+                                           " and " + std::to_string(across ? p.height : p.width) + ")");
+            total += across ? p.width : p.height;
+            out->frames =
+                std::max(out->frames, p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5 > 0
+                                          ? int64_t(p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5)
+                                          : 0);
+        }
+        if (total > 16384)
+            return fail(step.line, step.function + " makes the picture larger than 16384 pixels");
+        (across ? out->width : out->height) = int(total);
+        if (!video) return true;
+        FilterChain joined;
+        joined.inputs.clear();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Clip& p = parts[i];
+            std::vector<FilterStep> steps;
+            if (i) {
+                if (av_cmp_q(p.fps, first.fps) != 0)
+                    steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(first.fps)));
+                if (p.pixelFormat != first.pixelFormat)
+                    steps.push_back(
+                        FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(first.pixelFormat)));
+            }
+            // The shorter clips hold their last picture to the longest's end.
+            const int64_t frames = int64_t(p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5);
+            if (frames < out->frames)
+                steps.push_back(
+                    FilterStep("tpad").Arg("stop", out->frames - frames).Arg("stop_mode", "clone"));
+            joined.inputs.push_back(chain(p.v, std::move(steps)));
+        }
+        joined.steps = {FilterStep(across ? "hstack" : "vstack").Arg("inputs", int64_t(parts.size()))};
+        joined.outputs = {label()};
+        out->v = joined.outputs[0];
+        description.chains.push_back(std::move(joined));
         return true;
     }
 
