@@ -340,6 +340,58 @@ double loudness(const QString& file, double from, double to) {
     return n ? std::sqrt(sum / n) : -1;
 }
 
+TEST_F(EffectsScript, SoundEffects) {
+    // A second of a 440 Hz tone at an eighth of full scale, the same in both channels.
+    const QString source = path("marked.mp4");
+    const QString wav = "WavSource(\"" + path("mono.wav") + "\")"; // 1000 Hz, 22050 a second
+    const double plain = loudness(convert(script("sound-plain.avs", {source}, {})), 0.1, 0.9);
+    ASSERT_GT(plain, 1000);
+    const struct {
+        const char* name;
+        QString effect;
+        int channels, rate;
+        double from, to, factor; // the loudness over that stretch, against the plain clip's
+        double peakDb = 1;       // the highest sample, in dB of full scale, where at most 0
+    } cases[] = {
+        {"amplify", "Amplify(videoclip, 2.0)", 2, 44100, 0.1, 0.9, 2},
+        {"amplify-each", "Amplify(videoclip, 1.0, 0.0)", 2, 44100, 0.1, 0.9, 0.5}, // right silent
+        {"amplify-db", "AmplifydB(videoclip, -6.0206)", 2, 44100, 0.1, 0.9, 0.5},
+        {"normalize", "Normalize(videoclip)", 2, 44100, 0.1, 0.9, -1, 0},
+        {"normalize-half", "Normalize(videoclip, volume=0.5)", 2, 44100, 0.1, 0.9, -1, -6.02},
+        {"resample", "ResampleAudio(videoclip, 22050)", 2, 22050, 0.1, 0.9, 1},
+        {"ssrc", "SSRC(videoclip, 48000)", 2, 48000, 0.1, 0.9, 1},
+        {"mono", "ConvertToMono(videoclip)", 1, 44100, 0.1, 0.9, 1},
+        {"get-channel", "GetChannel(videoclip, 2)", 1, 44100, 0.1, 0.9, 1},
+        {"get-right", "GetRightChannel(videoclip)", 1, 44100, 0.1, 0.9, 1},
+        {"get-channels", "GetChannel(videoclip, 2, 1, 2)", 3, 44100, 0.1, 0.9, 1},
+        {"merge", "MergeChannels(videoclip, " + wav + ")", 3, 44100, 0.1, 0.9, -1},
+        // The tone in each channel is at 1/8 of full scale less 3 dB, the WAV's at 1/8: the
+        // WAV's is as loud as two of them, and half of each makes 0.87 in all.
+        {"mix", "MixAudio(videoclip.ConvertToMono(), " + wav + ", 0.5)", 1, 44100, 0.1, 0.9, 0.87},
+        {"mix-second", "MixAudio(videoclip.ConvertToMono(), " + wav + ", clip1_factor=0.0, clip2_factor=1.0)",
+         1, 44100, 0.1, 0.9, 1.41},
+        {"delay", "DelayAudio(videoclip, 0.5)", 2, 44100, 0.05, 0.45, 0},
+        {"delay-late", "DelayAudio(videoclip, 0.5)", 2, 44100, 0.55, 0.95, 1},
+        {"vbr", "EnsureVBRMP3Sync(videoclip)", 2, 44100, 0.1, 0.9, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = convert(script(QString("sound-%1.avs").arg(c.name), {source}, {c.effect}));
+        EXPECT_EQ(Probe(out, "stream=channels", "a").toInt(), c.channels);
+        EXPECT_EQ(Probe(out, "stream=sample_rate", "a").toInt(), c.rate);
+        EXPECT_EQ(Probe(out, "stream=nb_frames", "v").toInt(), 25);
+        if (c.factor >= 0) EXPECT_NEAR(loudness(out, c.from, c.to) / plain, c.factor, 0.05 + 0.08 * c.factor);
+        if (c.peakDb <= 0) {
+            QString none, err;
+            RunProgram("ffmpeg", {"-nostats", "-i", out, "-af", "volumedetect", "-f", "null", "-"}, &none,
+                       &err);
+            const int at = err.indexOf("max_volume:");
+            ASSERT_GE(at, 0);
+            EXPECT_NEAR(err.mid(at + 11).trimmed().section(' ', 0, 0).toDouble(), c.peakDb, 0.5);
+        }
+    }
+}
+
 TEST_F(EffectsScript, ReverseTurnsTheSoundAroundAtItsOwnLength) {
     // Into the AVI of the general scenario: MPEG-4 picture, MP3 sound.
     const QString avs = script("reverse-sound.avs", {path("quiet-then-loud.avi")}, {"Reverse (videoclip)"});
@@ -466,6 +518,14 @@ TEST_F(EffectsScript, BadScriptsNameTheirLine) {
          head + "videoclip = StackHorizontal(videoclip, DirectShowSource(\"" + path("black.mp4").toUtf8() +
              "\"))\r\nreturn videoclip",
          "line 3: StackHorizontal: the pictures' heights differ (180 and 100)"},
+        {"channel-beyond.avs", head + "videoclip = GetChannel(videoclip, 1, 3)\r\nreturn videoclip",
+         "line 3: GetChannel: channel 3 is not among the sound's 2"},
+        {"mix-channels.avs",
+         head + "videoclip = MixAudio(videoclip, WavSource(\"" + path("mono.wav").toUtf8() +
+             "\"))\r\nreturn videoclip",
+         "line 3: MixAudio: the clips' channels differ (2 and 1)"},
+        {"resample-zero.avs", head + "videoclip = ResampleAudio(videoclip, 0)\r\nreturn videoclip",
+         "line 3: ResampleAudio: the rate must be 1000 to 384000"},
         {"assume-zero.avs", head + "videoclip = AssumeFPS(videoclip, 0)\r\nreturn videoclip",
          "line 3: AssumeFPS: fps must be more than 0"},
         {"bracket.avs", head + "videoclip = Crop(videoclip, 0, 0, 0, 0\r\nreturn videoclip",

@@ -205,6 +205,39 @@ const std::vector<Function>& functions() {
             fn.params.push_back({"autogain", Type::Bool, false});
             t.push_back(fn);
         }
+        // Sound.
+        listed("Amplify", {}, "amount", Type::Float);
+        listed("AmplifydB", {}, "amount", Type::Float);
+        t.push_back({"Normalize",
+                     Step::Kind::Effect,
+                     {clip, {"volume", Type::Float, false}, {"show", Type::Bool, false}}});
+        t.push_back(
+            {"ResampleAudio",
+             Step::Kind::Effect,
+             {clip, {"new_rate_numerator", Type::Int, true}, {"new_rate_denominator", Type::Int, false}}});
+        t.push_back({"SSRC",
+                     Step::Kind::Effect,
+                     {clip, {"samplerate", Type::Int, true}, {"fast", Type::Bool, false}}});
+        t.push_back({"ConvertToMono", Step::Kind::Effect, {clip}});
+        t.push_back({"GetLeftChannel", Step::Kind::Effect, {clip}});
+        t.push_back({"GetRightChannel", Step::Kind::Effect, {clip}});
+        listed("GetChannel", {}, "ch", Type::Int);
+        {
+            Function fn{"MergeChannels",
+                        Step::Kind::Effect,
+                        {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
+            for (int i = 2; i < kMaxListed; ++i)
+                fn.params.push_back({listedName("clip", i), Type::Clip, false});
+            t.push_back(fn);
+        }
+        t.push_back({"MixAudio",
+                     Step::Kind::Effect,
+                     {{"clip1", Type::Clip, true},
+                      {"clip2", Type::Clip, true},
+                      {"clip1_factor", Type::Float, false},
+                      {"clip2_factor", Type::Float, false}}});
+        t.push_back({"DelayAudio", Step::Kind::Effect, {clip, {"seconds", Type::Float, true}}});
+        t.push_back({"EnsureVBRMP3Sync", Step::Kind::Effect, {clip}});
         for (const char* name : {"StackHorizontal", "StackVertical"}) {
             Function fn{name, Step::Kind::Effect, {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
             for (int i = 2; i < kMaxListed; ++i)

@@ -136,6 +136,12 @@ private:
             if (step.function == "Reverse" && (video || audio)) return {};
             if (step.function == "KillAudio") return {{video, false}};
             if (step.function == "KillVideo") return {{false, audio}};
+            if (step.function == "MergeChannels" || step.function == "MixAudio") {
+                // The picture is the first clip's.
+                std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {false, audio});
+                wants[0].first = video;
+                return wants;
+            }
             if (step.function.rfind("Stack", 0) == 0) {
                 // The sound is the first clip's.
                 std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {video, false});
@@ -159,6 +165,8 @@ private:
         case Step::Kind::Effect:
             if (parts.empty()) return reverse(step, video, audio, out);
             if (step.function.rfind("Stack", 0) == 0) return stack(step, parts, video, out);
+            if (step.function == "MergeChannels" || step.function == "MixAudio")
+                return mix(step, parts, audio, out);
             return effect(step, parts[0], video, audio, out);
         }
         return false;
@@ -407,6 +415,7 @@ private:
     bool effect(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
         const std::string& f = step.function;
         const int line = step.line;
+        if (soundEffect(f)) return sound(step, c, audio, out);
         if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse" && f != "KillVideo" &&
             f != "KillAudio")
             return fail(line, f + " is given a clip without a picture");
@@ -760,6 +769,244 @@ private:
                                      FilterStep("framerate").Arg("fps", av::RatioText(fps)),
                                      FilterStep("trim").Arg("end_frame", out->frames)});
         }
+        return true;
+    }
+
+    static bool soundEffect(const std::string& f) {
+        for (const char* name :
+             {"Amplify", "AmplifydB", "Normalize", "ResampleAudio", "SSRC", "ConvertToMono", "GetChannel",
+              "GetLeftChannel", "GetRightChannel", "DelayAudio", "EnsureVBRMP3Sync"})
+            if (f == name) return true;
+        return false;
+    }
+
+    // A remix of the channels, each out channel a sum of the in channels with their gains.
+    static FilterStep pan(const std::vector<std::vector<std::pair<int, double>>>& outs) {
+        std::string spec = av::ChannelLayout::Default(int(outs.size())).Describe();
+        for (size_t i = 0; i < outs.size(); ++i) {
+            spec += "|c" + std::to_string(i) + "=";
+            for (size_t k = 0; k < outs[i].size(); ++k)
+                spec +=
+                    (k ? "+" : "") + numberText(outs[i][k].second) + "*c" + std::to_string(outs[i][k].first);
+        }
+        return FilterStep("pan").Arg("args", spec);
+    }
+
+    // The highest sample of a clip's sound, as a part of full scale: the clip is opened on its
+    // own and its sound read through once, holding nothing but the running peak.
+    bool peak(const Step& step, double* out) {
+        auto known = m_s.m_peaks.find(&step);
+        if (known != m_s.m_peaks.end()) return *out = known->second, true;
+        ScriptSource clip;
+        clip.SetScratchFolder(m_s.m_scratchFolder);
+        if (!clip.openClip(step.inputs[0], false, true, m_s.m_abort)) {
+            if (error.empty()) error = clip.Error();
+            return false;
+        }
+        av::FramePtr frame = av::MakeFrame();
+        double highest = 0;
+        for (;;) {
+            bool video = false;
+            const int e = clip.Read(frame.get(), &video);
+            if (e == AVERROR_EOF) break;
+            if (e < 0) return fail(step.line, "Normalize cannot read its clip's sound: " + av::ErrorText(e));
+            if (!video) {
+                const int count = frame->nb_samples * frame->ch_layout.nb_channels;
+                const uint8_t* d = frame->data[0];
+                for (int i = 0; i < count; ++i) {
+                    double v = 0;
+                    switch (static_cast<AVSampleFormat>(frame->format)) {
+                    case AV_SAMPLE_FMT_U8:
+                        v = (d[i] - 128) / 128.0;
+                        break;
+                    case AV_SAMPLE_FMT_S16:
+                        v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
+                        break;
+                    case AV_SAMPLE_FMT_S32:
+                        v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
+                        break;
+                    case AV_SAMPLE_FMT_FLT:
+                        v = reinterpret_cast<const float*>(d)[i];
+                        break;
+                    case AV_SAMPLE_FMT_DBL:
+                        v = reinterpret_cast<const double*>(d)[i];
+                        break;
+                    default:
+                        break;
+                    }
+                    highest = std::max(highest, std::fabs(v));
+                }
+            }
+            av_frame_unref(frame.get());
+        }
+        m_s.m_peaks[&step] = highest;
+        *out = highest;
+        return true;
+    }
+
+    // The sound effects; the picture passes as it is.
+    bool sound(const Step& step, const Clip& c, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        if (f == "EnsureVBRMP3Sync") return true; // the sound is decoded with its times here
+        if (c.a.empty() && !audio) return true;
+        if (c.a.empty()) return fail(line, f + " is given a clip without sound");
+        const int channels = c.layout.Channels();
+        std::vector<FilterStep> steps;
+        if (f == "Amplify" || f == "AmplifydB") {
+            // Amplify(amount1, amount2, ...): a factor for each channel in turn, the last one
+            // for the channels beyond the list and those beyond the channels unused;
+            // AmplifydB's in decibels.
+            std::vector<double> amounts;
+            for (int i = 1; i <= kMaxListed; ++i) {
+                const std::string name = "amount" + std::to_string(i);
+                if (!step.Has(name)) continue;
+                const double a = step.Number(name);
+                amounts.push_back(f == "AmplifydB" ? std::pow(10.0, a / 20) : a);
+            }
+            for (double a : amounts)
+                if (!std::isfinite(a) || std::fabs(a) > 1e6)
+                    return fail(line, f + ": the amount is too large");
+            bool same = true;
+            for (int ch = 0; ch < channels && ch < int(amounts.size()); ++ch)
+                same = same && amounts[ch] == amounts[0];
+            if (same) {
+                steps.push_back(
+                    FilterStep("volume").Arg("volume", numberText(amounts[0])).Arg("precision", "float"));
+            } else {
+                std::vector<std::vector<std::pair<int, double>>> outs;
+                for (int ch = 0; ch < channels; ++ch)
+                    outs.push_back({{ch, amounts[std::min<size_t>(ch, amounts.size() - 1)]}});
+                steps.push_back(pan(outs));
+            }
+        } else if (f == "Normalize") {
+            // Normalize(volume): the sound amplified so that its highest sample reaches
+            // `volume` of full scale. The highest sample is found before the graph runs, by
+            // reading the clip's sound through on its own once (see peak()).
+            const double volume = step.Number("volume", 1.0);
+            if (!(volume > 0 && volume <= 100)) return fail(line, "Normalize: volume must be more than 0");
+            if (step.Number("show") != 0) return fail(line, "Normalize's show is not done here");
+            double highest = 0;
+            if (!peak(step, &highest)) return false;
+            // Silence stays silent.
+            const double gain = highest > 1e-9 ? volume / highest : 1.0;
+            steps.push_back(FilterStep("volume").Arg("volume", numberText(gain)).Arg("precision", "float"));
+        } else if (f == "ResampleAudio" || f == "SSRC") {
+            // ResampleAudio(new_rate_numerator, new_rate_denominator) and SSRC(samplerate):
+            // FFmpeg's resampler at its best filter for both.
+            double rate = f == "SSRC" ? step.Number("samplerate") : step.Number("new_rate_numerator");
+            if (f == "ResampleAudio") {
+                const double den = step.Number("new_rate_denominator", 1);
+                if (!(den > 0)) return fail(line, "ResampleAudio: new_rate_denominator must be more than 0");
+                rate = std::round(rate / den);
+            }
+            if (!(rate >= 1000 && rate <= 384000)) return fail(line, f + ": the rate must be 1000 to 384000");
+            steps.push_back(FilterStep("aresample")
+                                .Arg("sample_rate", int64_t(rate))
+                                .Arg("filter_size", 64)
+                                .Arg("cutoff", numberText(0.97)));
+            out->sampleRate = int(rate);
+        } else if (f == "ConvertToMono") {
+            // All channels mixed in equal parts.
+            std::vector<std::pair<int, double>> all;
+            for (int ch = 0; ch < channels; ++ch)
+                all.push_back({ch, 1.0 / channels});
+            steps.push_back(pan({all}));
+            out->layout = av::ChannelLayout::Default(1);
+        } else if (f == "GetChannel" || f == "GetLeftChannel" || f == "GetRightChannel") {
+            // GetChannel(ch1, ch2, ...): the channels by their numbers from 1, in that order;
+            // GetLeftChannel is the first, GetRightChannel the second.
+            std::vector<int64_t> list = {f == "GetRightChannel" ? 2 : 1};
+            if (f == "GetChannel") list = listed(step, "ch");
+            if (list.size() > 8) return fail(line, "GetChannel takes at most 8 channels");
+            std::vector<std::vector<std::pair<int, double>>> outs;
+            for (int64_t ch : list) {
+                if (ch < 1 || ch > channels)
+                    return fail(line, f + ": channel " + std::to_string(ch) + " is not among the sound's " +
+                                          std::to_string(channels));
+                outs.push_back({{int(ch - 1), 1.0}});
+            }
+            steps.push_back(pan(outs));
+            out->layout = av::ChannelLayout::Default(int(outs.size()));
+        } else if (f == "DelayAudio") {
+            // DelayAudio(seconds): the sound starts later by that much, with silence before it;
+            // a negative delay cuts that much off its start.
+            const double seconds = step.Number("seconds");
+            if (!(std::fabs(seconds) <= 3600)) return fail(line, "DelayAudio: at most an hour either way");
+            if (seconds > 0)
+                steps.push_back(FilterStep("adelay").Arg("delays", numberText(seconds * 1000)).Arg("all", 1));
+            if (seconds < 0) {
+                steps.push_back(FilterStep("atrim").Arg("start", av::SecondsText(-seconds)));
+                steps.push_back(FilterStep("asetpts").Arg("expr", "PTS-STARTPTS"));
+            }
+            out->soundSeconds = std::max(0.0, c.soundSeconds + seconds);
+        }
+        if (audio && !c.a.empty()) out->a = chain(c.a, std::move(steps));
+        return true;
+    }
+
+    // MergeChannels(clip1, clip2, ...) puts the clips' channels together, the first clip's
+    // first; MixAudio(clip1, clip2, clip1_factor, clip2_factor) adds the two sounds with
+    // their factors (a half each, unless given; clip2_factor is 1 - clip1_factor unless
+    // given). Both take the first clip's picture, rate and length: the others are resampled
+    // to its rate, and cut or made longer with silence to its length.
+    bool mix(const Step& step, std::vector<Clip>& parts, bool audio, Clip* out) {
+        const bool merge = step.function == "MergeChannels";
+        const Clip& first = parts[0];
+        *out = first;
+        if (!audio) return true;
+        int channels = 0;
+        for (const Clip& p : parts) {
+            if (p.a.empty()) return fail(step.line, step.function + " is given a clip without sound");
+            channels += p.layout.Channels();
+        }
+        if (!merge && parts[1].layout.Channels() != first.layout.Channels())
+            return fail(step.line, "MixAudio: the clips' channels differ (" +
+                                       std::to_string(first.layout.Channels()) + " and " +
+                                       std::to_string(parts[1].layout.Channels()) + ")");
+        if (merge && channels > 8) return fail(step.line, "MergeChannels makes more than 8 channels");
+        const double length = first.Seconds();
+        const double f1 = step.Number("clip1_factor", 0.5), f2 = step.Number("clip2_factor", 1 - f1);
+        FilterChain joined;
+        joined.inputs.clear();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Clip& p = parts[i];
+            std::vector<FilterStep> steps;
+            steps.push_back(FilterStep("aresample").Arg("sample_rate", first.sampleRate));
+            steps.push_back(FilterStep("aformat").Arg("sample_fmts", "fltp"));
+            if (!merge)
+                steps.push_back(
+                    FilterStep("volume").Arg("volume", numberText(i ? f2 : f1)).Arg("precision", "float"));
+            steps.push_back(FilterStep("apad"));
+            steps.push_back(FilterStep("atrim").Arg("duration", av::SecondsText(length)));
+            joined.inputs.push_back(chain(p.a, std::move(steps)));
+        }
+        if (merge) {
+            // Each channel placed by name in the usual layout of that many channels.
+            const av::ChannelLayout layout = av::ChannelLayout::Default(channels);
+            std::string map;
+            int to = 0;
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (int k = 0; k < parts[i].layout.Channels(); ++k, ++to) {
+                    char name[32] = {};
+                    av_channel_name(name, sizeof name,
+                                    av_channel_layout_channel_from_index(&layout.get(), to));
+                    map +=
+                        (map.empty() ? "" : "|") + std::to_string(i) + "." + std::to_string(k) + "-" + name;
+                }
+            joined.steps = {FilterStep("join")
+                                .Arg("inputs", int64_t(parts.size()))
+                                .Arg("channel_layout", layout.Describe())
+                                .Arg("map", map)};
+        } else
+            joined.steps = {FilterStep("amix").Arg("inputs", 2).Arg("normalize", 0).Arg("duration", "first")};
+        joined.outputs = {label()};
+        out->a = joined.outputs[0];
+        description.chains.push_back(std::move(joined));
+        out->sampleFormat = AV_SAMPLE_FMT_FLTP;
+        if (merge) out->layout = av::ChannelLayout::Default(channels);
+        out->soundSeconds = length;
         return true;
     }
 
