@@ -44,6 +44,8 @@ protected:
         ASSERT_TRUE(MakeMedia(path("soft.mp4"),
                               {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-vf",
                                "gblur=sigma=1.5", "-pix_fmt", "yuv420p", "-c:v", "libx264"}));
+        ASSERT_TRUE(
+            MakeMedia(path("still.png"), {"-f", "lavfi", "-i", "color=white:size=96x64", "-frames:v", "1"}));
         // Two seconds: a second of silence, then a second of tone; MP3 sound in an AVI, as
         // the general scenario makes.
         ASSERT_TRUE(MakeMedia(path("quiet-then-loud.avi"),
@@ -392,6 +394,64 @@ TEST_F(EffectsScript, SoundEffects) {
     }
 }
 
+// The sources: those that make their clip, and those named after other readers, each with
+// the size, rate, length and sound AviSynth's documentation gives it.
+TEST_F(EffectsScript, Sources) {
+    const struct {
+        const char* name;
+        QString text;
+        const char* size;
+        double fps, seconds;
+        int channels, rate; // 0 channels: no sound
+        int frames;         // when converted; 0: only probed
+    } cases[] = {
+        {"blank", "BlankClip()", "640x480", 24, 10, 1, 44100, 0},
+        {"blank-set", "BlankClip(length=50, width=160, height=120, fps=25, audio_rate=22050, channels=2)",
+         "160x120", 25, 2, 2, 22050, 50},
+        {"blank-pattern", "BlankClip(DirectShowSource(\"moving.mp4\"), length=10)", "160x120", 25, 0.4, 1,
+         44100, 10},
+        {"blank-no-sound", "BlankClip(10, 64, 48, channels=0)", "64x48", 24, 10 / 24.0, 0, 0, 10},
+        {"bars", "ColorBars(320, 240)", "320x240", 29.97, 3600, 2, 48000, 0},
+        {"bars-trimmed", "ColorBars(width=160, height=120).Trim(0, 29)", "160x120", 29.97, 30 / 29.97, 2,
+         48000, 30},
+        {"image", "ImageSource(\"still.png\", end=24, fps=25)", "96x64", 25, 1, 0, 0, 25},
+        {"image-defaults", "ImageSource(\"still.png\")", "96x64", 24, 1001 / 24.0, 0, 0, 0},
+        {"avi", "AviSource(\"quiet-then-loud.avi\")", "160x120", 25, 2.04, 1, 44100, 0},
+        {"avi-silent", "AviSource(\"quiet-then-loud.avi\", audio=false)", "160x120", 25, 2.04, 0, 0, 0},
+        {"ffms", "FFMpegSource2(\"moving.mp4\")", "160x120", 25, 2, 0, 0, 0},
+        {"ffms-sound", "FFMpegSource2(\"moving.mp4\", atrack=-1, fpsnum=50)", "160x120", 50, 2, 1, 44100,
+         100},
+        {"ff-video", "FFVideoSource(source=\"moving.mp4\")", "160x120", 25, 2, 0, 0, 0},
+        {"ff-audio", "FFAudioSource(\"mono.wav\")", "", 0, 3, 1, 22050, 0},
+        {"lw-video", "LWLibavVideoSource(\"moving.mp4\")", "160x120", 25, 2, 0, 0, 50},
+        {"lw-audio",
+         "AudioDub(BlankClip(length=25, width=64, height=48, fps=25), LWLibavAudioSource(\"mono.wav\"))",
+         "64x48", 25, 1, 1, 22050, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString avs = path(QString("source-%1.avs").arg(c.name));
+        QFile f(avs);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text.toUtf8() + "\n");
+        f.close();
+        const media::ProbeResult r = media::ProbeMedia(avs.toStdString());
+        ASSERT_TRUE(r.ok) << r.errorText;
+        EXPECT_EQ(r.hasVideo, *c.size != 0);
+        if (r.hasVideo) {
+            EXPECT_EQ(QString("%1x%2").arg(r.width).arg(r.height), c.size);
+            EXPECT_NEAR(r.fps, c.fps, 0.01);
+        }
+        EXPECT_NEAR(r.durationSeconds, c.seconds, 0.05);
+        EXPECT_EQ(r.hasAudio, c.channels > 0);
+        if (c.channels) {
+            EXPECT_EQ(r.audioChannels, c.channels);
+            EXPECT_EQ(r.sampleRate, c.rate);
+        }
+        if (c.frames) EXPECT_EQ(Probe(convert(avs), "stream=nb_frames", "v").toInt(), c.frames);
+    }
+}
+
 TEST_F(EffectsScript, ReverseTurnsTheSoundAroundAtItsOwnLength) {
     // Into the AVI of the general scenario: MPEG-4 picture, MP3 sound.
     const QString avs = script("reverse-sound.avs", {path("quiet-then-loud.avi")}, {"Reverse (videoclip)"});
@@ -526,6 +586,10 @@ TEST_F(EffectsScript, BadScriptsNameTheirLine) {
          "line 3: MixAudio: the clips' channels differ (2 and 1)"},
         {"resample-zero.avs", head + "videoclip = ResampleAudio(videoclip, 0)\r\nreturn videoclip",
          "line 3: ResampleAudio: the rate must be 1000 to 384000"},
+        {"blank-odd.avs", "return BlankClip(width=161, pixel_type=\"YV12\")",
+         "line 1: BlankClip: a 161x480 picture does not fit yuv420p, whose width must be a multiple of 2"},
+        {"image-backwards.avs", "return ImageSource(\"" + path("still.png").toUtf8() + "\", 10, 5)",
+         "line 1: ImageSource's end must come after its start"},
         {"assume-zero.avs", head + "videoclip = AssumeFPS(videoclip, 0)\r\nreturn videoclip",
          "line 3: AssumeFPS: fps must be more than 0"},
         {"bracket.avs", head + "videoclip = Crop(videoclip, 0, 0, 0, 0\r\nreturn videoclip",

@@ -155,6 +155,10 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
          ".AssumeFPS(30000, 1001).BicubicResize(320, 240, c = 0.6, src_top = 8)",
          "BicubicResize(AssumeFPS(SelectEvery(Trim(Video(a.avi),5,-10),4,0,offset2=3),30000.0,"
          "denominator=1001),320,240,c=0.6,src_top=8.0)"},
+        {"a clip made from nothing takes no last", "DirectShowSource(\"a.avi\")\nBlankClip(100, 320, 240)",
+         "BlankClip(length=100,width=320,height=240)"},
+        {"a pattern clip given by a dot", "DirectShowSource(\"a.avi\").BlankClip(color = $FF0000)",
+         "BlankClip(Video(a.avi),color=16711680)"},
         {"a list longer than a filter takes",
          "DirectShowSource(\"a.avi\").DeleteFrame(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17)",
          "line 1: DeleteFrame takes at most 17 arguments, 18 are given"},

@@ -238,6 +238,67 @@ const std::vector<Function>& functions() {
                       {"clip2_factor", Type::Float, false}}});
         t.push_back({"DelayAudio", Step::Kind::Effect, {clip, {"seconds", Type::Float, true}}});
         t.push_back({"EnsureVBRMP3Sync", Step::Kind::Effect, {clip}});
+        // Sources. BlankClip and ColorBars make their clip; the clip BlankClip may be given
+        // is only the pattern of its size, rate and sound.
+        t.push_back({"BlankClip",
+                     Step::Kind::Effect,
+                     {{"clip", Type::Clip, false},
+                      {"length", Type::Int, false},
+                      {"width", Type::Int, false},
+                      {"height", Type::Int, false},
+                      {"pixel_type", Type::String, false},
+                      {"fps", Type::Float, false},
+                      {"fps_denominator", Type::Int, false},
+                      {"audio_rate", Type::Int, false},
+                      {"channels", Type::Int, false},
+                      {"sample_type", Type::String, false},
+                      {"color", Type::Int, false},
+                      {"color_yuv", Type::Int, false}}});
+        t.push_back({"ColorBars",
+                     Step::Kind::Effect,
+                     {{"width", Type::Int, false},
+                      {"height", Type::Int, false},
+                      {"pixel_type", Type::String, false}}});
+        t.push_back({"ImageSource",
+                     Step::Kind::Video,
+                     {{"file", Type::String, true},
+                      {"start", Type::Int, false},
+                      {"end", Type::Int, false},
+                      {"fps", Type::Float, false},
+                      {"use_DevIL", Type::Bool, false},
+                      {"info", Type::Bool, false},
+                      {"pixel_type", Type::String, false}}});
+        t.push_back({"AviSource",
+                     Step::Kind::Video,
+                     {{"file", Type::String, true},
+                      {"audio", Type::Bool, false},
+                      {"pixel_type", Type::String, false},
+                      {"fourCC", Type::String, false}}});
+        t.push_back({"FFMpegSource2",
+                     Step::Kind::Video,
+                     {{"source", Type::String, true},
+                      {"vtrack", Type::Int, false},
+                      {"atrack", Type::Int, false},
+                      {"cache", Type::Bool, false},
+                      {"cachefile", Type::String, false},
+                      {"fpsnum", Type::Int, false},
+                      {"fpsden", Type::Int, false}}});
+        for (const char* name : {"FFVideoSource", "LWLibavVideoSource"})
+            t.push_back({name,
+                         Step::Kind::Video,
+                         {{"source", Type::String, true},
+                          {SameName(name, "FFVideoSource") ? "track" : "stream_index", Type::Int, false},
+                          {"cache", Type::Bool, false},
+                          {"cachefile", Type::String, false},
+                          {"fpsnum", Type::Int, false},
+                          {"fpsden", Type::Int, false}}});
+        for (const char* name : {"FFAudioSource", "LWLibavAudioSource"})
+            t.push_back({name,
+                         Step::Kind::Wav,
+                         {{"source", Type::String, true},
+                          {SameName(name, "FFAudioSource") ? "track" : "stream_index", Type::Int, false},
+                          {"cache", Type::Bool, false},
+                          {"cachefile", Type::String, false}}});
         for (const char* name : {"StackHorizontal", "StackVertical"}) {
             Function fn{name, Step::Kind::Effect, {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
             for (int i = 2; i < kMaxListed; ++i)
@@ -757,6 +818,14 @@ private:
         const bool clipFirst = !vals.empty() && names[0].empty() && vals[0].kind == Val::Kind::Clip;
         auto last = scope.vars.find("last");
         const bool haveLast = last != scope.vars.end() && last->second.kind == Val::Kind::Clip;
+        // A clip that is optional (BlankClip's pattern) is never last unless given: a first
+        // value of another kind goes to the next argument.
+        if (takesClip && !specs[0].required && !n.dot && !clipNamed && !clipFirst) {
+            vals.insert(vals.begin(), Val());
+            names.insert(names.begin(), "");
+            if (bind(f, specs, vals, names, bound, &why)) return true;
+            return fail(n.line, why);
+        }
         if (!takesClip || n.dot || clipNamed || clipFirst) {
             if (bind(f, specs, vals, names, bound, &why)) return true;
             // AudioDub(sound) is AudioDub(last, sound).
@@ -909,7 +978,7 @@ private:
     }
 
     bool source(int line, Step* step) {
-        const std::string given = step->Text("file");
+        const std::string given = step->Has("file") ? step->Text("file") : step->Text("source");
         if (given.empty()) return fail(line, std::string(step->function) + " is given no file");
         fs::path p(given);
         // Scripts written on Windows may name "C:\folder\clip.avi"; such a path has no meaning

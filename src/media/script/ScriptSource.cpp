@@ -133,6 +133,7 @@ private:
         case Step::Kind::AudioDub:
             return {{video, false}, {false, audio}};
         case Step::Kind::Effect:
+            if (step.inputs.empty()) return {}; // a clip made from nothing: ColorBars, BlankClip
             if (step.function == "Reverse" && (video || audio)) return {};
             if (step.function == "KillAudio") return {{video, false}};
             if (step.function == "KillVideo") return {{false, audio}};
@@ -142,6 +143,8 @@ private:
                 wants[0].first = video;
                 return wants;
             }
+            if (step.function == "BlankClip") // only its pattern, when given one
+                return std::vector<std::pair<bool, bool>>(step.inputs.size(), {false, false});
             if (step.function.rfind("Stack", 0) == 0) {
                 // The sound is the first clip's.
                 std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {video, false});
@@ -163,6 +166,8 @@ private:
         case Step::Kind::AudioDub:
             return dub(step, parts[0], parts[1], video, audio, out);
         case Step::Kind::Effect:
+            if (step.function == "BlankClip" || step.function == "ColorBars")
+                return generate(step, parts, video, audio, out);
             if (parts.empty()) return reverse(step, video, audio, out);
             if (step.function.rfind("Stack", 0) == 0) return stack(step, parts, video, out);
             if (step.function == "MergeChannels" || step.function == "MixAudio")
@@ -190,13 +195,29 @@ private:
         in->path = step.path;
         const int r = in->demuxer.Open(step.path, m_s.m_abort);
         if (r < 0) return fail(step.line, "the file " + step.path + " cannot be opened: " + av::ErrorText(r));
+        const std::string& f = step.function;
+        const bool image = f == "ImageSource";
         if (step.kind == Step::Kind::Video) in->stream[0] = in->demuxer.MainStream(AVMEDIA_TYPE_VIDEO);
-        in->stream[1] = in->demuxer.MainStream(AVMEDIA_TYPE_AUDIO);
+        // The sources named after other readers keep their meanings: FFVideoSource's and
+        // LWLibavVideoSource's clips have no sound, nor FFMpegSource2's unless given an
+        // atrack of -1 or more, nor AviSource's with audio=false, nor an image.
+        const bool noSound = image || f == "FFVideoSource" || f == "LWLibavVideoSource" ||
+                             (f == "FFMpegSource2" && step.Number("atrack", -2) < -1) ||
+                             (f == "AviSource" && !step.Number("audio", 1));
+        if (!noSound) in->stream[1] = in->demuxer.MainStream(AVMEDIA_TYPE_AUDIO);
         if (step.kind == Step::Kind::Wav && in->stream[1] < 0)
             return fail(step.line, "the file " + step.path + " has no sound");
         if (in->stream[0] < 0 && in->stream[1] < 0)
             return fail(step.line, "the file " + step.path + " has no picture or sound that can be read");
-        const double seconds = in->demuxer.DurationSeconds();
+        // ImageSource(file, start, end, fps): the one picture shown from frame start to end
+        // (0 to 1000 unless given) at fps (24 unless given); numbered files are not read.
+        const int64_t imageFrames = int64_t(step.Number("end", 1000)) - int64_t(step.Number("start", 0)) + 1;
+        const double imageRate = step.Number("fps", 24);
+        if (image && (imageFrames < 1 || imageFrames > 1000000))
+            return fail(step.line, "ImageSource's end must come after its start");
+        if (image && !(imageRate > 0 && imageRate <= 1000))
+            return fail(step.line, "ImageSource: fps must be more than 0 and at most 1000");
+        const double seconds = image ? imageFrames / imageRate : in->demuxer.DurationSeconds();
         if (!(seconds > 0)) return fail(step.line, "the length of the file " + step.path + " is not known");
         const bool want[2] = {video, audio};
         for (int k = 0; k < 2; ++k) {
@@ -223,10 +244,28 @@ private:
             out->sar = av::Valid(sar) ? sar : AVRational{1, 1};
             out->fps = fps;
             out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
-            // DirectShowSource gives a picture at one steady rate, from time 0.
-            out->v = chain("in" + std::to_string(in->graphInput[0]),
-                           {FilterStep("setpts").Arg("expr", "PTS-STARTPTS"),
-                            FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            // FFMpegSource2's and its kin's fpsnum and fpsden set a steady rate of their own.
+            if (step.Number("fpsnum", -1) > 0) {
+                fps = av_make_q(int(std::min(step.Number("fpsnum"), 1e6)),
+                                int(std::clamp(step.Number("fpsden", 1), 1.0, 1e6)));
+                if (av_q2d(fps) > 1000) return fail(step.line, f + ": fpsnum/fpsden is more than 1000");
+                out->fps = fps;
+                out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
+            }
+            if (image) {
+                out->fps = fps = av_d2q(imageRate, 1000000);
+                out->frames = imageFrames;
+                out->v =
+                    chain("in" + std::to_string(in->graphInput[0]),
+                          {FilterStep("loop").Arg("loop", imageFrames - 1).Arg("size", 1).Arg("start", 0),
+                           FilterStep("setpts").Arg("expr", "N/(" + av::RatioText(fps) + ")/TB"),
+                           FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            } else {
+                // DirectShowSource gives a picture at one steady rate, from time 0.
+                out->v = chain("in" + std::to_string(in->graphInput[0]),
+                               {FilterStep("setpts").Arg("expr", "PTS-STARTPTS"),
+                                FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            }
         } else if (video && step.kind == Step::Kind::Video) {
             return fail(step.line, "the file " + step.path + " has no picture");
         } else if (in->stream[0] >= 0) {
@@ -237,8 +276,17 @@ private:
             if (!av::Valid(fps) || av_q2d(fps) > 240) fps = {25, 1};
             out->width = st->codecpar->width;
             out->height = st->codecpar->height;
+            out->pixelFormat = static_cast<AVPixelFormat>(st->codecpar->format);
             out->fps = fps;
             out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
+        }
+        if (in->graphInput[1] < 0 && in->stream[1] >= 0) {
+            // The sound is not asked for, but BlankClip may take its rate and channels.
+            const AVCodecParameters* par = in->demuxer.Stream(in->stream[1])->codecpar;
+            out->sampleRate = par->sample_rate;
+            out->sampleFormat = static_cast<AVSampleFormat>(par->format);
+            out->layout = av::ChannelLayout::Named(par->ch_layout);
+            out->soundSeconds = seconds;
         }
         if (in->graphInput[1] >= 0) {
             const AVCodecContext* dec = in->decoder[1].Context();
@@ -768,6 +816,117 @@ private:
                 out->v = chain(c.v, {FilterStep("tpad").Arg("stop", 1).Arg("stop_mode", "clone"),
                                      FilterStep("framerate").Arg("fps", av::RatioText(fps)),
                                      FilterStep("trim").Arg("end_frame", out->frames)});
+        }
+        return true;
+    }
+
+    // BlankClip(clip, length, width, height, pixel_type, fps, fps_denominator, audio_rate,
+    // channels, sample_type, color, color_yuv): a clip of one colour (black unless given),
+    // with silence. Its defaults are AviSynth's: 240 frames of 640x480 RGB32 at 24 a second,
+    // mono sound at 44100 a second; or, when given a clip, that clip's. ColorBars(width,
+    // height): SMPTE colour bars (FFmpeg's smptebars) at 29.97 frames a second for an hour,
+    // with a 440 Hz tone in stereo at 48000 a second.
+    bool generate(const Step& step, std::vector<Clip>& parts, bool video, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        const bool bars = f == "ColorBars";
+        const Clip* pattern = parts.empty() ? nullptr : &parts[0];
+        const bool patterned = pattern && pattern->frames > 0;
+        *out = Clip();
+        const int64_t w = step.Number("width", patterned ? pattern->width : 640),
+                      h = step.Number("height", patterned ? pattern->height : 480);
+        const int64_t length =
+            bars ? 107892 : int64_t(step.Number("length", patterned ? double(pattern->frames) : 240));
+        if (w < 1 || h < 1 || w > 16384 || h > 16384)
+            return fail(line, f + ": the size must be 1 to 16384 pixels each way");
+        if (length < 1 || length > 10000000) return fail(line, f + ": length must be 1 to 10000000 frames");
+        AVRational fps = bars ? AVRational{30000, 1001} : patterned ? pattern->fps : AVRational{24, 1};
+        if (step.Has("fps")) {
+            const double r = step.Number("fps");
+            const double den = step.Number("fps_denominator", 1);
+            if (!(r > 0 && den >= 1 && r / den <= 1000))
+                return fail(line, f + ": fps must be more than 0 and at most 1000");
+            fps = step.Has("fps_denominator") && r == std::floor(r) ? av_make_q(int(r), int(den))
+                                                                    : av_d2q(r / den, 1000000);
+        }
+        // The picture's format: RGB32 unless another is named; YV12 needs an even size.
+        const std::string type = step.Text("pixel_type", patterned ? "" : "RGB32");
+        AVPixelFormat fmt = patterned && type.empty() && pattern->pixelFormat != AV_PIX_FMT_NONE
+                                ? pattern->pixelFormat
+                                : AV_PIX_FMT_BGRA;
+        if (SameName(type, "RGB24"))
+            fmt = AV_PIX_FMT_BGR24;
+        else if (SameName(type, "YV12"))
+            fmt = AV_PIX_FMT_YUV420P;
+        else if (SameName(type, "YUY2"))
+            fmt = AV_PIX_FMT_YUYV422;
+        else if (SameName(type, "Y8"))
+            fmt = AV_PIX_FMT_GRAY8;
+        else if (!type.empty() && !SameName(type, "RGB32"))
+            return fail(line, f + ": pixel_type must be RGB32, RGB24, YV12, YUY2 or Y8");
+        if (!fitsFormat(step, fmt, w, h)) return false;
+        out->width = int(w);
+        out->height = int(h);
+        out->pixelFormat = fmt;
+        out->fps = fps;
+        out->frames = length;
+        const double seconds = length * av_q2d(av_inv_q(fps));
+        int rate = bars ? 48000 : patterned && pattern->sampleRate > 0 ? pattern->sampleRate : 44100;
+        int channels = bars ? 2 : patterned && pattern->sampleRate > 0 ? pattern->layout.Channels() : 1;
+        rate = int(step.Number("audio_rate", rate));
+        channels = int(step.Number("channels", channels));
+        if (rate < 0 || rate > 384000) return fail(line, f + ": audio_rate must be 0 to 384000");
+        if (channels < 0 || channels > 8) return fail(line, f + ": channels must be 0 to 8");
+        if (video) {
+            FilterChain c;
+            c.inputs.clear();
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            if (bars) {
+                c.steps.push_back(FilterStep("smptebars").Arg("size", size).Arg("rate", av::RatioText(fps)));
+            } else {
+                int64_t colour = int64_t(step.Number("color", 0));
+                std::string text = colourText(colour);
+                if (step.Has("color_yuv")) {
+                    // $YYUUVV, taken to RGB by BT.601's limited range.
+                    const unsigned v = unsigned(int64_t(step.Number("color_yuv")));
+                    const double y = ((v >> 16) & 255) - 16.0, u = ((v >> 8) & 255) - 128.0,
+                                 cr = (v & 255) - 128.0;
+                    auto at = [](double x) { return int64_t(std::clamp(std::lround(x), 0L, 255L)); };
+                    const int64_t r = at(1.164 * y + 1.596 * cr), g = at(1.164 * y - 0.392 * u - 0.813 * cr),
+                                  b = at(1.164 * y + 2.017 * u);
+                    text = colourText((r << 16) | (g << 8) | b);
+                }
+                c.steps.push_back(
+                    FilterStep("color").Arg("color", text).Arg("size", size).Arg("rate", av::RatioText(fps)));
+            }
+            c.steps.push_back(FilterStep("trim").Arg("end_frame", length));
+            c.steps.push_back(FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(fmt)));
+            c.outputs = {label()};
+            out->v = c.outputs[0];
+            description.chains.push_back(std::move(c));
+        }
+        if (rate > 0 && channels > 0) {
+            out->sampleRate = rate;
+            out->sampleFormat = AV_SAMPLE_FMT_S16;
+            out->layout = av::ChannelLayout::Default(channels);
+            out->soundSeconds = seconds;
+            if (audio) {
+                FilterChain c;
+                c.inputs.clear();
+                if (bars)
+                    c.steps.push_back(FilterStep("sine").Arg("frequency", 440).Arg("sample_rate", rate));
+                else
+                    c.steps.push_back(FilterStep("anullsrc")
+                                          .Arg("channel_layout", out->layout.Describe())
+                                          .Arg("sample_rate", rate));
+                if (bars)
+                    c.steps.push_back(FilterStep("aformat").Arg("channel_layouts", out->layout.Describe()));
+                c.steps.push_back(FilterStep("atrim").Arg("duration", av::SecondsText(seconds)));
+                c.steps.push_back(FilterStep("aformat").Arg("sample_fmts", "s16"));
+                c.outputs = {label()};
+                out->a = c.outputs[0];
+                description.chains.push_back(std::move(c));
+            }
         }
         return true;
     }
