@@ -266,6 +266,28 @@ TEST_F(EffectsScript, FrameSelectionAndRates) {
     EXPECT_NEAR(r.durationSeconds, 1.0, 0.05);
 }
 
+// An AVI's MP3 sound counts its time in whole MP3 frames: the effects that number the
+// frames or samples afresh still give each its own time, or the output cannot be written.
+TEST_F(EffectsScript, RenumberedTimesOfACoarseFile) {
+    const QString source = path("quiet-then-loud.avi");
+    const struct {
+        const char* name;
+        const char* effect;
+        int frames; // the file has 51
+    } cases[] = {
+        {"loop", "Loop(videoclip, 2, 0, 9)", 61},
+        {"loop-none", "Loop(videoclip, 0, 20, 50)", 20},
+        {"assume-sync", "AssumeFPS(videoclip, 50, 1, sync_audio=true)", 51},
+        {"assume", "AssumeFPS(videoclip, 50)", 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = convert(script(QString("coarse-%1.avs").arg(c.name), {source}, {c.effect}));
+        EXPECT_EQ(Probe(out, "stream=nb_frames", "v").toInt(), c.frames);
+        EXPECT_EQ(Codecs(out, "a"), "aac");
+    }
+}
+
 TEST_F(EffectsScript, PictureEffectsMatchFfmpegs) {
     // The moving picture softened, so that its encoding loses little.
     const QString source = path("soft.mp4"); // 160x120

@@ -616,6 +616,9 @@ private:
         const std::string n = std::to_string(c.frames);
         // Frames renumbered from 0 at a rate: a selection leaves gaps in their times.
         auto retimed = [](std::vector<FilterStep> steps, AVRational fps) {
+            // A time base of one frame each, so that no two frames share a time however coarse
+            // the file's was.
+            steps.push_back(FilterStep("settb").Arg("expr", av::RatioText(av_inv_q(fps))));
             steps.push_back(FilterStep("setpts").Arg("expr", "N/(" + av::RatioText(fps) + ")/TB"));
             steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(fps)));
             return steps;
@@ -773,11 +776,13 @@ private:
                     out->a = chain(c.a, {FilterStep("aselect").Arg(
                                              "expr", "not(between(t," + av::SecondsText(start * frame) + "," +
                                                          av::SecondsText((end + 1) * frame) + "))"),
+                                         FilterStep("asettb").Arg("expr", "1/sr"),
                                          FilterStep("asetpts").Arg("expr", "N/SR/TB")});
                 else
                     out->a = chain(
                         c.a,
                         {FilterStep("aloop").Arg("loop", times - 1).Arg("size", length).Arg("start", from),
+                         FilterStep("asettb").Arg("expr", "1/sr"),
                          FilterStep("asetpts").Arg("expr", "N/SR/TB")});
                 out->soundSeconds = c.soundSeconds + (times - 1) * size * frame;
             }
@@ -798,7 +803,9 @@ private:
                 const double ratio = av_q2d(fps) / av_q2d(c.fps);
                 const int r = int(std::lround(c.sampleRate * ratio));
                 if (r < 1 || r > 768000) return fail(line, "AssumeFPS makes a sound rate out of reach");
-                out->a = chain(c.a, {FilterStep("asetrate").Arg("sample_rate", r)});
+                out->a = chain(c.a, {FilterStep("asetrate").Arg("sample_rate", r),
+                                     FilterStep("asettb").Arg("expr", "1/sr"),
+                                     FilterStep("asetpts").Arg("expr", "N/SR/TB")});
                 out->sampleRate = r;
                 out->soundSeconds = c.soundSeconds / ratio;
             }
