@@ -436,6 +436,7 @@ TEST_F(EffectsScript, Sources) {
         {"bars", "ColorBars(320, 240)", "320x240", 29.97, 3600, 2, 48000, 0},
         {"bars-trimmed", "ColorBars(width=160, height=120).Trim(0, 29)", "160x120", 29.97, 30 / 29.97, 2,
          48000, 30},
+        {"version", "Version()", "436x80", 24, 10, 0, 0, 240},
         {"image", "ImageSource(\"still.png\", end=24, fps=25)", "96x64", 25, 1, 0, 0, 25},
         {"image-defaults", "ImageSource(\"still.png\")", "96x64", 24, 1001 / 24.0, 0, 0, 0},
         {"avi", "AviSource(\"quiet-then-loud.avi\")", "160x120", 25, 2.04, 1, 44100, 0},

@@ -259,6 +259,7 @@ const std::vector<Function>& functions() {
                      {{"width", Type::Int, false},
                       {"height", Type::Int, false},
                       {"pixel_type", Type::String, false}}});
+        t.push_back({"Version", Step::Kind::Effect, {}});
         t.push_back({"ImageSource",
                      Step::Kind::Video,
                      {{"file", Type::String, true},

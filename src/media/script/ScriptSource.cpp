@@ -166,7 +166,7 @@ private:
         case Step::Kind::AudioDub:
             return dub(step, parts[0], parts[1], video, audio, out);
         case Step::Kind::Effect:
-            if (step.function == "BlankClip" || step.function == "ColorBars")
+            if (step.function == "BlankClip" || step.function == "ColorBars" || step.function == "Version")
                 return generate(step, parts, video, audio, out);
             if (parts.empty()) return reverse(step, video, audio, out);
             if (step.function.rfind("Stack", 0) == 0) return stack(step, parts, video, out);
@@ -837,6 +837,35 @@ private:
         const std::string& f = step.function;
         const int line = step.line;
         const bool bars = f == "ColorBars";
+        if (f == "Version") {
+            // Version(): ten seconds at 24 frames a second of 436x80 RGB24, white text on
+            // blue naming this reader, without sound.
+            *out = Clip();
+            out->width = 436;
+            out->height = 80;
+            out->pixelFormat = AV_PIX_FMT_BGR24;
+            out->fps = {24, 1};
+            out->frames = 240;
+            if (video) {
+                FilterChain c;
+                c.inputs.clear();
+                c.steps = {FilterStep("color").Arg("color", "0x0000C0").Arg("size", "436x80").Arg("rate", 24),
+                           FilterStep("trim").Arg("end_frame", int64_t(240)),
+                           FilterStep("drawtext")
+                               .Arg("text", "Reelbatch effects scripts")
+                               .Arg("expansion", "none")
+                               .Arg("font", "Arial")
+                               .Arg("fontsize", 24)
+                               .Arg("fontcolor", "white")
+                               .Arg("x", "(w-text_w)/2")
+                               .Arg("y", "(h-text_h)/2"),
+                           FilterStep("format").Arg("pix_fmts", "bgr24")};
+                c.outputs = {label()};
+                out->v = c.outputs[0];
+                description.chains.push_back(std::move(c));
+            }
+            return true;
+        }
         const Clip* pattern = parts.empty() ? nullptr : &parts[0];
         const bool patterned = pattern && pattern->frames > 0;
         *out = Clip();
