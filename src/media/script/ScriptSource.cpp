@@ -651,28 +651,41 @@ private:
         }
         if (f == "SelectEvery" || f == "SelectEven" || f == "SelectOdd") {
             // SelectEvery(step_size, offset1, offset2, ...): of each step_size frames, those at
-            // the offsets; the rate falls with them so the clip lasts as long, and the sound
-            // stays as it is. FFmpeg's select keeps the frames in their order, so the offsets
-            // must rise.
+            // the offsets, in the order given; the rate changes with their number so the clip
+            // lasts as long, and the sound stays as it is. Rising offsets are FFmpeg's select,
+            // which keeps the frames of a last, shorter group; others (SelectEvery(2, 1, 0)
+            // swapping pairs, or a frame twice) its shuffleframes, which leaves that group out,
+            // and which takes at most step_size offsets.
             int64_t every = 2;
             std::vector<int64_t> offsets = {f == "SelectOdd" ? 1 : 0};
             if (f == "SelectEvery") every = step.Number("step_size"), offsets = listed(step, "offset");
             if (every <= 0 || every > 1000) return fail(line, "SelectEvery's step_size must be 1 to 1000");
             std::string expr;
             int64_t count = 0;
+            bool rising = true;
             for (size_t i = 0; i < offsets.size(); ++i) {
                 const int64_t o = offsets[i];
                 if (o < 0 || o >= every)
                     return fail(line, "SelectEvery's offsets must lie from 0 to step_size - 1");
-                if (i && o <= offsets[i - 1])
-                    return fail(line, "SelectEvery's offsets must rise: this reader keeps frames in order");
+                rising = rising && (i == 0 || o > offsets[i - 1]);
                 expr += (expr.empty() ? "" : "+") + std::string("eq(mod(n,") + std::to_string(every) + ")," +
                         std::to_string(o) + ")";
                 if (o < c.frames) count += (c.frames - o + every - 1) / every;
             }
+            std::string map;
+            if (!rising) {
+                if (int64_t(offsets.size()) > every)
+                    return fail(line, "SelectEvery takes at most step_size offsets when they do not rise");
+                for (int64_t k = 0; k < every; ++k)
+                    map += (k ? " " : "") + std::to_string(k < int64_t(offsets.size()) ? offsets[k] : -1);
+                count = c.frames / every * int64_t(offsets.size());
+            }
             const AVRational fps = av_mul_q(c.fps, av_make_q(int(offsets.size()), int(every)));
             if (count <= 0) return fail(line, f + " leaves no frames");
-            if (pic) out->v = chain(c.v, retimed({FilterStep("select").Arg("expr", expr)}, fps));
+            if (pic)
+                out->v = chain(c.v, retimed({rising ? FilterStep("select").Arg("expr", expr)
+                                                    : FilterStep("shuffleframes").Arg("mapping", map)},
+                                            fps));
             out->fps = fps;
             out->frames = count;
             return true;
