@@ -990,14 +990,14 @@ private:
 
     // A remix of the channels, each out channel a sum of the in channels with their gains.
     static FilterStep pan(const std::vector<std::vector<std::pair<int, double>>>& outs) {
-        std::string spec = av::ChannelLayout::Default(int(outs.size())).Describe();
+        std::string remix = av::ChannelLayout::Default(int(outs.size())).Describe();
         for (size_t i = 0; i < outs.size(); ++i) {
-            spec += "|c" + std::to_string(i) + "=";
+            remix += "|c" + std::to_string(i) + "=";
             for (size_t k = 0; k < outs[i].size(); ++k)
-                spec +=
+                remix +=
                     (k ? "+" : "") + numberText(outs[i][k].second) + "*c" + std::to_string(outs[i][k].first);
         }
-        return FilterStep("pan").Arg("args", spec);
+        return FilterStep("pan").Arg("args", remix);
     }
 
     // The highest sample of a clip's sound, as a part of full scale: the clip is opened on its
