@@ -25,7 +25,7 @@ protected:
         write("sub/ret.avs", "return DirectShowSource(\"c.avi\")\n");
         write("cycle-a.avs", "Import(\"cycle-b.avs\")\n");
         write("cycle-b.avs", "Import(\"cycle-a.avs\")\n");
-        write("bad.avs", "x = 1\ny = Levels()\n");
+        write("bad.avs", "x = 1\ny = TemporalSoften()\n");
         for (int i = 0; i < 20; ++i)
             write(QString("deep%1.avs").arg(i), QString("Import(\"deep%1.avs\")\n").arg(i + 1).toStdString());
         write("deep20.avs", "x = 1\n");
@@ -150,11 +150,23 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
         // Named and optional arguments.
         {"named arguments", "DirectShowSource(file = \"a.avi\").Letterbox(30, 0, x2 = 40)",
          "Letterbox(Video(a.avi),30,0,x2=40)"},
+        {"filters' own names",
+         "DirectShowSource(\"a.avi\").Trim(last_frame = -10, first_frame = 5).SelectEvery(4, 0, 3)"
+         ".AssumeFPS(30000, 1001).BicubicResize(320, 240, c = 0.6, src_top = 8)",
+         "BicubicResize(AssumeFPS(SelectEvery(Trim(Video(a.avi),5,-10),4,0,offset2=3),30000.0,"
+         "denominator=1001),320,240,c=0.6,src_top=8.0)"},
+        {"a clip made from nothing takes no last", "DirectShowSource(\"a.avi\")\nBlankClip(100, 320, 240)",
+         "BlankClip(length=100,width=320,height=240)"},
+        {"a pattern clip given by a dot", "DirectShowSource(\"a.avi\").BlankClip(color = $FF0000)",
+         "BlankClip(Video(a.avi),color=16711680)"},
+        {"a list longer than a filter takes",
+         "DirectShowSource(\"a.avi\").DeleteFrame(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17)",
+         "line 1: DeleteFrame takes at most 17 arguments, 18 are given"},
         {"named out of order",
          "Crop(DirectShowSource(\"a.avi\"), top = 2, left = 1, width = 3, height = 4, align = true)",
          "Crop(Video(a.avi),1,2,3,4,align=true)"},
-        {"unknown function", "DirectShowSource(\"a.avi\")\nLevels(0, 1, 255, 0, 255)",
-         "line 2: unknown function Levels"},
+        {"unknown function", "DirectShowSource(\"a.avi\")\nTemporalSoften(4, 4, 8)",
+         "line 2: unknown function TemporalSoften"},
         {"wrong kind", "DirectShowSource(\"a.avi\").Blur(\"much\")",
          "line 1: Blur: amount must be a number, not \"much\""},
         {"fraction for a whole number", "DirectShowSource(\"a.avi\").Crop(0.5, 0, 0, 0)",
@@ -222,7 +234,7 @@ TEST_F(ScriptLanguage, EachFormPlansAsAviSynthMeansIt) {
          "read"},
         {"imports too deep", "Import(\"deep0.avs\")", "*line 1: imports are nested more than 16 deep"},
         {"error in an imported script", "x = 0\nImport(\"bad.avs\")",
-         "line 2: in bad.avs, line 2: unknown function Levels"},
+         "line 2: in bad.avs, line 2: unknown function TemporalSoften"},
         {"imports in a loop",
          "function I(int n) {\n  Import(\"lib.avs\")\n  Import(\"lib.avs\")\n  n == 0 ? 0 : I(n - 1)\n}\nx = "
          "I(150)",

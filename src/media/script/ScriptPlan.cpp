@@ -29,6 +29,13 @@ struct Function {
     std::vector<Param> params; // the clip, where it takes one, comes first
 };
 
+// The names of a list's members: "offset1", "offset2", ...; kept for the table's life.
+const char* listedName(const char* each, int i) {
+    static std::map<std::string, std::string> names;
+    const std::string name = each + std::to_string(i + 1);
+    return names.emplace(name, name).first->second.c_str();
+}
+
 const std::vector<Function>& functions() {
     const Param clip{"clip", Type::Clip, true};
     static const std::vector<Function> table = {
@@ -88,6 +95,217 @@ const std::vector<Function>& functions() {
     };
     static std::vector<Function> all = [&] {
         std::vector<Function> t = table;
+        // Frame selection and rates.
+        t.push_back({"Trim",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"first_frame", Type::Int, true},
+                      {"last_frame", Type::Int, true},
+                      {"pad", Type::Bool, false}}});
+        t.push_back({"SelectEven", Step::Kind::Effect, {clip}});
+        t.push_back({"SelectOdd", Step::Kind::Effect, {clip}});
+        t.push_back(
+            {"Loop",
+             Step::Kind::Effect,
+             {clip, {"times", Type::Int, false}, {"start", Type::Int, false}, {"end", Type::Int, false}}});
+        t.push_back({"FreezeFrame",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"first_frame", Type::Int, true},
+                      {"last_frame", Type::Int, true},
+                      {"source_frame", Type::Int, true}}});
+        // The rate as a number, or as a whole numerator and denominator.
+        for (const char* name : {"AssumeFPS", "ChangeFPS", "ConvertFPS"})
+            t.push_back({name,
+                         Step::Kind::Effect,
+                         {clip,
+                          {"fps", Type::Float, true},
+                          {"denominator", Type::Int, false},
+                          {SameName(name, "AssumeFPS") ? "sync_audio" : "linear", Type::Bool, false}}});
+        t.push_back({"KillAudio", Step::Kind::Effect, {clip}});
+        t.push_back({"KillVideo", Step::Kind::Effect, {clip}});
+        // Functions taking a list of numbers take up to kMaxListed of them.
+        auto listed = [&](const char* name, std::vector<Param> first, const char* each, Type type) {
+            Function fn{name, Step::Kind::Effect, {clip}};
+            for (const Param& p : first)
+                fn.params.push_back(p);
+            for (int i = 0; i < kMaxListed; ++i)
+                fn.params.push_back({listedName(each, i), type, i == 0});
+            t.push_back(fn);
+        };
+        listed("SelectEvery", {{"step_size", Type::Int, true}}, "offset", Type::Int);
+        listed("DeleteFrame", {}, "frame", Type::Int);
+        listed("DuplicateFrame", {}, "frame", Type::Int);
+        // Picture: the resizers take the new size and, optionally, the part of the picture
+        // to take it from; some have a setting of their own, before or after that part.
+        const std::vector<Param> part = {{"src_left", Type::Float, false},
+                                         {"src_top", Type::Float, false},
+                                         {"src_width", Type::Float, false},
+                                         {"src_height", Type::Float, false}};
+        auto resizer = [&](const char* name, const std::vector<Param>& before,
+                           const std::vector<Param>& after) {
+            Function fn{name,
+                        Step::Kind::Effect,
+                        {clip, {"target_width", Type::Int, true}, {"target_height", Type::Int, true}}};
+            for (const std::vector<Param>* list : {&before, &part, &after})
+                for (const Param& p : *list)
+                    fn.params.push_back(p);
+            t.push_back(fn);
+        };
+        for (const char* name :
+             {"PointResize", "BilinearResize", "Lanczos4Resize", "Spline16Resize", "Spline36Resize"})
+            resizer(name, {}, {});
+        resizer("BicubicResize", {{"b", Type::Float, false}, {"c", Type::Float, false}}, {});
+        resizer("LanczosResize", {}, {{"taps", Type::Int, false}});
+        resizer("GaussResize", {}, {{"p", Type::Float, false}});
+        for (const char* name :
+             {"ConvertToRGB24", "ConvertToRGB32", "ConvertToYV12", "ConvertToYUY2", "ConvertToY8"})
+            t.push_back({name,
+                         Step::Kind::Effect,
+                         {clip, {"matrix", Type::String, false}, {"interlaced", Type::Bool, false}}});
+        for (const char* name : {"Greyscale", "Grayscale"})
+            t.push_back({name, Step::Kind::Effect, {clip, {"matrix", Type::String, false}}});
+        t.push_back({"Invert", Step::Kind::Effect, {clip, {"channels", Type::String, false}}});
+        t.push_back({"Tweak",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"hue", Type::Float, false},
+                      {"sat", Type::Float, false},
+                      {"bright", Type::Float, false},
+                      {"cont", Type::Float, false},
+                      {"coring", Type::Bool, false}}});
+        t.push_back({"Levels",
+                     Step::Kind::Effect,
+                     {clip,
+                      {"input_low", Type::Int, true},
+                      {"gamma", Type::Float, true},
+                      {"input_high", Type::Int, true},
+                      {"output_low", Type::Int, true},
+                      {"output_high", Type::Int, true},
+                      {"coring", Type::Bool, false},
+                      {"dither", Type::Bool, false}}});
+        {
+            Function fn{"RGBAdjust", Step::Kind::Effect, {clip}};
+            for (const char* name : {"r", "g", "b", "a", "rb", "gb", "bb", "ab", "rg", "gg", "bg", "ag"})
+                fn.params.push_back({name, Type::Float, false});
+            fn.params.push_back({"analyze", Type::Bool, false});
+            fn.params.push_back({"dither", Type::Bool, false});
+            t.push_back(fn);
+        }
+        {
+            Function fn{"ColorYUV", Step::Kind::Effect, {clip}};
+            for (const char* name : {"gain_y", "off_y", "gamma_y", "cont_y", "gain_u", "off_u", "gamma_u",
+                                     "cont_u", "gain_v", "off_v", "gamma_v", "cont_v"})
+                fn.params.push_back({name, Type::Float, false});
+            fn.params.push_back({"levels", Type::String, false});
+            fn.params.push_back({"opt", Type::String, false});
+            fn.params.push_back({"showyuv", Type::Bool, false});
+            fn.params.push_back({"analyze", Type::Bool, false});
+            fn.params.push_back({"autowhite", Type::Bool, false});
+            fn.params.push_back({"autogain", Type::Bool, false});
+            t.push_back(fn);
+        }
+        // Sound.
+        listed("Amplify", {}, "amount", Type::Float);
+        listed("AmplifydB", {}, "amount", Type::Float);
+        t.push_back({"Normalize",
+                     Step::Kind::Effect,
+                     {clip, {"volume", Type::Float, false}, {"show", Type::Bool, false}}});
+        t.push_back(
+            {"ResampleAudio",
+             Step::Kind::Effect,
+             {clip, {"new_rate_numerator", Type::Int, true}, {"new_rate_denominator", Type::Int, false}}});
+        t.push_back({"SSRC",
+                     Step::Kind::Effect,
+                     {clip, {"samplerate", Type::Int, true}, {"fast", Type::Bool, false}}});
+        t.push_back({"ConvertToMono", Step::Kind::Effect, {clip}});
+        t.push_back({"GetLeftChannel", Step::Kind::Effect, {clip}});
+        t.push_back({"GetRightChannel", Step::Kind::Effect, {clip}});
+        listed("GetChannel", {}, "ch", Type::Int);
+        {
+            Function fn{"MergeChannels",
+                        Step::Kind::Effect,
+                        {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
+            for (int i = 2; i < kMaxListed; ++i)
+                fn.params.push_back({listedName("clip", i), Type::Clip, false});
+            t.push_back(fn);
+        }
+        t.push_back({"MixAudio",
+                     Step::Kind::Effect,
+                     {{"clip1", Type::Clip, true},
+                      {"clip2", Type::Clip, true},
+                      {"clip1_factor", Type::Float, false},
+                      {"clip2_factor", Type::Float, false}}});
+        t.push_back({"DelayAudio", Step::Kind::Effect, {clip, {"seconds", Type::Float, true}}});
+        t.push_back({"EnsureVBRMP3Sync", Step::Kind::Effect, {clip}});
+        // Sources. BlankClip and ColorBars make their clip; the clip BlankClip may be given
+        // is only the pattern of its size, rate and sound.
+        t.push_back({"BlankClip",
+                     Step::Kind::Effect,
+                     {{"clip", Type::Clip, false},
+                      {"length", Type::Int, false},
+                      {"width", Type::Int, false},
+                      {"height", Type::Int, false},
+                      {"pixel_type", Type::String, false},
+                      {"fps", Type::Float, false},
+                      {"fps_denominator", Type::Int, false},
+                      {"audio_rate", Type::Int, false},
+                      {"channels", Type::Int, false},
+                      {"sample_type", Type::String, false},
+                      {"color", Type::Int, false},
+                      {"color_yuv", Type::Int, false}}});
+        t.push_back({"ColorBars",
+                     Step::Kind::Effect,
+                     {{"width", Type::Int, false},
+                      {"height", Type::Int, false},
+                      {"pixel_type", Type::String, false}}});
+        t.push_back({"Version", Step::Kind::Effect, {}});
+        t.push_back({"ImageSource",
+                     Step::Kind::Video,
+                     {{"file", Type::String, true},
+                      {"start", Type::Int, false},
+                      {"end", Type::Int, false},
+                      {"fps", Type::Float, false},
+                      {"use_DevIL", Type::Bool, false},
+                      {"info", Type::Bool, false},
+                      {"pixel_type", Type::String, false}}});
+        t.push_back({"AviSource",
+                     Step::Kind::Video,
+                     {{"file", Type::String, true},
+                      {"audio", Type::Bool, false},
+                      {"pixel_type", Type::String, false},
+                      {"fourCC", Type::String, false}}});
+        t.push_back({"FFMpegSource2",
+                     Step::Kind::Video,
+                     {{"source", Type::String, true},
+                      {"vtrack", Type::Int, false},
+                      {"atrack", Type::Int, false},
+                      {"cache", Type::Bool, false},
+                      {"cachefile", Type::String, false},
+                      {"fpsnum", Type::Int, false},
+                      {"fpsden", Type::Int, false}}});
+        for (const char* name : {"FFVideoSource", "LWLibavVideoSource"})
+            t.push_back({name,
+                         Step::Kind::Video,
+                         {{"source", Type::String, true},
+                          {SameName(name, "FFVideoSource") ? "track" : "stream_index", Type::Int, false},
+                          {"cache", Type::Bool, false},
+                          {"cachefile", Type::String, false},
+                          {"fpsnum", Type::Int, false},
+                          {"fpsden", Type::Int, false}}});
+        for (const char* name : {"FFAudioSource", "LWLibavAudioSource"})
+            t.push_back({name,
+                         Step::Kind::Wav,
+                         {{"source", Type::String, true},
+                          {SameName(name, "FFAudioSource") ? "track" : "stream_index", Type::Int, false},
+                          {"cache", Type::Bool, false},
+                          {"cachefile", Type::String, false}}});
+        for (const char* name : {"StackHorizontal", "StackVertical"}) {
+            Function fn{name, Step::Kind::Effect, {{"clip1", Type::Clip, true}, {"clip2", Type::Clip, true}}};
+            for (int i = 2; i < kMaxListed; ++i)
+                fn.params.push_back({listedName("clip", i), Type::Clip, false});
+            t.push_back(fn);
+        }
         // FadeIn and FadeOut add one black frame, FadeIn0/FadeOut0 none, FadeIn2/FadeOut2 two.
         for (const char* name : {"FadeIn", "FadeOut", "FadeIn0", "FadeOut0", "FadeIn2", "FadeOut2"})
             t.push_back({name,
@@ -601,6 +819,14 @@ private:
         const bool clipFirst = !vals.empty() && names[0].empty() && vals[0].kind == Val::Kind::Clip;
         auto last = scope.vars.find("last");
         const bool haveLast = last != scope.vars.end() && last->second.kind == Val::Kind::Clip;
+        // A clip that is optional (BlankClip's pattern) is never last unless given: a first
+        // value of another kind goes to the next argument.
+        if (takesClip && !specs[0].required && !n.dot && !clipNamed && !clipFirst) {
+            vals.insert(vals.begin(), Val());
+            names.insert(names.begin(), "");
+            if (bind(f, specs, vals, names, bound, &why)) return true;
+            return fail(n.line, why);
+        }
         if (!takesClip || n.dot || clipNamed || clipFirst) {
             if (bind(f, specs, vals, names, bound, &why)) return true;
             // AudioDub(sound) is AudioDub(last, sound).
@@ -753,7 +979,7 @@ private:
     }
 
     bool source(int line, Step* step) {
-        const std::string given = step->Text("file");
+        const std::string given = step->Has("file") ? step->Text("file") : step->Text("source");
         if (given.empty()) return fail(line, std::string(step->function) + " is given no file");
         fs::path p(given);
         // Scripts written on Windows may name "C:\folder\clip.avi"; such a path has no meaning

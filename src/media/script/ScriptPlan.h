@@ -26,6 +26,9 @@ using StepPtr = std::shared_ptr<const Step>;
 constexpr int kMaxEffects = 256;
 constexpr int kMaxFiles = 256;
 constexpr int kMaxReverses = 8;
+// A function taking a list of numbers (SelectEvery's offsets, DeleteFrame's frames) takes
+// at most this many.
+constexpr int kMaxListed = 16;
 // The running of a script is bounded too: its user functions may call each other this deep,
 // Import may nest this deep, and it may take this many steps of evaluation in all.
 constexpr int kMaxCallDepth = 200;

@@ -133,7 +133,24 @@ private:
         case Step::Kind::AudioDub:
             return {{video, false}, {false, audio}};
         case Step::Kind::Effect:
+            if (step.inputs.empty()) return {}; // a clip made from nothing: ColorBars, BlankClip
             if (step.function == "Reverse" && (video || audio)) return {};
+            if (step.function == "KillAudio") return {{video, false}};
+            if (step.function == "KillVideo") return {{false, audio}};
+            if (step.function == "MergeChannels" || step.function == "MixAudio") {
+                // The picture is the first clip's.
+                std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {false, audio});
+                wants[0].first = video;
+                return wants;
+            }
+            if (step.function == "BlankClip") // only its pattern, when given one
+                return std::vector<std::pair<bool, bool>>(step.inputs.size(), {false, false});
+            if (step.function.rfind("Stack", 0) == 0) {
+                // The sound is the first clip's.
+                std::vector<std::pair<bool, bool>> wants(step.inputs.size(), {video, false});
+                wants[0].second = audio;
+                return wants;
+            }
             return {{video, audio}};
         }
         return {};
@@ -149,7 +166,12 @@ private:
         case Step::Kind::AudioDub:
             return dub(step, parts[0], parts[1], video, audio, out);
         case Step::Kind::Effect:
+            if (step.function == "BlankClip" || step.function == "ColorBars" || step.function == "Version")
+                return generate(step, parts, video, audio, out);
             if (parts.empty()) return reverse(step, video, audio, out);
+            if (step.function.rfind("Stack", 0) == 0) return stack(step, parts, video, out);
+            if (step.function == "MergeChannels" || step.function == "MixAudio")
+                return mix(step, parts, audio, out);
             return effect(step, parts[0], video, audio, out);
         }
         return false;
@@ -173,13 +195,29 @@ private:
         in->path = step.path;
         const int r = in->demuxer.Open(step.path, m_s.m_abort);
         if (r < 0) return fail(step.line, "the file " + step.path + " cannot be opened: " + av::ErrorText(r));
+        const std::string& f = step.function;
+        const bool image = f == "ImageSource";
         if (step.kind == Step::Kind::Video) in->stream[0] = in->demuxer.MainStream(AVMEDIA_TYPE_VIDEO);
-        in->stream[1] = in->demuxer.MainStream(AVMEDIA_TYPE_AUDIO);
+        // The sources named after other readers keep their meanings: FFVideoSource's and
+        // LWLibavVideoSource's clips have no sound, nor FFMpegSource2's unless given an
+        // atrack of -1 or more, nor AviSource's with audio=false, nor an image.
+        const bool noSound = image || f == "FFVideoSource" || f == "LWLibavVideoSource" ||
+                             (f == "FFMpegSource2" && step.Number("atrack", -2) < -1) ||
+                             (f == "AviSource" && !step.Number("audio", 1));
+        if (!noSound) in->stream[1] = in->demuxer.MainStream(AVMEDIA_TYPE_AUDIO);
         if (step.kind == Step::Kind::Wav && in->stream[1] < 0)
             return fail(step.line, "the file " + step.path + " has no sound");
         if (in->stream[0] < 0 && in->stream[1] < 0)
             return fail(step.line, "the file " + step.path + " has no picture or sound that can be read");
-        const double seconds = in->demuxer.DurationSeconds();
+        // ImageSource(file, start, end, fps): the one picture shown from frame start to end
+        // (0 to 1000 unless given) at fps (24 unless given); numbered files are not read.
+        const int64_t imageFrames = int64_t(step.Number("end", 1000)) - int64_t(step.Number("start", 0)) + 1;
+        const double imageRate = step.Number("fps", 24);
+        if (image && (imageFrames < 1 || imageFrames > 1000000))
+            return fail(step.line, "ImageSource's end must come after its start");
+        if (image && !(imageRate > 0 && imageRate <= 1000))
+            return fail(step.line, "ImageSource: fps must be more than 0 and at most 1000");
+        const double seconds = image ? imageFrames / imageRate : in->demuxer.DurationSeconds();
         if (!(seconds > 0)) return fail(step.line, "the length of the file " + step.path + " is not known");
         const bool want[2] = {video, audio};
         for (int k = 0; k < 2; ++k) {
@@ -206,12 +244,49 @@ private:
             out->sar = av::Valid(sar) ? sar : AVRational{1, 1};
             out->fps = fps;
             out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
-            // DirectShowSource gives a picture at one steady rate, from time 0.
-            out->v = chain("in" + std::to_string(in->graphInput[0]),
-                           {FilterStep("setpts").Arg("expr", "PTS-STARTPTS"),
-                            FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            // FFMpegSource2's and its kin's fpsnum and fpsden set a steady rate of their own.
+            if (step.Number("fpsnum", -1) > 0) {
+                fps = av_make_q(int(std::min(step.Number("fpsnum"), 1e6)),
+                                int(std::clamp(step.Number("fpsden", 1), 1.0, 1e6)));
+                if (av_q2d(fps) > 1000) return fail(step.line, f + ": fpsnum/fpsden is more than 1000");
+                out->fps = fps;
+                out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
+            }
+            if (image) {
+                out->fps = fps = av_d2q(imageRate, 1000000);
+                out->frames = imageFrames;
+                out->v =
+                    chain("in" + std::to_string(in->graphInput[0]),
+                          {FilterStep("loop").Arg("loop", imageFrames - 1).Arg("size", 1).Arg("start", 0),
+                           FilterStep("setpts").Arg("expr", "N/(" + av::RatioText(fps) + ")/TB"),
+                           FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            } else {
+                // DirectShowSource gives a picture at one steady rate, from time 0.
+                out->v = chain("in" + std::to_string(in->graphInput[0]),
+                               {FilterStep("setpts").Arg("expr", "PTS-STARTPTS"),
+                                FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            }
         } else if (video && step.kind == Step::Kind::Video) {
             return fail(step.line, "the file " + step.path + " has no picture");
+        } else if (in->stream[0] >= 0) {
+            // The picture is not asked for, but its frames still count: Trim's and Loop's
+            // numbers are frames even when only the sound is kept.
+            AVStream* st = const_cast<AVStream*>(in->demuxer.Stream(in->stream[0]));
+            AVRational fps = av_guess_frame_rate(in->demuxer.Context(), st, nullptr);
+            if (!av::Valid(fps) || av_q2d(fps) > 240) fps = {25, 1};
+            out->width = st->codecpar->width;
+            out->height = st->codecpar->height;
+            out->pixelFormat = static_cast<AVPixelFormat>(st->codecpar->format);
+            out->fps = fps;
+            out->frames = std::max<int64_t>(1, std::llround(seconds * av_q2d(fps)));
+        }
+        if (in->graphInput[1] < 0 && in->stream[1] >= 0) {
+            // The sound is not asked for, but BlankClip may take its rate and channels.
+            const AVCodecParameters* par = in->demuxer.Stream(in->stream[1])->codecpar;
+            out->sampleRate = par->sample_rate;
+            out->sampleFormat = static_cast<AVSampleFormat>(par->format);
+            out->layout = av::ChannelLayout::Named(par->ch_layout);
+            out->soundSeconds = seconds;
         }
         if (in->graphInput[1] >= 0) {
             const AVCodecContext* dec = in->decoder[1].Context();
@@ -388,8 +463,12 @@ private:
     bool effect(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
         const std::string& f = step.function;
         const int line = step.line;
-        if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse")
+        if (soundEffect(f)) return sound(step, c, audio, out);
+        if (video && c.v.empty() && f.rfind("Fade", 0) != 0 && f != "Reverse" && f != "KillVideo" &&
+            f != "KillAudio")
             return fail(line, f + " is given a clip without a picture");
+        if (timeEffect(f)) return frames(step, c, video, audio, out);
+        if (pictureEffect(f)) return picture(step, c, video, out);
         *out = c;
         auto v = [&](std::vector<FilterStep> steps) {
             if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
@@ -476,6 +555,1006 @@ private:
         } else {
             return fail(line, "unknown function " + f);
         }
+        return true;
+    }
+
+    static bool timeEffect(const std::string& f) {
+        for (const char* name :
+             {"Trim", "SelectEvery", "SelectEven", "SelectOdd", "Loop", "FreezeFrame", "DeleteFrame",
+              "DuplicateFrame", "AssumeFPS", "ChangeFPS", "ConvertFPS", "KillAudio", "KillVideo"})
+            if (f == name) return true;
+        return false;
+    }
+
+    // The listed numbers of SelectEvery, DeleteFrame and DuplicateFrame, in the order given.
+    static std::vector<int64_t> listed(const Step& step, const char* each) {
+        std::vector<int64_t> out;
+        for (int i = 1; i <= kMaxListed; ++i) {
+            const std::string name = each + std::to_string(i);
+            if (step.Has(name)) out.push_back(int64_t(step.Number(name)));
+        }
+        return out;
+    }
+
+    // The rate AssumeFPS, ChangeFPS and ConvertFPS are given: fps alone, or a whole
+    // numerator with its denominator.
+    bool rate(const Step& step, AVRational* out) {
+        const double fps = step.Number("fps");
+        if (step.Has("denominator")) {
+            const double den = step.Number("denominator");
+            if (fps != std::floor(fps) || !(fps > 0) || !(den > 0) || fps > 1e6 || den > 1e6)
+                return fail(step.line, step.function + " takes a numerator and denominator above 0");
+            *out = av_make_q(int(fps), int(den));
+        } else {
+            *out = av_d2q(fps, 1000000);
+        }
+        if (!(av_q2d(*out) > 0 && av_q2d(*out) <= 1000))
+            return fail(step.line, step.function + ": fps must be more than 0 and at most 1000");
+        return true;
+    }
+
+    // The frame-counting effects: Trim, SelectEvery and its kin, Loop, FreezeFrame,
+    // DeleteFrame, DuplicateFrame, the rate changes, KillAudio and KillVideo. Their numbers
+    // are frames of the clip's picture, which also places the sound where it is cut.
+    bool frames(const Step& step, const Clip& c, bool video, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        const bool pic = video && !c.v.empty(), snd = audio && !c.a.empty();
+        if (f == "KillAudio") {
+            out->a.clear();
+            out->sampleRate = 0;
+            return true;
+        }
+        if (f == "KillVideo") {
+            out->v.clear();
+            out->soundSeconds = c.a.empty() ? 0 : c.soundSeconds;
+            return true;
+        }
+        if (c.frames <= 0) return fail(line, f + " is given a clip without a picture to count frames in");
+        const double frame = av_q2d(av_inv_q(c.fps));
+        const std::string n = std::to_string(c.frames);
+        // Frames renumbered from 0 at a rate: a selection leaves gaps in their times.
+        auto retimed = [](std::vector<FilterStep> steps, AVRational fps) {
+            // A time base of one frame each, so that no two frames share a time however coarse
+            // the file's was.
+            steps.push_back(FilterStep("settb").Arg("expr", av::RatioText(av_inv_q(fps))));
+            steps.push_back(FilterStep("setpts").Arg("expr", "N/(" + av::RatioText(fps) + ")/TB"));
+            steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(fps)));
+            return steps;
+        };
+        if (f == "Trim") {
+            // Trim(first_frame, last_frame): a last_frame of 0 runs to the end, a negative
+            // one is a count of frames. The sound is cut at the same times.
+            const int64_t first = step.Number("first_frame");
+            int64_t last = step.Number("last_frame");
+            if (last == 0) last = c.frames - 1;
+            if (last < 0) last = first - last - 1;
+            if (first < 0 || first >= c.frames)
+                return fail(line, "Trim's first frame " + std::to_string(first) +
+                                      " is not among the clip's " + n + " frames");
+            last = std::min(last, c.frames - 1);
+            if (last < first) return fail(line, "Trim's last frame comes before its first");
+            if (pic)
+                out->v = chain(c.v, {FilterStep("trim").Arg("start_frame", first).Arg("end_frame", last + 1),
+                                     FilterStep("setpts").Arg("expr", "PTS-STARTPTS")});
+            out->frames = last - first + 1;
+            if (snd) {
+                const double from = first * frame, to = (last + 1) * frame;
+                // The sound is cut to the picture's length, with silence where it ran short.
+                out->a = chain(c.a, {FilterStep("atrim").Arg("start", av::SecondsText(from)),
+                                     FilterStep("asetpts").Arg("expr", "PTS-STARTPTS"), FilterStep("apad"),
+                                     FilterStep("atrim").Arg("duration", av::SecondsText(to - from))});
+                out->soundSeconds = to - from;
+            }
+            return true;
+        }
+        if (f == "SelectEvery" || f == "SelectEven" || f == "SelectOdd") {
+            // SelectEvery(step_size, offset1, offset2, ...): of each step_size frames, those at
+            // the offsets, in the order given; the rate changes with their number so the clip
+            // lasts as long, and the sound stays as it is. Rising offsets are FFmpeg's select,
+            // which keeps the frames of a last, shorter group; others (SelectEvery(2, 1, 0)
+            // swapping pairs, or a frame twice) its shuffleframes, which leaves that group out,
+            // and which takes at most step_size offsets.
+            int64_t every = 2;
+            std::vector<int64_t> offsets = {f == "SelectOdd" ? 1 : 0};
+            if (f == "SelectEvery") every = step.Number("step_size"), offsets = listed(step, "offset");
+            if (every <= 0 || every > 1000) return fail(line, "SelectEvery's step_size must be 1 to 1000");
+            std::string expr;
+            int64_t count = 0;
+            bool rising = true;
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                const int64_t o = offsets[i];
+                if (o < 0 || o >= every)
+                    return fail(line, "SelectEvery's offsets must lie from 0 to step_size - 1");
+                rising = rising && (i == 0 || o > offsets[i - 1]);
+                expr += (expr.empty() ? "" : "+") + std::string("eq(mod(n,") + std::to_string(every) + ")," +
+                        std::to_string(o) + ")";
+                if (o < c.frames) count += (c.frames - o + every - 1) / every;
+            }
+            std::string map;
+            if (!rising) {
+                if (int64_t(offsets.size()) > every)
+                    return fail(line, "SelectEvery takes at most step_size offsets when they do not rise");
+                for (int64_t k = 0; k < every; ++k)
+                    map += (k ? " " : "") + std::to_string(k < int64_t(offsets.size()) ? offsets[k] : -1);
+                count = c.frames / every * int64_t(offsets.size());
+            }
+            const AVRational fps = av_mul_q(c.fps, av_make_q(int(offsets.size()), int(every)));
+            if (count <= 0) return fail(line, f + " leaves no frames");
+            if (pic)
+                out->v = chain(c.v, retimed({rising ? FilterStep("select").Arg("expr", expr)
+                                                    : FilterStep("shuffleframes").Arg("mapping", map)},
+                                            fps));
+            out->fps = fps;
+            out->frames = count;
+            return true;
+        }
+        if (f == "DeleteFrame" || f == "DuplicateFrame") {
+            // DeleteFrame(frame, ...) leaves the frames out, DuplicateFrame(frame, ...) shows
+            // them twice; the rate stays, so the clip grows or shrinks, and the sound stays.
+            std::vector<int64_t> list = listed(step, "frame");
+            for (int64_t k : list)
+                if (k < 0 || k >= c.frames)
+                    return fail(line, f + ": frame " + std::to_string(k) + " is not among the clip's " + n +
+                                          " frames");
+            std::sort(list.begin(), list.end());
+            std::vector<FilterStep> steps;
+            if (f == "DeleteFrame") {
+                list.erase(std::unique(list.begin(), list.end()), list.end());
+                if (int64_t(list.size()) >= c.frames) return fail(line, "DeleteFrame leaves no frames");
+                std::string expr;
+                for (int64_t k : list)
+                    expr += (expr.empty() ? "" : "+") + std::string("eq(n,") + std::to_string(k) + ")";
+                steps.push_back(FilterStep("select").Arg("expr", "not(" + expr + ")"));
+                out->frames = c.frames - int64_t(list.size());
+            } else {
+                // Each duplicate moves those after it one frame on.
+                for (size_t i = 0; i < list.size(); ++i)
+                    steps.push_back(
+                        FilterStep("loop").Arg("loop", 1).Arg("size", 1).Arg("start", list[i] + int64_t(i)));
+                out->frames = c.frames + int64_t(list.size());
+            }
+            if (pic) out->v = chain(c.v, retimed(std::move(steps), c.fps));
+            return true;
+        }
+        if (f == "FreezeFrame") {
+            // FreezeFrame(first_frame, last_frame, source_frame): those frames all show the
+            // source frame.
+            const int64_t first = step.Number("first_frame"), last = step.Number("last_frame"),
+                          source = step.Number("source_frame");
+            for (int64_t k : {first, last, source})
+                if (k < 0 || k >= c.frames)
+                    return fail(line, "FreezeFrame: frame " + std::to_string(k) +
+                                          " is not among the clip's " + n + " frames");
+            if (last < first) return fail(line, "FreezeFrame's last frame comes before its first");
+            if (pic) {
+                FilterChain split;
+                split.inputs = {c.v};
+                split.steps = {FilterStep("split")};
+                split.outputs = {label(), label()};
+                FilterChain freeze;
+                freeze.inputs = split.outputs;
+                freeze.steps = {
+                    FilterStep("freezeframes").Arg("first", first).Arg("last", last).Arg("replace", source)};
+                freeze.outputs = {label()};
+                out->v = freeze.outputs[0];
+                description.chains.push_back(std::move(split));
+                description.chains.push_back(std::move(freeze));
+            }
+            return true;
+        }
+        if (f == "Loop") {
+            // Loop(times, start, end): frames start to end played `times` times in all, the
+            // sound with them. AviSynth's default of -1 loops for ever; a converted file must
+            // end, so a count is asked for. The looped stretch is held in memory, and so is
+            // bounded.
+            const int64_t times = step.Has("times") ? int64_t(step.Number("times")) : -1;
+            const int64_t start = step.Number("start", 0);
+            const int64_t end =
+                std::min<int64_t>(step.Has("end") ? int64_t(step.Number("end")) : c.frames - 1, c.frames - 1);
+            if (times < 0) return fail(line, "Loop without a count of times would loop for ever: give times");
+            if (start < 0 || start >= c.frames || end < start)
+                return fail(line, "Loop's frames " + std::to_string(start) + " to " + std::to_string(end) +
+                                      " are not among the clip's " + n + " frames");
+            const int64_t size = end - start + 1;
+            constexpr double kHeldBytes = 1024.0 * 1024 * 1024;
+            if (pic && double(size) * c.width * c.height * 4 > kHeldBytes)
+                return fail(line,
+                            "Loop's stretch of " + std::to_string(size) + " frames is too large to hold");
+            const int64_t total = c.frames + (times - 1) * size;
+            if (total <= 0) return fail(line, "Loop leaves no frames");
+            if (double(total) * frame > 24 * 3600) return fail(line, "Loop makes the clip longer than a day");
+            if (pic) {
+                if (times == 0)
+                    out->v = chain(
+                        c.v,
+                        retimed({FilterStep("select").Arg("expr", "not(between(n," + std::to_string(start) +
+                                                                      "," + std::to_string(end) + "))")},
+                                c.fps));
+                else if (times > 1)
+                    out->v = chain(
+                        c.v,
+                        retimed(
+                            {FilterStep("loop").Arg("loop", times - 1).Arg("size", size).Arg("start", start)},
+                            c.fps));
+            }
+            if (snd && times != 1) {
+                const int rate = c.sampleRate;
+                const int64_t from = std::llround(start * frame * rate),
+                              length = std::llround(size * frame * rate);
+                if (double(length) * c.layout.Channels() * 8 > kHeldBytes)
+                    return fail(line, "Loop's stretch of sound is too large to hold");
+                if (times == 0)
+                    out->a = chain(c.a, {FilterStep("aselect").Arg(
+                                             "expr", "not(between(t," + av::SecondsText(start * frame) + "," +
+                                                         av::SecondsText((end + 1) * frame) + "))"),
+                                         FilterStep("asettb").Arg("expr", "1/sr"),
+                                         FilterStep("asetpts").Arg("expr", "N/SR/TB")});
+                else
+                    out->a = chain(
+                        c.a,
+                        {FilterStep("aloop").Arg("loop", times - 1).Arg("size", length).Arg("start", from),
+                         FilterStep("asettb").Arg("expr", "1/sr"),
+                         FilterStep("asetpts").Arg("expr", "N/SR/TB")});
+                out->soundSeconds = c.soundSeconds + (times - 1) * size * frame;
+            }
+            out->frames = total;
+            return true;
+        }
+        // The rate changes.
+        AVRational fps;
+        if (!rate(step, &fps)) return false;
+        out->fps = fps;
+        if (f == "AssumeFPS") {
+            // AssumeFPS: the same frames shown at another rate, so the clip runs faster or
+            // slower; the sound stays as it is unless sync_audio, when its rate changes with
+            // the picture's (and its pitch with it).
+            out->frames = c.frames;
+            if (pic) out->v = chain(c.v, retimed({}, fps));
+            if (snd && step.Number("sync_audio") != 0) {
+                const double ratio = av_q2d(fps) / av_q2d(c.fps);
+                const int r = int(std::lround(c.sampleRate * ratio));
+                if (r < 1 || r > 768000) return fail(line, "AssumeFPS makes a sound rate out of reach");
+                out->a = chain(c.a, {FilterStep("asetrate").Arg("sample_rate", r),
+                                     FilterStep("asettb").Arg("expr", "1/sr"),
+                                     FilterStep("asetpts").Arg("expr", "N/SR/TB")});
+                out->sampleRate = r;
+                out->soundSeconds = c.soundSeconds / ratio;
+            }
+            return true;
+        }
+        // ChangeFPS repeats or drops frames to the new rate; ConvertFPS blends neighbouring
+        // frames into the new ones (FFmpeg's framerate filter). Both keep the clip's length.
+        out->frames = std::max<int64_t>(1, std::llround(c.frames * av_q2d(fps) / av_q2d(c.fps)));
+        if (pic) {
+            if (f == "ChangeFPS")
+                out->v = chain(c.v, {FilterStep("fps").Arg("fps", av::RatioText(fps))});
+            else
+                // The last frame is held on once more, for the new frames after it to blend
+                // with, and the count is cut to the clip's length.
+                out->v = chain(c.v, {FilterStep("tpad").Arg("stop", 1).Arg("stop_mode", "clone"),
+                                     FilterStep("framerate").Arg("fps", av::RatioText(fps)),
+                                     FilterStep("trim").Arg("end_frame", out->frames)});
+        }
+        return true;
+    }
+
+    // BlankClip(clip, length, width, height, pixel_type, fps, fps_denominator, audio_rate,
+    // channels, sample_type, color, color_yuv): a clip of one colour (black unless given),
+    // with silence. Its defaults are AviSynth's: 240 frames of 640x480 RGB32 at 24 a second,
+    // mono sound at 44100 a second; or, when given a clip, that clip's. ColorBars(width,
+    // height): SMPTE colour bars (FFmpeg's smptebars) at 29.97 frames a second for an hour,
+    // with a 440 Hz tone in stereo at 48000 a second.
+    bool generate(const Step& step, std::vector<Clip>& parts, bool video, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        const bool bars = f == "ColorBars";
+        if (f == "Version") {
+            // Version(): ten seconds at 24 frames a second of 436x80 RGB24, white text on
+            // blue naming this reader, without sound.
+            *out = Clip();
+            out->width = 436;
+            out->height = 80;
+            out->pixelFormat = AV_PIX_FMT_BGR24;
+            out->fps = {24, 1};
+            out->frames = 240;
+            if (video) {
+                FilterChain c;
+                c.inputs.clear();
+                c.steps = {FilterStep("color").Arg("color", "0x0000C0").Arg("size", "436x80").Arg("rate", 24),
+                           FilterStep("trim").Arg("end_frame", int64_t(240)),
+                           FilterStep("drawtext")
+                               .Arg("text", "Reelbatch effects scripts")
+                               .Arg("expansion", "none")
+                               .Arg("font", "Arial")
+                               .Arg("fontsize", 24)
+                               .Arg("fontcolor", "white")
+                               .Arg("x", "(w-text_w)/2")
+                               .Arg("y", "(h-text_h)/2"),
+                           FilterStep("format").Arg("pix_fmts", "bgr24")};
+                c.outputs = {label()};
+                out->v = c.outputs[0];
+                description.chains.push_back(std::move(c));
+            }
+            return true;
+        }
+        const Clip* pattern = parts.empty() ? nullptr : &parts[0];
+        const bool patterned = pattern && pattern->frames > 0;
+        *out = Clip();
+        const int64_t w = step.Number("width", patterned ? pattern->width : 640),
+                      h = step.Number("height", patterned ? pattern->height : 480);
+        const int64_t length =
+            bars ? 107892 : int64_t(step.Number("length", patterned ? double(pattern->frames) : 240));
+        if (w < 1 || h < 1 || w > 16384 || h > 16384)
+            return fail(line, f + ": the size must be 1 to 16384 pixels each way");
+        if (length < 1 || length > 10000000) return fail(line, f + ": length must be 1 to 10000000 frames");
+        AVRational fps = bars ? AVRational{30000, 1001} : patterned ? pattern->fps : AVRational{24, 1};
+        if (step.Has("fps")) {
+            const double r = step.Number("fps");
+            const double den = step.Number("fps_denominator", 1);
+            if (!(r > 0 && den >= 1 && r / den <= 1000))
+                return fail(line, f + ": fps must be more than 0 and at most 1000");
+            fps = step.Has("fps_denominator") && r == std::floor(r) ? av_make_q(int(r), int(den))
+                                                                    : av_d2q(r / den, 1000000);
+        }
+        // The picture's format: RGB32 unless another is named; YV12 needs an even size.
+        const std::string type = step.Text("pixel_type", patterned ? "" : "RGB32");
+        AVPixelFormat fmt = patterned && type.empty() && pattern->pixelFormat != AV_PIX_FMT_NONE
+                                ? pattern->pixelFormat
+                                : AV_PIX_FMT_BGRA;
+        if (SameName(type, "RGB24"))
+            fmt = AV_PIX_FMT_BGR24;
+        else if (SameName(type, "YV12"))
+            fmt = AV_PIX_FMT_YUV420P;
+        else if (SameName(type, "YUY2"))
+            fmt = AV_PIX_FMT_YUYV422;
+        else if (SameName(type, "Y8"))
+            fmt = AV_PIX_FMT_GRAY8;
+        else if (!type.empty() && !SameName(type, "RGB32"))
+            return fail(line, f + ": pixel_type must be RGB32, RGB24, YV12, YUY2 or Y8");
+        if (!fitsFormat(step, fmt, w, h)) return false;
+        out->width = int(w);
+        out->height = int(h);
+        out->pixelFormat = fmt;
+        out->fps = fps;
+        out->frames = length;
+        const double seconds = length * av_q2d(av_inv_q(fps));
+        int rate = bars ? 48000 : patterned && pattern->sampleRate > 0 ? pattern->sampleRate : 44100;
+        int channels = bars ? 2 : patterned && pattern->sampleRate > 0 ? pattern->layout.Channels() : 1;
+        rate = int(step.Number("audio_rate", rate));
+        channels = int(step.Number("channels", channels));
+        if (rate < 0 || rate > 384000) return fail(line, f + ": audio_rate must be 0 to 384000");
+        if (channels < 0 || channels > 8) return fail(line, f + ": channels must be 0 to 8");
+        if (video) {
+            FilterChain c;
+            c.inputs.clear();
+            const std::string size = std::to_string(w) + "x" + std::to_string(h);
+            if (bars) {
+                c.steps.push_back(FilterStep("smptebars").Arg("size", size).Arg("rate", av::RatioText(fps)));
+            } else {
+                int64_t colour = int64_t(step.Number("color", 0));
+                std::string text = colourText(colour);
+                if (step.Has("color_yuv")) {
+                    // $YYUUVV, taken to RGB by BT.601's limited range.
+                    const unsigned v = unsigned(int64_t(step.Number("color_yuv")));
+                    const double y = ((v >> 16) & 255) - 16.0, u = ((v >> 8) & 255) - 128.0,
+                                 cr = (v & 255) - 128.0;
+                    auto at = [](double x) { return int64_t(std::clamp(std::lround(x), 0L, 255L)); };
+                    const int64_t r = at(1.164 * y + 1.596 * cr), g = at(1.164 * y - 0.392 * u - 0.813 * cr),
+                                  b = at(1.164 * y + 2.017 * u);
+                    text = colourText((r << 16) | (g << 8) | b);
+                }
+                c.steps.push_back(
+                    FilterStep("color").Arg("color", text).Arg("size", size).Arg("rate", av::RatioText(fps)));
+            }
+            c.steps.push_back(FilterStep("trim").Arg("end_frame", length));
+            c.steps.push_back(FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(fmt)));
+            c.outputs = {label()};
+            out->v = c.outputs[0];
+            description.chains.push_back(std::move(c));
+        }
+        if (rate > 0 && channels > 0) {
+            out->sampleRate = rate;
+            out->sampleFormat = AV_SAMPLE_FMT_S16;
+            out->layout = av::ChannelLayout::Default(channels);
+            out->soundSeconds = seconds;
+            if (audio) {
+                FilterChain c;
+                c.inputs.clear();
+                if (bars)
+                    c.steps.push_back(FilterStep("sine").Arg("frequency", 440).Arg("sample_rate", rate));
+                else
+                    c.steps.push_back(FilterStep("anullsrc")
+                                          .Arg("channel_layout", out->layout.Describe())
+                                          .Arg("sample_rate", rate));
+                if (bars)
+                    c.steps.push_back(FilterStep("aformat").Arg("channel_layouts", out->layout.Describe()));
+                c.steps.push_back(FilterStep("atrim").Arg("duration", av::SecondsText(seconds)));
+                c.steps.push_back(FilterStep("aformat").Arg("sample_fmts", "s16"));
+                c.outputs = {label()};
+                out->a = c.outputs[0];
+                description.chains.push_back(std::move(c));
+            }
+        }
+        return true;
+    }
+
+    static bool soundEffect(const std::string& f) {
+        for (const char* name :
+             {"Amplify", "AmplifydB", "Normalize", "ResampleAudio", "SSRC", "ConvertToMono", "GetChannel",
+              "GetLeftChannel", "GetRightChannel", "DelayAudio", "EnsureVBRMP3Sync"})
+            if (f == name) return true;
+        return false;
+    }
+
+    // A remix of the channels, each out channel a sum of the in channels with their gains.
+    static FilterStep pan(const std::vector<std::vector<std::pair<int, double>>>& outs) {
+        std::string remix = av::ChannelLayout::Default(int(outs.size())).Describe();
+        for (size_t i = 0; i < outs.size(); ++i) {
+            remix += "|c" + std::to_string(i) + "=";
+            for (size_t k = 0; k < outs[i].size(); ++k)
+                remix +=
+                    (k ? "+" : "") + numberText(outs[i][k].second) + "*c" + std::to_string(outs[i][k].first);
+        }
+        return FilterStep("pan").Arg("args", remix);
+    }
+
+    // The highest sample of a clip's sound, as a part of full scale: the clip is opened on its
+    // own and its sound read through once, holding nothing but the running peak.
+    bool peak(const Step& step, double* out) {
+        auto known = m_s.m_peaks.find(&step);
+        if (known != m_s.m_peaks.end()) return *out = known->second, true;
+        ScriptSource clip;
+        clip.SetScratchFolder(m_s.m_scratchFolder);
+        if (!clip.openClip(step.inputs[0], false, true, m_s.m_abort)) {
+            if (error.empty()) error = clip.Error();
+            return false;
+        }
+        av::FramePtr frame = av::MakeFrame();
+        double highest = 0;
+        for (;;) {
+            bool video = false;
+            const int e = clip.Read(frame.get(), &video);
+            if (e == AVERROR_EOF) break;
+            if (e < 0) return fail(step.line, "Normalize cannot read its clip's sound: " + av::ErrorText(e));
+            if (!video) {
+                const int count = frame->nb_samples * frame->ch_layout.nb_channels;
+                const uint8_t* d = frame->data[0];
+                for (int i = 0; i < count; ++i) {
+                    double v = 0;
+                    switch (static_cast<AVSampleFormat>(frame->format)) {
+                    case AV_SAMPLE_FMT_U8:
+                        v = (d[i] - 128) / 128.0;
+                        break;
+                    case AV_SAMPLE_FMT_S16:
+                        v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
+                        break;
+                    case AV_SAMPLE_FMT_S32:
+                        v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
+                        break;
+                    case AV_SAMPLE_FMT_FLT:
+                        v = reinterpret_cast<const float*>(d)[i];
+                        break;
+                    case AV_SAMPLE_FMT_DBL:
+                        v = reinterpret_cast<const double*>(d)[i];
+                        break;
+                    default:
+                        break;
+                    }
+                    highest = std::max(highest, std::fabs(v));
+                }
+            }
+            av_frame_unref(frame.get());
+        }
+        m_s.m_peaks[&step] = highest;
+        *out = highest;
+        return true;
+    }
+
+    // The sound effects; the picture passes as it is.
+    bool sound(const Step& step, const Clip& c, bool audio, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        if (f == "EnsureVBRMP3Sync") return true; // the sound is decoded with its times here
+        if (c.a.empty() && !audio) return true;
+        if (c.a.empty()) return fail(line, f + " is given a clip without sound");
+        const int channels = c.layout.Channels();
+        std::vector<FilterStep> steps;
+        if (f == "Amplify" || f == "AmplifydB") {
+            // Amplify(amount1, amount2, ...): a factor for each channel in turn, the last one
+            // for the channels beyond the list and those beyond the channels unused;
+            // AmplifydB's in decibels.
+            std::vector<double> amounts;
+            for (int i = 1; i <= kMaxListed; ++i) {
+                const std::string name = "amount" + std::to_string(i);
+                if (!step.Has(name)) continue;
+                const double a = step.Number(name);
+                amounts.push_back(f == "AmplifydB" ? std::pow(10.0, a / 20) : a);
+            }
+            for (double a : amounts)
+                if (!std::isfinite(a) || std::fabs(a) > 1e6)
+                    return fail(line, f + ": the amount is too large");
+            bool same = true;
+            for (int ch = 0; ch < channels && ch < int(amounts.size()); ++ch)
+                same = same && amounts[ch] == amounts[0];
+            if (same) {
+                steps.push_back(
+                    FilterStep("volume").Arg("volume", numberText(amounts[0])).Arg("precision", "float"));
+            } else {
+                std::vector<std::vector<std::pair<int, double>>> outs;
+                for (int ch = 0; ch < channels; ++ch)
+                    outs.push_back({{ch, amounts[std::min<size_t>(ch, amounts.size() - 1)]}});
+                steps.push_back(pan(outs));
+            }
+        } else if (f == "Normalize") {
+            // Normalize(volume): the sound amplified so that its highest sample reaches
+            // `volume` of full scale. The highest sample is found before the graph runs, by
+            // reading the clip's sound through on its own once (see peak()).
+            const double volume = step.Number("volume", 1.0);
+            if (!(volume > 0 && volume <= 100)) return fail(line, "Normalize: volume must be more than 0");
+            if (step.Number("show") != 0) return fail(line, "Normalize's show is not done here");
+            double highest = 0;
+            if (!peak(step, &highest)) return false;
+            // Silence stays silent.
+            const double gain = highest > 1e-9 ? volume / highest : 1.0;
+            steps.push_back(FilterStep("volume").Arg("volume", numberText(gain)).Arg("precision", "float"));
+        } else if (f == "ResampleAudio" || f == "SSRC") {
+            // ResampleAudio(new_rate_numerator, new_rate_denominator) and SSRC(samplerate):
+            // FFmpeg's resampler at its best filter for both.
+            double rate = f == "SSRC" ? step.Number("samplerate") : step.Number("new_rate_numerator");
+            if (f == "ResampleAudio") {
+                const double den = step.Number("new_rate_denominator", 1);
+                if (!(den > 0)) return fail(line, "ResampleAudio: new_rate_denominator must be more than 0");
+                rate = std::round(rate / den);
+            }
+            if (!(rate >= 1000 && rate <= 384000)) return fail(line, f + ": the rate must be 1000 to 384000");
+            steps.push_back(FilterStep("aresample")
+                                .Arg("sample_rate", int64_t(rate))
+                                .Arg("filter_size", 64)
+                                .Arg("cutoff", numberText(0.97)));
+            out->sampleRate = int(rate);
+        } else if (f == "ConvertToMono") {
+            // All channels mixed in equal parts.
+            std::vector<std::pair<int, double>> all;
+            for (int ch = 0; ch < channels; ++ch)
+                all.push_back({ch, 1.0 / channels});
+            steps.push_back(pan({all}));
+            out->layout = av::ChannelLayout::Default(1);
+        } else if (f == "GetChannel" || f == "GetLeftChannel" || f == "GetRightChannel") {
+            // GetChannel(ch1, ch2, ...): the channels by their numbers from 1, in that order;
+            // GetLeftChannel is the first, GetRightChannel the second.
+            std::vector<int64_t> list = {f == "GetRightChannel" ? 2 : 1};
+            if (f == "GetChannel") list = listed(step, "ch");
+            if (list.size() > 8) return fail(line, "GetChannel takes at most 8 channels");
+            std::vector<std::vector<std::pair<int, double>>> outs;
+            for (int64_t ch : list) {
+                if (ch < 1 || ch > channels)
+                    return fail(line, f + ": channel " + std::to_string(ch) + " is not among the sound's " +
+                                          std::to_string(channels));
+                outs.push_back({{int(ch - 1), 1.0}});
+            }
+            steps.push_back(pan(outs));
+            out->layout = av::ChannelLayout::Default(int(outs.size()));
+        } else if (f == "DelayAudio") {
+            // DelayAudio(seconds): the sound starts later by that much, with silence before it;
+            // a negative delay cuts that much off its start.
+            const double seconds = step.Number("seconds");
+            if (!(std::fabs(seconds) <= 3600)) return fail(line, "DelayAudio: at most an hour either way");
+            if (seconds > 0)
+                steps.push_back(FilterStep("adelay").Arg("delays", numberText(seconds * 1000)).Arg("all", 1));
+            if (seconds < 0) {
+                steps.push_back(FilterStep("atrim").Arg("start", av::SecondsText(-seconds)));
+                steps.push_back(FilterStep("asetpts").Arg("expr", "PTS-STARTPTS"));
+            }
+            out->soundSeconds = std::max(0.0, c.soundSeconds + seconds);
+        }
+        if (audio && !c.a.empty()) out->a = chain(c.a, std::move(steps));
+        return true;
+    }
+
+    // MergeChannels(clip1, clip2, ...) puts the clips' channels together, the first clip's
+    // first; MixAudio(clip1, clip2, clip1_factor, clip2_factor) adds the two sounds with
+    // their factors (a half each, unless given; clip2_factor is 1 - clip1_factor unless
+    // given). Both take the first clip's picture, rate and length: the others are resampled
+    // to its rate, and cut or made longer with silence to its length.
+    bool mix(const Step& step, std::vector<Clip>& parts, bool audio, Clip* out) {
+        const bool merge = step.function == "MergeChannels";
+        const Clip& first = parts[0];
+        *out = first;
+        if (!audio) return true;
+        int channels = 0;
+        for (const Clip& p : parts) {
+            if (p.a.empty()) return fail(step.line, step.function + " is given a clip without sound");
+            channels += p.layout.Channels();
+        }
+        if (!merge && parts[1].layout.Channels() != first.layout.Channels())
+            return fail(step.line, "MixAudio: the clips' channels differ (" +
+                                       std::to_string(first.layout.Channels()) + " and " +
+                                       std::to_string(parts[1].layout.Channels()) + ")");
+        if (merge && channels > 8) return fail(step.line, "MergeChannels makes more than 8 channels");
+        const double length = first.Seconds();
+        const double f1 = step.Number("clip1_factor", 0.5), f2 = step.Number("clip2_factor", 1 - f1);
+        FilterChain joined;
+        joined.inputs.clear();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Clip& p = parts[i];
+            std::vector<FilterStep> steps;
+            steps.push_back(FilterStep("aresample").Arg("sample_rate", first.sampleRate));
+            steps.push_back(FilterStep("aformat").Arg("sample_fmts", "fltp"));
+            if (!merge)
+                steps.push_back(
+                    FilterStep("volume").Arg("volume", numberText(i ? f2 : f1)).Arg("precision", "float"));
+            steps.push_back(FilterStep("apad"));
+            steps.push_back(FilterStep("atrim").Arg("duration", av::SecondsText(length)));
+            joined.inputs.push_back(chain(p.a, std::move(steps)));
+        }
+        if (merge) {
+            // Each channel placed by name in the usual layout of that many channels.
+            const av::ChannelLayout layout = av::ChannelLayout::Default(channels);
+            std::string map;
+            int to = 0;
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (int k = 0; k < parts[i].layout.Channels(); ++k, ++to) {
+                    char name[32] = {};
+                    av_channel_name(name, sizeof name,
+                                    av_channel_layout_channel_from_index(&layout.get(), to));
+                    map +=
+                        (map.empty() ? "" : "|") + std::to_string(i) + "." + std::to_string(k) + "-" + name;
+                }
+            joined.steps = {FilterStep("join")
+                                .Arg("inputs", int64_t(parts.size()))
+                                .Arg("channel_layout", layout.Describe())
+                                .Arg("map", map)};
+        } else
+            joined.steps = {FilterStep("amix").Arg("inputs", 2).Arg("normalize", 0).Arg("duration", "first")};
+        joined.outputs = {label()};
+        out->a = joined.outputs[0];
+        description.chains.push_back(std::move(joined));
+        out->sampleFormat = AV_SAMPLE_FMT_FLTP;
+        if (merge) out->layout = av::ChannelLayout::Default(channels);
+        out->soundSeconds = length;
+        return true;
+    }
+
+    static bool pictureEffect(const std::string& f) {
+        const auto ends = [&](const char* tail) {
+            const size_t n = std::char_traits<char>::length(tail);
+            return f.size() > n && f.compare(f.size() - n, n, tail) == 0;
+        };
+        return ends("Resize") || f.rfind("ConvertTo", 0) == 0 || f == "Greyscale" || f == "Grayscale" ||
+               f == "Invert" || f == "Tweak" || f == "Levels" || f == "RGBAdjust" || f == "ColorYUV";
+    }
+
+    static bool isRgb(AVPixelFormat fmt) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(fmt);
+        return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
+    }
+
+    // Whether a size fits a format's chroma: 4:2:0 needs both even, 4:2:2 an even width.
+    bool fitsFormat(const Step& step, AVPixelFormat fmt, int64_t w, int64_t h) {
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(fmt);
+        if (!d) return true;
+        const int64_t xs = int64_t(1) << d->log2_chroma_w, ys = int64_t(1) << d->log2_chroma_h;
+        if (w % xs || h % ys)
+            return fail(step.line, step.function + ": a " + std::to_string(w) + "x" + std::to_string(h) +
+                                       " picture does not fit " + av_get_pix_fmt_name(fmt) + ", whose " +
+                                       (w % xs ? "width" : "height") + " must be a multiple of " +
+                                       std::to_string(w % xs ? xs : ys));
+        return true;
+    }
+
+    // A colour matrix as AviSynth names it: Rec601 (the default), Rec709, PC.601, PC.709.
+    bool matrix(const Step& step, std::string* colours, bool* full) {
+        const std::string m = step.Text("matrix", "Rec601");
+        *full = SameName(m, "PC.601") || SameName(m, "PC.709");
+        if (SameName(m, "Rec601") || SameName(m, "PC.601"))
+            *colours = "bt601";
+        else if (SameName(m, "Rec709") || SameName(m, "PC.709"))
+            *colours = "bt709";
+        else
+            return fail(step.line, step.function + ": the matrix must be Rec601, Rec709, PC.601 or PC.709");
+        return true;
+    }
+
+    // The picture effects: the resizers, the format changes and the colour adjustments.
+    // Those that work on YUV's luma and chroma refuse an RGB picture, and RGBAdjust a YUV one,
+    // as AviSynth does.
+    bool picture(const Step& step, const Clip& c, bool video, Clip* out) {
+        const std::string& f = step.function;
+        const int line = step.line;
+        *out = c;
+        std::vector<FilterStep> steps;
+        const bool rgb = isRgb(c.pixelFormat);
+        auto needYuv = [&] {
+            return rgb ? fail(line, f + " needs a YUV picture, and is given RGB: convert it first") : true;
+        };
+        if (f.size() > 6 && f.compare(f.size() - 6, 6, "Resize") == 0) {
+            // Resize(target_width, target_height, src_left, src_top, src_width, src_height): the
+            // part is given as Crop's numbers are, a width or height of 0 or less counting from
+            // the right or bottom edge; it is cut on whole pixels.
+            const int64_t w = step.Number("target_width"), h = step.Number("target_height");
+            if (w < 1 || h < 1 || w > 16384 || h > 16384)
+                return fail(line, f + ": the size must be 1 to 16384 pixels each way");
+            if (!fitsFormat(step, c.pixelFormat, w, h)) return false;
+            const int64_t left = std::llround(step.Number("src_left")),
+                          top = std::llround(step.Number("src_top"));
+            int64_t sw = std::llround(step.Number("src_width")), sh = std::llround(step.Number("src_height"));
+            if (sw <= 0) sw = c.width - left + sw;
+            if (sh <= 0) sh = c.height - top + sh;
+            if (left < 0 || top < 0 || sw <= 0 || sh <= 0 || left + sw > c.width || top + sh > c.height)
+                return fail(line, f + ": the part to resize does not fit in the " + std::to_string(c.width) +
+                                      "x" + std::to_string(c.height) + " picture");
+            if (left || top || sw != c.width || sh != c.height)
+                steps.push_back(FilterStep("crop").Arg("w", sw).Arg("h", sh).Arg("x", left).Arg("y", top).Arg(
+                    "exact", 1));
+            // FFmpeg's scaler has each kernel: bicubic's b and c are its two parameters,
+            // Lanczos's taps its first, Gauss's p a tenth of its exponent. Spline16 and
+            // Spline36 both become its spline.
+            FilterStep scale("scale");
+            scale.Arg("w", w).Arg("h", h);
+            std::string flags;
+            if (f == "PointResize") flags = "neighbor";
+            if (f == "BilinearResize") flags = "bilinear";
+            if (f == "BicubicResize") {
+                flags = "bicubic";
+                scale.Arg("param0", numberText(step.Number("b", 1.0 / 3)))
+                    .Arg("param1", numberText(step.Number("c", 1.0 / 3)));
+            }
+            if (f == "LanczosResize" || f == "Lanczos4Resize") {
+                const int64_t taps = f == "Lanczos4Resize" ? 4 : int64_t(step.Number("taps", 3));
+                if (taps < 1 || taps > 100) return fail(line, f + ": taps must be 1 to 100");
+                flags = "lanczos";
+                scale.Arg("param0", taps);
+            }
+            if (f == "Spline16Resize" || f == "Spline36Resize") flags = "spline";
+            if (f == "GaussResize") {
+                const double p = step.Number("p", 30);
+                if (!(p >= 1 && p <= 100)) return fail(line, "GaussResize: p must be 1 to 100");
+                flags = "gauss";
+                scale.Arg("param0", numberText(p / 10));
+            }
+            scale.Arg("flags", flags + "+accurate_rnd+full_chroma_int");
+            steps.push_back(std::move(scale));
+            out->width = int(w);
+            out->height = int(h);
+        } else if (f.rfind("ConvertTo", 0) == 0) {
+            // The format changes; RGB32 is AviSynth's BGRA, YUY2 packed 4:2:2, Y8 luma alone.
+            AVPixelFormat fmt = AV_PIX_FMT_YUV420P;
+            if (f == "ConvertToRGB24") fmt = AV_PIX_FMT_BGR24;
+            if (f == "ConvertToRGB32") fmt = AV_PIX_FMT_BGRA;
+            if (f == "ConvertToYUY2") fmt = AV_PIX_FMT_YUYV422;
+            if (f == "ConvertToY8") {
+                // The luma alone; the planes of chroma stay, neutral, so that an encoder takes
+                // the luma as it is rather than as a grey picture of full range.
+                if (rgb) steps.push_back(FilterStep("format").Arg("pix_fmts", "yuv444p"));
+                steps.push_back(FilterStep("lutyuv").Arg("u", "128").Arg("v", "128"));
+                if (rgb) out->pixelFormat = AV_PIX_FMT_YUV444P;
+                if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
+                return true;
+            }
+            if (f != "ConvertToRGB24" && f != "ConvertToRGB32" && f != "ConvertToYV12" &&
+                f != "ConvertToYUY2" && f != "ConvertToY8")
+                return fail(line, "unknown function " + f);
+            if (!fitsFormat(step, fmt, c.width, c.height)) return false;
+            std::string colours;
+            bool full = false;
+            if (!matrix(step, &colours, &full)) return false;
+            FilterStep scale("scale");
+            if (isRgb(fmt) && !rgb)
+                scale.Arg("in_color_matrix", colours).Arg("in_range", full ? "full" : "limited");
+            if (!isRgb(fmt) && rgb)
+                scale.Arg("out_color_matrix", colours).Arg("out_range", full ? "full" : "limited");
+            scale.Arg("flags", "bicubic+accurate_rnd+full_chroma_int");
+            if (fmt != c.pixelFormat) {
+                steps.push_back(std::move(scale));
+                steps.push_back(FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(fmt)));
+            }
+            out->pixelFormat = fmt;
+        } else if (f == "Greyscale" || f == "Grayscale") {
+            // YUV keeps its luma with the chroma made neutral; RGB takes the luma of the
+            // matrix in all three channels.
+            if (!rgb) {
+                steps.push_back(FilterStep("lutyuv").Arg("u", "128").Arg("v", "128"));
+            } else {
+                std::string colours;
+                bool full = false;
+                if (!matrix(step, &colours, &full)) return false;
+                const double kr = colours == "bt709" ? 0.2126 : 0.299,
+                             kb = colours == "bt709" ? 0.0722 : 0.114, kg = 1 - kr - kb;
+                FilterStep mix("colorchannelmixer");
+                for (const char* ch : {"r", "g", "b"})
+                    mix.Arg(std::string(ch) + "r", numberText(kr))
+                        .Arg(std::string(ch) + "g", numberText(kg))
+                        .Arg(std::string(ch) + "b", numberText(kb));
+                steps.push_back(std::move(mix));
+            }
+        } else if (f == "Invert") {
+            // Invert(channels): each channel named is turned to 255 less it; all of them
+            // unless named.
+            const std::string channels = step.Text("channels", rgb ? "RGBA" : "YUVA");
+            FilterStep lut(rgb ? "lutrgb" : "lutyuv");
+            for (char ch : channels) {
+                const char k = char(std::tolower(static_cast<unsigned char>(ch)));
+                if (std::string(rgb ? "rgba" : "yuva").find(k) == std::string::npos)
+                    return fail(line, "Invert: the channels of this picture are " +
+                                          std::string(rgb ? "R, G, B and A" : "Y, U, V and A"));
+                lut.Arg(std::string(1, k), "255-val");
+            }
+            steps.push_back(std::move(lut));
+        } else if (f == "Tweak") {
+            // Tweak(hue, sat, bright, cont, coring): the chroma turned by hue degrees and
+            // scaled by sat (FFmpeg's hue filter); the luma (Y - 16) * cont + 16 + bright,
+            // held within 16 to 235 with coring, which is on unless turned off.
+            if (!needYuv()) return false;
+            const double hue = step.Number("hue", 0), sat = step.Number("sat", 1),
+                         bright = step.Number("bright", 0), cont = step.Number("cont", 1);
+            if (!(sat >= 0 && sat <= 10)) return fail(line, "Tweak: sat must be 0 to 10");
+            if (!(cont >= 0 && cont <= 10)) return fail(line, "Tweak: cont must be 0 to 10");
+            if (hue != 0 || sat != 1)
+                steps.push_back(FilterStep("hue").Arg("h", numberText(hue)).Arg("s", numberText(sat)));
+            const bool coring = step.Number("coring", 1) != 0;
+            if (bright != 0 || cont != 1 || coring) {
+                const std::string y = "(val-16)*" + numberText(cont) + "+16+" + numberText(bright);
+                steps.push_back(FilterStep("lutyuv").Arg("y", coring ? "clip(" + y + ",16,235)"
+                                                                     : "clip(" + y + ",0,255)"));
+            }
+        } else if (f == "Levels") {
+            return levels(step, c, video, out);
+        } else if (f == "RGBAdjust") {
+            // RGBAdjust(r, g, b, a, rb, gb, bb, ab, rg, gg, bg, ag): each channel multiplied,
+            // then the bias added, then the gamma: 255 * ((x * mult + bias) / 255) ^ (1 / gamma).
+            if (!rgb) return fail(line, "RGBAdjust needs an RGB picture: ConvertToRGB32 first");
+            if (step.Number("analyze") != 0) return fail(line, "RGBAdjust's analyze is not done here");
+            FilterStep lut("lutrgb");
+            const char* names[4] = {"r", "g", "b", "a"};
+            for (const char* ch : names) {
+                const std::string n = ch;
+                const double mult = step.Number(n, 1), bias = step.Number(n + "b", 0),
+                             gamma = step.Number(n + "g", 1);
+                if (!(gamma > 0)) return fail(line, "RGBAdjust: the gammas must be more than 0");
+                if (mult == 1 && bias == 0 && gamma == 1) continue;
+                lut.Arg(n, "clip(255*pow(clip((val*" + numberText(mult) + "+" + numberText(bias) +
+                               ")/255,0,1),1/" + numberText(gamma) + "),0,255)");
+            }
+            if (!lut.args.empty()) steps.push_back(std::move(lut));
+        } else if (f == "ColorYUV") {
+            return colorYuv(step, c, video, out);
+        }
+        if (video && !c.v.empty()) out->v = chain(c.v, std::move(steps));
+        return true;
+    }
+
+    // Levels(input_low, gamma, input_high, output_low, output_high, coring): each value
+    // taken from the input range to the output range through the gamma:
+    //   out = ((in - input_low) / (input_high - input_low)) ^ (1 / gamma) * (output_high -
+    //   output_low) + output_low.
+    // On YUV it is the luma's; the chroma is scaled about 128 by the ratio of the ranges.
+    // With coring (on unless turned off) the luma's 16 to 235 is taken as 0 to 255 for it, and
+    // back after. On RGB it is every channel's.
+    bool levels(const Step& step, const Clip& c, bool video, Clip* out) {
+        const int line = step.line;
+        const double il = step.Number("input_low"), gamma = step.Number("gamma"),
+                     ih = step.Number("input_high"), ol = step.Number("output_low"),
+                     oh = step.Number("output_high");
+        if (!(gamma > 0)) return fail(line, "Levels: gamma must be more than 0");
+        if (il == ih) return fail(line, "Levels: input_low and input_high must differ");
+        const bool coring = step.Number("coring", 1) != 0;
+        const std::string level = "pow(clip((X-" + numberText(il) + ")/" + numberText(ih - il) + ",0,1),1/" +
+                                  numberText(gamma) + ")*" + numberText(oh - ol) + "+" + numberText(ol);
+        auto with = [&](const std::string& x) {
+            std::string e = level;
+            for (size_t at; (at = e.find('X')) != std::string::npos;)
+                e.replace(at, 1, x);
+            return e;
+        };
+        *out = c;
+        FilterStep lut(isRgb(c.pixelFormat) ? "lutrgb" : "lutyuv");
+        if (isRgb(c.pixelFormat)) {
+            for (const char* ch : {"r", "g", "b"})
+                lut.Arg(ch, "clip(" + with("val") + ",0,255)");
+        } else {
+            if (coring)
+                lut.Arg("y", "clip((" + with("clip((val-16)*255/219,0,255)") + ")*219/255+16,16,235)");
+            else
+                lut.Arg("y", "clip(" + with("val") + ",0,255)");
+            const std::string ratio = numberText((oh - ol) / (ih - il));
+            lut.Arg("u", "clip((val-128)*" + ratio + "+128,0,255)")
+                .Arg("v", "clip((val-128)*" + ratio + "+128,0,255)");
+        }
+        if (video && !c.v.empty()) out->v = chain(c.v, {lut});
+        return true;
+    }
+
+    // ColorYUV(gain_y, off_y, gamma_y, cont_y, and the same for u and v, levels): AviSynth's
+    // units, 256 being a gain or contrast of one more: each value x of a plane becomes
+    //   x * (256 + gain) / 256, then (x - 128) * (256 + cont) / 256 + 128, then + off,
+    // then for the luma 255 * (x / 255) ^ (256 / (256 + gamma)) when a gamma is given.
+    // levels "TV->PC" stretches the luma's 16-235 and the chroma's 16-240 to 0-255,
+    // "PC->TV" squeezes them back.
+    bool colorYuv(const Step& step, const Clip& c, bool video, Clip* out) {
+        const int line = step.line;
+        if (isRgb(c.pixelFormat)) return fail(line, "ColorYUV needs a YUV picture, and is given RGB");
+        for (const char* flag : {"showyuv", "analyze", "autowhite", "autogain"})
+            if (step.Number(flag) != 0)
+                return fail(line, std::string("ColorYUV's ") + flag + " is not done here");
+        const std::string levels = step.Text("levels");
+        if (!levels.empty() && !SameName(levels, "TV->PC") && !SameName(levels, "PC->TV"))
+            return fail(line, "ColorYUV: levels must be \"TV->PC\" or \"PC->TV\"");
+        FilterStep lut("lutyuv");
+        for (const char* plane : {"y", "u", "v"}) {
+            const std::string p = plane;
+            const double gain = step.Number("gain_" + p), off = step.Number("off_" + p),
+                         gamma = step.Number("gamma_" + p), cont = step.Number("cont_" + p);
+            if (gain <= -256 || cont <= -256 || gamma <= -256)
+                return fail(line, "ColorYUV: gains, contrasts and gammas must be more than -256");
+            std::string x = "val";
+            if (gain != 0) x = "(" + x + ")*" + numberText((256 + gain) / 256);
+            if (cont != 0) x = "((" + x + ")-128)*" + numberText((256 + cont) / 256) + "+128";
+            if (off != 0) x = "(" + x + ")+" + numberText(off);
+            if (p == "y" && gamma != 0)
+                x = "255*pow(clip((" + x + ")/255,0,1)," + numberText(256 / (256 + gamma)) + ")";
+            if (SameName(levels, "TV->PC"))
+                x = p == "y" ? "((" + x + ")-16)*255/219" : "((" + x + ")-128)*255/224+128";
+            if (SameName(levels, "PC->TV"))
+                x = p == "y" ? "(" + x + ")*219/255+16" : "((" + x + ")-128)*224/255+128";
+            if (x != "val") lut.Arg(p, "clip(" + x + ",0,255)");
+        }
+        *out = c;
+        if (video && !c.v.empty() && !lut.args.empty()) out->v = chain(c.v, {lut});
+        return true;
+    }
+
+    // StackHorizontal(clip1, clip2, ...) sets the pictures side by side, StackVertical one
+    // above the other; they must match in height (or width), and are given the first one's
+    // format and rate. The result is as long as the longest, the others holding their last
+    // picture, and has the first one's sound.
+    bool stack(const Step& step, std::vector<Clip>& parts, bool video, Clip* out) {
+        const bool across = step.function == "StackHorizontal";
+        const Clip& first = parts[0];
+        *out = first;
+        int64_t total = 0;
+        for (const Clip& p : parts) {
+            if (p.frames <= 0 || (video && p.v.empty()))
+                return fail(step.line, step.function + " is given a clip without a picture");
+            if ((across ? p.height : p.width) != (across ? first.height : first.width))
+                return fail(step.line, step.function + ": the pictures' " + (across ? "heights" : "widths") +
+                                           " differ (" + std::to_string(across ? first.height : first.width) +
+                                           " and " + std::to_string(across ? p.height : p.width) + ")");
+            total += across ? p.width : p.height;
+            out->frames =
+                std::max(out->frames, p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5 > 0
+                                          ? int64_t(p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5)
+                                          : 0);
+        }
+        if (total > 16384)
+            return fail(step.line, step.function + " makes the picture larger than 16384 pixels");
+        (across ? out->width : out->height) = int(total);
+        if (!video) return true;
+        FilterChain joined;
+        joined.inputs.clear();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Clip& p = parts[i];
+            std::vector<FilterStep> steps;
+            if (i) {
+                if (av_cmp_q(p.fps, first.fps) != 0)
+                    steps.push_back(FilterStep("fps").Arg("fps", av::RatioText(first.fps)));
+                if (p.pixelFormat != first.pixelFormat)
+                    steps.push_back(
+                        FilterStep("format").Arg("pix_fmts", av_get_pix_fmt_name(first.pixelFormat)));
+            }
+            // The shorter clips hold their last picture to the longest's end.
+            const int64_t frames = int64_t(p.frames * av_q2d(first.fps) / av_q2d(p.fps) + 0.5);
+            if (frames < out->frames)
+                steps.push_back(
+                    FilterStep("tpad").Arg("stop", out->frames - frames).Arg("stop_mode", "clone"));
+            joined.inputs.push_back(chain(p.v, std::move(steps)));
+        }
+        joined.steps = {FilterStep(across ? "hstack" : "vstack").Arg("inputs", int64_t(parts.size()))};
+        joined.outputs = {label()};
+        out->v = joined.outputs[0];
+        description.chains.push_back(std::move(joined));
         return true;
     }
 

@@ -93,6 +93,8 @@ private:
     // Kept across a seek's rebuilding, so that a clip is read backwards from its scratch
     // files again rather than spooled anew.
     std::map<const Step*, std::unique_ptr<Reversal>> m_reversals;
+    // Normalize's peaks, each found once by reading its clip's sound through.
+    std::map<const Step*, double> m_peaks;
     std::vector<Feed> m_graphInputs;
     std::unique_ptr<FilterGraph> m_graph;
     int m_videoOut = -1, m_audioOut = -1;
