@@ -74,12 +74,12 @@ TEST(ProbeCommand, EffectsScriptsShowTheirResultOrTheLineAtFault) {
                     .toUtf8());
     };
     write("turned.avs", "TurnLeft (videoclip)");
-    write("levels.avs", "Levels (videoclip, 0, 1, 255, 0, 255)");
-    const Result r = runProbe(dir.path(), {"turned.avs", "levels.avs"});
+    write("soften.avs", "TemporalSoften (videoclip, 4, 4, 8)");
+    const Result r = runProbe(dir.path(), {"turned.avs", "soften.avs"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains("\nVideo Resolution: 240x320\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith("File Name: levels.avs\nFormat is not supported.\n"
-                               "Reason: line 6: unknown function Levels\n"))
+    EXPECT_TRUE(r.out.endsWith("File Name: soften.avs\nFormat is not supported.\n"
+                               "Reason: line 6: unknown function TemporalSoften\n"))
         << r.out.toStdString();
 }
 
@@ -96,7 +96,7 @@ TEST(ProbeCommand, LongEffectsScriptsAreReadOrRefusedWithTheirLine) {
     } cases[] = {
         {"flips.avs", "videoclip = FlipHorizontal (videoclip)", 10000,
          "Reason: line 262: a script may apply at most 256 effects\n"},
-        // A clip may be used twice; the doubling is stopped where it passes the join limit.
+        // The doubling is stopped where it passes the join limit.
         {"joins.avs", "videoclip = videoclip ++ videoclip", 10000,
          "Reason: line 14: a script may join at most 256 clips\n"},
         {"most-flips.avs", "videoclip = FlipHorizontal (videoclip)", 256, "\nVideo Resolution: 320x240\n"},

@@ -20,7 +20,7 @@ public:
     // Opens the file without waiting: the run's onSourceOpened follows once, with 0 when it was
     // opened and probed. Abort stops an opening that hangs (a code other than 0 follows).
     virtual void OpenSourceAsync(const QString& path) = 0;
-    // Why the last opening failed, as the reader tells it ("line 4: unknown function Levels"
+    // Why the last opening failed, as the reader tells it ("line 4: unknown function TemporalSoften"
     // for an effects script); empty when it did not say.
     virtual QString OpenError() const { return {}; }
     // The opened source's length: whole seconds, rounded; and as the file states it.

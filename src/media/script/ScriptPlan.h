@@ -73,7 +73,7 @@ struct Step {
 
 struct ScriptPlan {
     StepPtr result;
-    std::string error; // "line 4: unknown function Levels"
+    std::string error; // "line 4: unknown function TemporalSoften"
     bool Ok() const { return error.empty() && result; }
 };
 
