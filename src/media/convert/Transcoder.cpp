@@ -137,11 +137,14 @@ private:
         entry.asOne = m_s.joinAsOne;
         const std::string line = JoinEntryLine(entry);
         m_out = std::make_unique<OutputFile>(m_s.destinationFile, m_s.replaceExisting);
+        int e = 0; // the first error's number
         FILE* f = std::fopen(m_out->TempPath().c_str(), "wb");
+        if (!f) e = errno;
         const bool written = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+        if (f && !written) e = errno;
         const int closed = f ? std::fclose(f) : EOF;
+        if (closed != 0 && !e) e = errno;
         if (!written || closed != 0) {
-            const int e = errno;
             return fail(kDestinationFailed,
                         Lines({"Writing the output file failed: " + std::string(std::strerror(e)) + ".",
                                m_report.DestinationLine()}));
