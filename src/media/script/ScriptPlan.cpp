@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sstream>
 
 namespace rb::media::script {
@@ -1009,8 +1010,43 @@ private:
 
 } // namespace
 
+namespace {
+
+// The planner follows the script's expressions and calls down the stack, as deep as its limits
+// let a script go; it runs on a thread of its own whose stack holds the deepest of them in any
+// build (a sanitizer's frames are several times larger), whatever thread asked.
+constexpr size_t kPlannerStack = 64 * 1024 * 1024;
+
+struct PlanWork {
+    const ScriptText* text;
+    const std::string* path;
+    ScriptPlan plan;
+};
+
+void* planOnThread(void* arg) {
+    auto* work = static_cast<PlanWork*>(arg);
+    work->plan = Planner(*work->path).Run(*work->text);
+    return nullptr;
+}
+
+} // namespace
+
 ScriptPlan PlanScript(const ScriptText& text, const std::string& scriptPath) {
-    return Planner(scriptPath).Run(text);
+    PlanWork work{&text, &scriptPath, {}};
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attr, kPlannerStack) == 0 &&
+                  pthread_create(&thread, &attr, planOnThread, &work) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) {
+        work.plan.error = "the script cannot be read: no thread could be started for it";
+        return work.plan;
+    }
+    pthread_join(thread, nullptr);
+    return std::move(work.plan);
 }
 
 bool ReadScriptFile(const std::string& path, std::string* text, std::string* why) {
