@@ -149,7 +149,14 @@ private:
                         Lines({"Writing the output file failed: " + std::string(std::strerror(e)) + ".",
                                m_report.DestinationLine()}));
         }
-        if (aborted()) return false;
+        if (aborted() || !commitOutput()) return false;
+        m_report.Progress(true, m_range.Seconds(), m_range.Seconds(), 0, false);
+        return true;
+    }
+
+    // Moves the finished output onto its name; a file that took the name meanwhile is told as
+    // taken, not as a failure.
+    bool commitOutput() {
         std::string why;
         if (!m_out->Commit(&why)) {
             if (m_out->Taken() && m_events.destinationTaken && !aborted()) {
@@ -160,7 +167,6 @@ private:
             return fail(kDestinationFailed,
                         Lines({"The output file cannot be put in place.", m_report.DestinationLine(), why}));
         }
-        m_report.Progress(true, m_range.Seconds(), m_range.Seconds(), 0, false);
         return true;
     }
 
@@ -250,17 +256,7 @@ private:
                 return fail(kSizeLimitTooSmall, Lines({"The output came out larger than the size limit.",
                                                        m_report.DestinationLine()}));
         }
-        std::string why;
-        if (!m_out->Commit(&why)) {
-            if (m_out->Taken() && m_events.destinationTaken && !aborted()) {
-                m_events.destinationTaken();
-                m_report.SetFailed();
-                return false;
-            }
-            return fail(kDestinationFailed,
-                        Lines({"The output file cannot be put in place.", m_report.DestinationLine(), why}));
-        }
-        return true;
+        return commitOutput();
     }
 
     // A source that ends well before the duration its header states (a download cut short,

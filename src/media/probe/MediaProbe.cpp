@@ -313,6 +313,34 @@ ProbeResult ProbeMedia(const std::string& path, const std::atomic<bool>* abort) 
     return r;
 }
 
+namespace {
+
+// The picture's and the sound's fields of one probe, given to another.
+void takeVideo(ProbeResult& to, const ProbeResult& from) {
+    to.hasVideo = true;
+    to.videoCodec = from.videoCodec;
+    to.videoResolution = from.videoResolution;
+    to.videoFps = from.videoFps;
+    to.videoBitrate = from.videoBitrate;
+    to.width = from.width;
+    to.height = from.height;
+    to.displayShape = from.displayShape;
+    to.fps = from.fps;
+    to.videoBitsPerSecond = from.videoBitsPerSecond;
+}
+
+void takeSound(ProbeResult& to, const ProbeResult& from) {
+    to.hasAudio = true;
+    to.audioCodec = from.audioCodec;
+    to.audioSample = from.audioSample;
+    to.audioBitrate = from.audioBitrate;
+    to.audioChannels = from.audioChannels;
+    to.sampleRate = from.sampleRate;
+    to.audioBitsPerSecond = from.audioBitsPerSecond;
+}
+
+} // namespace
+
 ProbeResult ProbeJoined(const std::string& joinList, const std::atomic<bool>* abort) {
     ProbeResult joined;
     std::vector<JoinEntry> entries;
@@ -335,33 +363,8 @@ ProbeResult ProbeJoined(const std::string& joinList, const std::atomic<bool>* ab
             e.lengthSeconds > 0 ? e.lengthSeconds : std::max(0.0, r.durationSeconds - e.startSeconds);
         joined.durationSeconds += length;
         joined.fileSize += r.fileSize;
-        if (r.hasVideo && !joined.hasVideo) {
-            const double seconds = joined.durationSeconds;
-            const int64_t size = joined.fileSize;
-            const bool audio = joined.hasAudio;
-            ProbeResult sound = joined;
-            joined = r;
-            joined.durationSeconds = seconds;
-            joined.fileSize = size;
-            joined.formatName = "join";
-            if (audio) {
-                joined.hasAudio = true;
-                joined.audioCodec = sound.audioCodec;
-                joined.audioSample = sound.audioSample;
-                joined.audioBitrate = sound.audioBitrate;
-                joined.audioChannels = sound.audioChannels;
-                joined.sampleRate = sound.sampleRate;
-                joined.audioBitsPerSecond = sound.audioBitsPerSecond;
-            }
-        } else if (r.hasAudio && !joined.hasAudio) {
-            joined.hasAudio = true;
-            joined.audioCodec = r.audioCodec;
-            joined.audioSample = r.audioSample;
-            joined.audioBitrate = r.audioBitrate;
-            joined.audioChannels = r.audioChannels;
-            joined.sampleRate = r.sampleRate;
-            joined.audioBitsPerSecond = r.audioBitsPerSecond;
-        }
+        if (r.hasVideo && !joined.hasVideo) takeVideo(joined, r);
+        if (r.hasAudio && !joined.hasAudio) takeSound(joined, r);
     }
     joined.ok = true;
     return joined;
